@@ -1,0 +1,51 @@
+#include "driver/file_error.h"
+
+#include "io/console.h"
+#include "io/files.h"
+#include "io/run_error.h"
+#include "text/format.h"
+
+namespace farwatcher::driver {
+
+namespace {
+inline constexpr int kPresenceCheckChannel = 7;
+}  // namespace
+
+void ReportFileError(std::int16_t errorNumber, Session& session) {
+  io::Console& console = session.console;
+  const std::string& name = session.state.currentFileName;
+  console.WriteLine("");
+  console.WriteLine("");
+  console.WriteLine("\a");
+  console.WriteLine("*** PROGRAM ERROR ***");
+  if (errorNumber == io::error::kFileNotFound) {
+    console.WriteItem("UNABLE TO ACCESS FILE: ");
+    console.WriteLine(name);
+  } else if (errorNumber == io::error::kPathNotFound) {
+    console.WriteItem("UNABLE TO LOCATE PATH FOR FILE: ");
+    console.WriteLine(name);
+  } else {
+    console.WriteLine("");
+    console.WriteLine("");
+    console.WriteLine("\a");
+    console.WriteItem("PROBLEMS ACCESSING FILE: ");
+    console.WriteLine(name);
+    console.WriteItem("ERROR CODE: ");
+    console.WriteItem(text::ListNumberText(errorNumber));
+    console.WriteLine("   (See Basic Manual, p. 392)");
+  }
+  session.files.CloseAllFiles();
+  throw EndRun{1};
+}
+
+void CheckFilePresent(Session& session, const std::string& name) {
+  try {
+    session.state.currentFileName = name;
+    session.files.OpenTextInput(kPresenceCheckChannel, session.state.currentFileName);
+    session.files.CloseFile(kPresenceCheckChannel);
+  } catch (const io::RunError& failure) {
+    ReportFileError(failure.errorNumber, session);
+  }
+}
+
+}  // namespace farwatcher::driver

@@ -1,0 +1,102 @@
+#include "driver/player_number.h"
+
+#include <string_view>
+
+#include "driver/run_steps.h"
+#include "io/console.h"
+#include "io/files.h"
+#include "io/run_error.h"
+#include "text/format.h"
+
+namespace farwatcher::driver {
+
+namespace {
+
+inline constexpr std::string_view kPlayerFileName = "player.dat";
+inline constexpr std::string_view kPlayerAnswers = "123456789AB";
+
+std::string UpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string ReadPlayerNumber(Session& session) {
+  io::SetCodeLocation(step::kPlayerFileRead);
+  bool missing = false;
+  try {
+    session.files.OpenTextInput(kPlayerFileChannel, kPlayerFileName);
+  } catch (const io::RunError& failure) {
+    if (failure.errorNumber != io::error::kFileNotFound) {
+      PlayerFileError(failure.errorNumber, session);
+    }
+    missing = true;
+  }
+  if (missing) {
+    AskPlayerNumber(session);
+    io::SetCodeLocation(step::kPlayerFileRead);
+  }
+  std::string number = text::TrimText(session.files.ReadTextLine(kPlayerFileChannel));
+  session.files.CloseFile(kPlayerFileChannel);
+  return number;
+}
+
+void AskPlayerNumber(Session& session) {
+  io::SetCodeLocation(step::kPlayerNumberAsked);
+  io::Console& console = session.console;
+  std::string answer;
+  for (;;) {
+    console.WriteLine("");
+    console.WriteItem("Enter your player number (123456789AB) ? ");
+    answer = text::TrimText(UpperCase(console.ReadConsoleLine()));
+    if (answer.size() == 1 && kPlayerAnswers.find(answer[0]) != std::string_view::npos) break;
+    console.WriteItem("\a");
+    console.WriteLine("Try again...");
+  }
+  console.WriteLine("");
+  console.WriteLine("");
+  if (answer == "A") answer = "10";
+  if (answer == "B") answer = "11";
+  session.files.OpenTextOutput(kPlayerFileChannel, kPlayerFileName);
+  session.files.WriteLine(kPlayerFileChannel, answer);
+  session.files.CloseFile(kPlayerFileChannel);
+  session.files.OpenTextInput(kPlayerFileChannel, kPlayerFileName);
+}
+
+void PlayerFileError(std::int16_t errorNumber, Session& session) {
+  io::Console& console = session.console;
+  console.WriteLine("");
+  console.WriteLine("");
+  console.WriteLine("\a");
+  console.WriteLine("Unrecoverable error attempting to access file: PLAYER.DAT");
+  console.WriteItem("Error Code: ");
+  console.WriteItem(text::ListNumberText(errorNumber));
+  console.WriteLine("   (p. 392)");
+  session.files.CloseAllFiles();
+  throw EndRun{1};
+}
+
+void CheckResetOption(Session& session) {
+  io::SetCodeLocation(step::kReset);
+  const std::string option = UpperCase(text::TrimText(session.commandLine));
+  if (option != "/RESET" && option != "RESET") return;
+  try {
+    session.files.DeleteFile(kPlayerFileName);
+  } catch (const io::RunError& failure) {
+    // With no number stored there is nothing to forget: the reset has done its job.
+    if (failure.errorNumber != io::error::kFileNotFound) throw;
+  }
+  io::Console& console = session.console;
+  console.WriteLine("");
+  console.WriteLine("");
+  console.WriteLine("Old Player Number delete!");
+  console.WriteLine("");
+  session.files.CloseAllFiles();
+  throw EndRun{0};
+}
+
+}  // namespace farwatcher::driver

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/run_state.h"
+
+// The player number, kept in player.dat in the current directory: one line, "1" to "9", "10"
+// or "11", ended by CR LF. It is asked for when the file does not exist.
+namespace farwatcher::driver {
+
+inline constexpr int kPlayerFileChannel = 9;
+
+// The stored number text, trimmed of spaces; asks for it first when player.dat is missing.
+std::string ReadPlayerNumber(Session& session);
+
+// The dialogue of a first run; stores the answer and leaves player.dat open for reading on
+// channel 9.
+void AskPlayerNumber(Session& session);
+
+// The report of a player.dat that exists but cannot be opened; ends the run (exit status 1).
+[[noreturn]] void PlayerFileError(std::int16_t errorNumber, Session& session);
+
+// Returns unless the command line is RESET or /RESET; then deletes player.dat, says so and
+// ends the run (exit status 0).
+void CheckResetOption(Session& session);
+
+}  // namespace farwatcher::driver

@@ -1,0 +1,218 @@
+#include "driver/run.h"
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "driver/file_error.h"
+#include "driver/player_number.h"
+#include "driver/run_sequence.h"
+#include "driver/run_state.h"
+#include "driver/run_steps.h"
+#include "gamedata/static_tables.h"
+#include "gamedata/tables.h"
+#include "gamedata/turn_files.h"
+#include "io/console.h"
+#include "io/console_device.h"
+#include "io/files.h"
+#include "io/host_file_system.h"
+#include "io/run_error.h"
+#include "io/unhandled_error.h"
+#include "report/listing.h"
+#include "text/format.h"
+
+namespace farwatcher::driver {
+
+namespace {
+
+inline constexpr std::array<std::string_view, 4> kStaticFiles = {"hullspec.dat", "planet.nm",
+                                                                 "xyplan.dat", "race.nm"};
+inline constexpr std::array<std::string_view, 4> kTitleLines = {"MERIDANTHOS 3.x", "FARWATCHER",
+                                                                "by", "Quorvandel"};
+inline constexpr std::int16_t kTitleWidth = 75;
+inline constexpr std::int16_t kFirstTurn = 1;
+inline constexpr std::int16_t kLastTurn = 500;
+
+inline constexpr std::string_view kUsage =
+    "Usage: farwatcher [DIRECTORY | RESET | /RESET]\n"
+    "\n"
+    "Lists every foreign ship that your scanners saw this turn, with an estimate of the\n"
+    "planet it came from and the planet it is flying to.\n"
+    "\n"
+    "  DIRECTORY  where the turn files target<P>.dat and shipxy<P>.dat are\n"
+    "             (default: the current directory)\n"
+    "  RESET      forget the stored player number (player.dat)\n"
+    "  --help     show this text;  --version  show the version\n"
+    "\n"
+    "Reads hullspec.dat, planet.nm, xyplan.dat, race.nm and player.dat from the current\n"
+    "directory; asks for the player number on the first run and for the turn number.\n"
+    "Writes sight<TTT>.txt and sight<TTT>.db into the current directory.\n"
+    "\n"
+    "Exit status: 0 after a listing or a reset, 1 after an error report.";
+
+// The whole argument text, spaces around it and letter case aside.
+bool ArgumentIs(std::string_view arguments, std::initializer_list<std::string_view> forms) {
+  const std::string word = text::TrimText(io::CommandLineText(arguments));
+  for (std::string_view form : forms) {
+    if (word == io::CommandLineText(form)) return true;
+  }
+  return false;
+}
+
+// The tables of a run, filled once before the listing pass.
+struct GameTables {
+  gamedata::HullNameTable hulls;
+  gamedata::PlanetTable planets{};
+  gamedata::RaceTable races{};
+  gamedata::ShipTable ships{};
+};
+
+void RunSequence(Session& session) {
+  io::Console& console = session.console;
+  io::Files& files = session.files;
+  RunState& state = session.state;
+  auto tables = std::make_unique<GameTables>();
+
+  io::SetCodeLocation(step::kBanner);
+  ShowBanner(console);
+  CheckResetOption(session);
+
+  io::SetCodeLocation(step::kStaticFileChecks);
+  for (std::string_view name : kStaticFiles) CheckFilePresent(session, std::string(name));
+
+  io::SetCodeLocation(step::kLoadHullNames);
+  gamedata::LoadHullNames(files, tables->hulls);
+  io::SetCodeLocation(step::kLoadPlanets);
+  gamedata::LoadPlanets(files, tables->planets);
+  io::SetCodeLocation(step::kLoadRaces);
+  gamedata::LoadRaces(files, tables->races);
+
+  state.playerNumberText = ReadPlayerNumber(session);
+  io::SetCodeLocation(step::kTurnDirectory);
+  state.turnDirectory = ReadTurnDirectory(session.commandLine);
+  io::SetCodeLocation(step::kPlayerNumberValue);
+  state.playerNumber = text::RoundToInteger(text::NumericValue(state.playerNumberText));
+
+  io::SetCodeLocation(step::kTurnPrompt);
+  state.turnNumber = AskTurnNumber(console);
+  state.turnText = text::RightJustifyNumber(state.turnNumber, 3, "0");
+  console.WriteLine("");
+
+  io::SetCodeLocation(step::kTurnFileOpens);
+  state.targetFileName = "target" + state.playerNumberText + ".dat";
+  state.shipPositionFileName = "shipxy" + state.playerNumberText + ".dat";
+  JoinDirectory(state.targetFileName, state.turnDirectory);
+  JoinDirectory(state.shipPositionFileName, state.turnDirectory);
+  CheckFilePresent(session, state.targetFileName);
+  files.OpenByteFile(gamedata::kTargetChannel, state.targetFileName);
+  CheckFilePresent(session, state.shipPositionFileName);
+  files.OpenByteFile(gamedata::kShipPositionChannel, state.shipPositionFileName);
+
+  io::SetCodeLocation(step::kLoadTargets);
+  gamedata::LoadTargets(files, tables->ships);
+  io::SetCodeLocation(step::kLoadShipPositions);
+  gamedata::LoadShipPositions(files, tables->ships);
+  files.CloseFile(gamedata::kShipPositionChannel);
+
+  io::SetCodeLocation(step::kOutputCreation);
+  state.reportFileName = "sight" + state.turnText + ".txt";
+  state.databaseFileName = "sight" + state.turnText + ".db";
+  try {
+    state.currentFileName = state.databaseFileName;
+    files.OpenTextOutput(report::kDatabaseChannel, state.currentFileName);
+    state.currentFileName = state.reportFileName;
+    files.OpenTextOutput(report::kReportChannel, state.currentFileName);
+  } catch (const io::RunError& failure) {
+    ReportFileError(failure.errorNumber, session);
+  }
+
+  io::SetCodeLocation(step::kListing);
+  report::ListForeignShips(console, files, tables->ships, tables->races, tables->hulls,
+                           tables->planets, state.playerNumber, state.turnNumber);
+
+  io::SetCodeLocation(step::kFinalClose);
+  files.CloseAllFiles();
+  console.Flush();
+}
+
+}  // namespace
+
+void ShowBanner(io::Console& console) {
+  console.ClearScreen();
+  console.WriteLine("");
+  for (std::string_view line : kTitleLines) console.WriteLine(text::CenterText(line, kTitleWidth));
+  for (int i = 0; i < 4; ++i) console.WriteLine("");
+}
+
+std::string ReadTurnDirectory(std::string_view commandLine) {
+  if (commandLine.empty()) return {};
+  std::string directory(commandLine);
+  for (char& c : directory) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text::TrimText(directory);
+}
+
+void JoinDirectory(std::string& name, std::string_view directory) {
+  if (directory.empty()) return;
+  std::string joined(directory);
+  joined += '\\';
+  joined += name;
+  if (joined.size() > text::kMaxTextLength) throw io::RunError(io::error::kIllegalFunctionCall);
+  name = std::move(joined);
+  text::ReplaceAll(name, "\\\\", "\\");
+}
+
+std::int16_t AskTurnNumber(io::Console& console) {
+  console.WriteItem("Current Turn # ? ");
+  for (;;) {
+    const std::string entry = console.ReadConsoleLine();
+    try {
+      const std::int16_t turn = text::RoundToInteger(text::NumericValue(entry));
+      if (turn >= kFirstTurn && turn <= kLastTurn) return turn;
+    } catch (const io::RunError&) {
+      // A value that does not convert is refused like any other value out of range.
+    }
+    console.WriteItem("\a");
+    console.WriteItem("Say what ? ");
+  }
+}
+
+int RunProgram(std::string_view arguments, io::Console& console, io::Files& files) {
+  try {
+    if (ArgumentIs(arguments, {"--help", "-h", "/?"})) {
+      console.WriteLine(kUsage);
+      console.Flush();
+      return 0;
+    }
+    if (ArgumentIs(arguments, {"--version"})) {
+      console.WriteLine("farwatcher " FARWATCHER_VERSION);
+      console.Flush();
+      return 0;
+    }
+    Session session{console, files, io::CommandLineText(arguments), {}};
+    RunSequence(session);
+    return 0;
+  } catch (const EndRun& end) {
+    try {
+      console.Flush();
+    } catch (const io::RunError&) {
+      return 1;
+    }
+    return end.exitStatus;
+  } catch (const io::RunError& failure) {
+    return io::ReportUnhandledError(failure.errorNumber, console, files);
+  } catch (const io::BreakRequested&) {
+    return io::ReportBreak(console, files);
+  }
+}
+
+int RunOnHost(std::string_view arguments) {
+  const std::unique_ptr<io::ConsoleDevice> device = io::MakeHostConsoleDevice();
+  const std::unique_ptr<io::HostFileSystem> host = io::MakeHostFileSystem();
+  io::Console console(*device);
+  io::Files files(*host);
+  return RunProgram(arguments, console, files);
+}
+
+}  // namespace farwatcher::driver

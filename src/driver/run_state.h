@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace farwatcher::io {
+class Console;
+class Files;
+}  // namespace farwatcher::io
+
+namespace farwatcher::driver {
+
+// Thrown by the program's own reports (and the reset) to end the run with an exit status, once
+// they have written what they say and closed every file.
+struct EndRun {
+  int exitStatus;
+};
+
+// The values that pass from one step of the run to the next; one instance lives for the run.
+struct RunState {
+  std::string playerNumberText;     // as stored in player.dat, trimmed
+  std::int16_t playerNumber = 0;    // compared with each ship's owner
+  std::string turnDirectory;        // empty: the current directory
+  std::int16_t turnNumber = 0;      // 1 to 500
+  std::string turnText;             // three digits: "007"
+  std::string targetFileName;       // joined to turnDirectory
+  std::string shipPositionFileName; // joined to turnDirectory
+  std::string reportFileName;       // sight<TTT>.txt, current directory
+  std::string databaseFileName;     // sight<TTT>.db, current directory
+  std::string currentFileName;      // the file opened under the file-error report
+};
+
+// What every step of the run works with.
+struct Session {
+  io::Console& console;
+  io::Files& files;
+  std::string commandLine;  // CommandLineText of the arguments
+  RunState state;
+};
+
+}  // namespace farwatcher::driver

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "io/code_location.h"
+
+// The code locations of the unhandled-error report ("... at address 0003:0004"): the first
+// group names the subsystem, the second the step within it. The driver sets the location before
+// it starts each step. The README lists them.
+namespace farwatcher::driver::step {
+
+// 0001: the run sequence.
+inline constexpr io::CodeLocation kBanner{0x0001, 0x0001};
+inline constexpr io::CodeLocation kStaticFileChecks{0x0001, 0x0002};
+inline constexpr io::CodeLocation kTurnDirectory{0x0001, 0x0003};
+inline constexpr io::CodeLocation kPlayerNumberValue{0x0001, 0x0004};
+inline constexpr io::CodeLocation kTurnPrompt{0x0001, 0x0005};
+inline constexpr io::CodeLocation kTurnFileOpens{0x0001, 0x0006};
+inline constexpr io::CodeLocation kOutputCreation{0x0001, 0x0007};
+inline constexpr io::CodeLocation kFinalClose{0x0001, 0x0008};
+// 0002: the player number store.
+inline constexpr io::CodeLocation kReset{0x0002, 0x0001};
+inline constexpr io::CodeLocation kPlayerFileRead{0x0002, 0x0002};
+inline constexpr io::CodeLocation kPlayerNumberAsked{0x0002, 0x0003};
+// 0003: the game data.
+inline constexpr io::CodeLocation kLoadHullNames{0x0003, 0x0001};
+inline constexpr io::CodeLocation kLoadPlanets{0x0003, 0x0002};
+inline constexpr io::CodeLocation kLoadRaces{0x0003, 0x0003};
+inline constexpr io::CodeLocation kLoadTargets{0x0003, 0x0004};
+inline constexpr io::CodeLocation kLoadShipPositions{0x0003, 0x0005};
+// 0005: the reports.
+inline constexpr io::CodeLocation kListing{0x0005, 0x0001};
+
+}  // namespace farwatcher::driver::step

@@ -1,0 +1,187 @@
+// The console device on POSIX hosts: standard input and output as file descriptors 0 and 1,
+// raw input through termios.
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
+#include <memory>
+
+#include "io/console_device.h"
+#include "io/run_error.h"
+
+namespace farwatcher::io {
+
+namespace {
+
+// The terminal settings in force before raw input began. Process state, as the terminal is:
+// the exit handler and the signal handlers restore them.
+termios savedSettings{};
+volatile std::sig_atomic_t rawActive = 0;
+
+// The signals that end the process while the terminal is raw; their handler puts the settings
+// back first. (With ISIG off the keyboard sends none of them, but another process can.)
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
+struct sigaction previousActions[kEndingSignalCount];
+bool handlerInstalled[kEndingSignalCount] = {};
+
+void RestoreSettings() {
+  if (rawActive != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+    rawActive = 0;
+  }
+}
+
+void RestoreAtExit() { RestoreSettings(); }
+
+// Only async-signal-safe calls: tcsetattr and raise. SA_RESETHAND has put back the default
+// action, so the raised signal ends the process as it would have without this handler.
+void RestoreAndEnd(int signalNumber) {
+  RestoreSettings();
+  raise(signalNumber);
+}
+
+void InstallSignalHandlers() {
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    if (sigaction(kEndingSignals[i], nullptr, &previousActions[i]) != 0) continue;
+    // A signal the process ignores (nohup) stays ignored.
+    if (previousActions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RestoreAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    handlerInstalled[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
+  }
+}
+
+void RemoveSignalHandlers() {
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    if (handlerInstalled[i]) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+    handlerInstalled[i] = false;
+  }
+}
+
+bool WaitFor(int fd, short events, int milliseconds) {
+  pollfd entry{fd, events, 0};
+  for (;;) {
+    const int ready = poll(&entry, 1, milliseconds);
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) return true;  // let the read or write itself report the failure
+  }
+}
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+class PosixConsoleDevice final : public ConsoleDevice {
+ public:
+  PosixConsoleDevice()
+      : inputTerminal_(isatty(STDIN_FILENO) == 1), outputTerminal_(isatty(STDOUT_FILENO) == 1) {
+    // A closed pipe on standard output is a failed write (57), not the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    static const bool exitHandlerRegistered = std::atexit(RestoreAtExit) == 0;
+    static_cast<void>(exitHandlerRegistered);
+  }
+
+  ~PosixConsoleDevice() override {
+    if (rawDepth_ > 0) {
+      rawDepth_ = 1;
+      EndRawInput();
+    }
+  }
+
+  PosixConsoleDevice(const PosixConsoleDevice&) = delete;
+  PosixConsoleDevice& operator=(const PosixConsoleDevice&) = delete;
+
+  bool InputIsTerminal() const override { return inputTerminal_; }
+  bool OutputIsTerminal() const override { return outputTerminal_; }
+
+  void Write(std::string_view bytes) override {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      const ssize_t written = write(STDOUT_FILENO, data, left);
+      if (written > 0) {
+        data += written;
+        left -= static_cast<std::size_t>(written);
+      } else if (written < 0 && errno == EINTR) {
+        continue;
+      } else if (written < 0 && WouldBlock(errno)) {
+        WaitFor(STDOUT_FILENO, POLLOUT, -1);
+      } else if (written < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+        throw RunError(error::kDiskFull);
+      } else {
+        throw RunError(error::kDeviceIoError);  // EPIPE, EIO, ...
+      }
+    }
+  }
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = read(STDIN_FILENO, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      if (!WouldBlock(errno)) throw RunError(error::kDeviceIoError);
+      WaitFor(STDIN_FILENO, POLLIN, -1);
+    }
+  }
+
+  // Non-canonical, no echo, no signal keys, no Ctrl-S/Ctrl-Q flow control and no CR-to-LF
+  // translation (Enter arrives as 13); a read returns as soon as one byte is there. Output
+  // processing stays on, so an LF still moves to the start of the next line.
+  void BeginRawInput() override {
+    if (rawDepth_++ > 0 || !inputTerminal_) return;
+    termios settings{};
+    if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
+    savedSettings = settings;
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    rawActive = 1;
+    InstallSignalHandlers();
+    // TCSANOW, not TCSAFLUSH: what was typed ahead is kept for the read.
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0) {
+      rawActive = 0;
+      RemoveSignalHandlers();
+    }
+  }
+
+  void EndRawInput() override {
+    if (rawDepth_ == 0 || --rawDepth_ > 0) return;
+    RestoreSettings();
+    RemoveSignalHandlers();
+  }
+
+  bool WaitForInput(int milliseconds) override {
+    return WaitFor(STDIN_FILENO, POLLIN, milliseconds);
+  }
+
+  void DiscardTypeAhead() override {
+    if (inputTerminal_) tcflush(STDIN_FILENO, TCIFLUSH);
+  }
+
+  void Sleep(int milliseconds) override {
+    timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  bool inputTerminal_;
+  bool outputTerminal_;
+  int rawDepth_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleDevice> MakeHostConsoleDevice() {
+  return std::make_unique<PosixConsoleDevice>();
+}
+
+}  // namespace farwatcher::io

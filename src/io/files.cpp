@@ -1,0 +1,381 @@
+#include "io/files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "io/host_file_system.h"
+#include "io/run_error.h"
+
+namespace farwatcher::io {
+
+namespace {
+
+// Reads and writes go to the host in pieces of this size; whole files of the game fit in a few.
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kEndOfFileMark = 26;
+
+[[noreturn]] void Raise(std::int16_t number) { throw RunError(number); }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The characters that no file name may hold, on any host. A colon is allowed only as the second
+// character after a drive letter; whether that drive exists is the host's affair. An empty name
+// names no file and is refused the same way.
+void CheckFileName(std::string_view name) {
+  if (name.empty()) Raise(error::kBadFileName);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (static_cast<unsigned char>(c) < 32) Raise(error::kBadFileName);
+    switch (c) {
+      case '"':
+      case '+':
+      case ',':
+      case ';':
+      case '<':
+      case '=':
+      case '>':
+      case '[':
+      case ']':
+      case '|':
+      case '*':
+      case '?':
+        Raise(error::kBadFileName);
+      case ':':
+        if (i != 1 || !IsLetter(name[0])) Raise(error::kBadFileName);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+// What is open on one channel: the file and, by kind, what is kept for reading or writing it.
+class Channel {
+ public:
+  explicit Channel(std::unique_ptr<HostFile> file) : file_(std::move(file)) {}
+  virtual ~Channel() = default;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  FileIdentity Identity() const { return file_->Identity(); }
+
+  // Completes what is pending and releases the file; it is released also when this raises.
+  virtual void Finish() { file_->Close(); }
+
+ protected:
+  HostFile& File() { return *file_; }
+
+ private:
+  std::unique_ptr<HostFile> file_;
+};
+
+namespace {
+
+// Lines of a text file, read through a buffer.
+//
+// A CR ends a line, and an LF right after it is consumed with it. An LF anywhere else is a byte
+// of the text, and so is a CR right after such an LF. "Right after" means the next byte of the
+// file: zero bytes are dropped from the text but still stand between their neighbours. A byte
+// 26 is the end of the file; nothing after it is ever read.
+class TextInputChannel final : public Channel {
+ public:
+  using Channel::Channel;
+
+  std::string ReadTextLine() {
+    if (!Peek().has_value()) Raise(error::kInputPastEndOfFile);
+    std::string text;
+    char previous = 0;
+    bool previousIsLoneLineFeed = false;
+    while (const std::optional<char> next = Peek()) {
+      const char c = *next;
+      ++start_;
+      if (c == kCarriageReturn && !previousIsLoneLineFeed) {
+        if (Peek() == kLineFeed) ++start_;
+        break;
+      }
+      if (c != 0) text.push_back(c);
+      previousIsLoneLineFeed = c == kLineFeed && previous != kCarriageReturn;
+      previous = c;
+    }
+    return text;
+  }
+
+ private:
+  // The next byte, or none at the end of the file (a byte 26 included); refills the buffer.
+  std::optional<char> Peek() {
+    if (start_ == end_) {
+      if (atEnd_) return std::nullopt;
+      buffer_.resize(kBlockSize);
+      start_ = 0;
+      end_ = 0;  // nothing is left of the old bytes when the read fails
+      end_ = File().Read(buffer_);
+      if (end_ == 0) {
+        atEnd_ = true;
+        return std::nullopt;
+      }
+    }
+    if (buffer_[start_] == kEndOfFileMark) {
+      atEnd_ = true;
+      start_ = end_;
+      return std::nullopt;
+    }
+    return buffer_[start_];
+  }
+
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+// A text file being written. Bytes collect in a buffer that goes to the host when it passes the
+// block size and at the close. When a write fails its bytes are dropped and the failure raised.
+class TextOutputChannel final : public Channel {
+ public:
+  using Channel::Channel;
+
+  void Append(std::string_view bytes) {
+    pending_.append(bytes);
+    if (pending_.size() >= kBlockSize) Flush();
+  }
+
+  void Finish() override {
+    std::optional<RunError> failure;
+    try {
+      Flush();
+    } catch (const RunError& e) {
+      failure = e;
+    }
+    try {
+      File().Close();
+    } catch (const RunError& e) {
+      if (!failure.has_value()) failure = e;
+    }
+    if (failure.has_value()) throw *failure;
+  }
+
+ private:
+  void Flush() {
+    std::string bytes;
+    bytes.swap(pending_);
+    if (!bytes.empty()) File().Write(bytes);
+  }
+
+  std::string pending_;
+};
+
+// A byte or record file. Its size is taken at the open; bytes within it are read through a
+// cache of one block (one host read per block for a file read from start to end), bytes at or
+// beyond it read as zero without asking the host.
+class PositionedChannel final : public Channel {
+ public:
+  // recordLength 0 makes a byte file.
+  PositionedChannel(std::unique_ptr<HostFile> file, std::int32_t recordLength)
+      : Channel(std::move(file)), size_(File().Size()), recordLength_(recordLength) {}
+
+  // Fills `into` from the byte offset; returns how many of its bytes lay inside the file. The
+  // current offset moves past those.
+  std::int32_t ReadAt(std::int64_t offset, std::span<char> into) {
+    std::int64_t found = 0;
+    if (offset < size_) {
+      found = std::min<std::int64_t>(static_cast<std::int64_t>(into.size()), size_ - offset);
+    }
+    for (std::int64_t done = 0; done < found;) {
+      const std::int64_t at = offset + done;
+      const std::int64_t blockStart = at - at % static_cast<std::int64_t>(kBlockSize);
+      Load(blockStart);
+      const std::int64_t inBlock = at - blockStart;
+      const std::int64_t count =
+          std::min(found - done, static_cast<std::int64_t>(kBlockSize) - inBlock);
+      std::memcpy(into.data() + done, block_.data() + inBlock, static_cast<std::size_t>(count));
+      done += count;
+    }
+    std::fill(into.begin() + found, into.end(), '\0');
+    offset_ = offset + found;
+    return static_cast<std::int32_t>(found);
+  }
+
+  std::int64_t CurrentOffset() const { return offset_; }
+  void SetCurrentOffset(std::int64_t offset) { offset_ = offset; }
+  // 0 for a byte file.
+  std::int32_t RecordLength() const { return recordLength_; }
+
+ private:
+  // Fills the cache with the block at blockStart. Bytes that the host no longer has (the file
+  // shrank since the open) read as zero.
+  void Load(std::int64_t blockStart) {
+    if (blockStart == blockStart_) return;
+    blockStart_ = -1;
+    block_.assign(kBlockSize, '\0');
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, size_ - blockStart));
+    std::size_t have = 0;
+    while (have < wanted) {
+      const std::size_t got = File().ReadAt(blockStart + static_cast<std::int64_t>(have),
+                                            std::span(block_).subspan(have, wanted - have));
+      if (got == 0) break;
+      have += got;
+    }
+    blockStart_ = blockStart;
+  }
+
+  std::int64_t size_;
+  std::int32_t recordLength_;
+  std::int64_t offset_ = 0;
+  std::vector<char> block_;
+  std::int64_t blockStart_ = -1;
+};
+
+// The channel's file as the kind an operation needs; a file of another kind is refused as a free
+// channel is.
+template <class Kind>
+Kind& As(Channel& channel) {
+  Kind* kind = dynamic_cast<Kind*>(&channel);
+  if (kind == nullptr) Raise(error::kBadFileNameOrNumber);
+  return *kind;
+}
+
+}  // namespace
+
+Files::Files(HostFileSystem& host) : host_(host) {}
+
+Files::~Files() {
+  for (auto& channel : channels_) {
+    if (channel == nullptr) continue;
+    const std::unique_ptr<Channel> closing = std::move(channel);
+    try {
+      closing->Finish();
+    } catch (const RunError&) {
+      // Reported only by CloseFile and CloseAllFiles.
+    }
+  }
+}
+
+Channel& Files::InUse(int channel) {
+  if (channel < 1 || channel > kLastChannel || channels_[channel] == nullptr) {
+    Raise(error::kBadFileNameOrNumber);
+  }
+  return *channels_[channel];
+}
+
+void Files::CheckFree(int channel) {
+  if (channel < 1 || channel > kLastChannel) Raise(error::kBadFileNameOrNumber);
+  if (channels_[channel] != nullptr) Raise(error::kFileAlreadyOpen);
+}
+
+std::vector<FileIdentity> Files::OpenIdentities() const {
+  std::vector<FileIdentity> identities;
+  for (const auto& channel : channels_) {
+    if (channel != nullptr) identities.push_back(channel->Identity());
+  }
+  return identities;
+}
+
+void Files::OpenTextInput(int channel, std::string_view name) {
+  CheckFree(channel);
+  CheckFileName(name);
+  channels_[channel] =
+      std::make_unique<TextInputChannel>(host_.OpenForReading(name, InputKind::kTextLines));
+}
+
+std::string Files::ReadTextLine(int channel) {
+  return As<TextInputChannel>(InUse(channel)).ReadTextLine();
+}
+
+void Files::OpenTextOutput(int channel, std::string_view name) {
+  CheckFree(channel);
+  CheckFileName(name);
+  channels_[channel] =
+      std::make_unique<TextOutputChannel>(host_.CreateOrEmpty(name, OpenIdentities()));
+}
+
+void Files::WriteItem(int channel, std::string_view text) {
+  As<TextOutputChannel>(InUse(channel)).Append(text);
+}
+
+void Files::WriteLine(int channel, std::string_view text) {
+  TextOutputChannel& open = As<TextOutputChannel>(InUse(channel));
+  open.Append(text);
+  open.Append("\r\n");
+}
+
+void Files::OpenByteFile(int channel, std::string_view name) {
+  CheckFree(channel);
+  CheckFileName(name);
+  channels_[channel] =
+      std::make_unique<PositionedChannel>(host_.OpenForReading(name, InputKind::kByPosition), 0);
+}
+
+void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t recordLength) {
+  CheckFree(channel);
+  // A record of no bytes would put every record at the start of the file.
+  if (recordLength <= 0) Raise(error::kIllegalFunctionCall);
+  CheckFileName(name);
+  channels_[channel] = std::make_unique<PositionedChannel>(
+      host_.OpenForReading(name, InputKind::kByPosition), recordLength);
+}
+
+std::int32_t Files::ReadBytesAt(int channel, std::int32_t position, std::span<char> into) {
+  PositionedChannel& open = As<PositionedChannel>(InUse(channel));
+  if (position <= 0) Raise(error::kBadRecordNumber);
+  return open.ReadAt(std::int64_t{position} - 1, into);
+}
+
+std::int32_t Files::ReadNextBytes(int channel, std::span<char> into) {
+  PositionedChannel& open = As<PositionedChannel>(InUse(channel));
+  return open.ReadAt(open.CurrentOffset(), into);
+}
+
+void Files::SetPosition(int channel, std::int32_t position) {
+  PositionedChannel& open = As<PositionedChannel>(InUse(channel));
+  if (position <= 0) Raise(error::kBadRecordNumber);
+  open.SetCurrentOffset(std::int64_t{position} - 1);
+}
+
+std::int32_t Files::ReadRecordNumber(int channel, std::int32_t record, std::span<char> into) {
+  PositionedChannel& open = As<PositionedChannel>(InUse(channel));
+  const std::int32_t length = open.RecordLength();
+  if (length == 0) Raise(error::kBadFileNameOrNumber);  // a byte file has no records
+  if (record <= 0) Raise(error::kBadRecordNumber);
+  // A buffer of another size than a record gets the record's first bytes, or the record and
+  // zeros after it; it is never overrun.
+  const std::size_t recordBytes = static_cast<std::size_t>(length);
+  std::span<char> part = into.first(std::min(into.size(), recordBytes));
+  const std::int32_t found = open.ReadAt((std::int64_t{record} - 1) * length, part);
+  std::fill(into.begin() + static_cast<std::ptrdiff_t>(part.size()), into.end(), '\0');
+  return found;
+}
+
+void Files::CloseFile(int channel) {
+  if (channel < 1 || channel > kLastChannel) Raise(error::kBadFileNameOrNumber);
+  if (channels_[channel] == nullptr) return;
+  const std::unique_ptr<Channel> closing = std::move(channels_[channel]);
+  closing->Finish();
+}
+
+void Files::CloseAllFiles() {
+  std::optional<RunError> failure;
+  for (int channel = 1; channel <= kLastChannel; ++channel) {
+    try {
+      CloseFile(channel);
+    } catch (const RunError& e) {
+      if (!failure.has_value()) failure = e;
+    }
+  }
+  if (failure.has_value()) throw *failure;
+}
+
+void Files::DeleteFile(std::string_view name) {
+  CheckFileName(name);
+  host_.Remove(name, OpenIdentities());
+}
+
+}  // namespace farwatcher::io

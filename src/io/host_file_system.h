@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace farwatcher::io {
+
+// The file itself, whatever name reached it: two names are the same file when both give the
+// same identity (device and inode on POSIX).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A file opened by the host. Every failure raises RunError: 61 when a write finds no room on
+// the disk, 57 for any other failed read, write or close.
+class HostFile {
+ public:
+  virtual ~HostFile() = default;  // releases the file if Close was not called, ignoring failures
+
+  virtual FileIdentity Identity() const = 0;
+  // The size in bytes when the file was opened (0 for a device).
+  virtual std::int64_t Size() const = 0;
+
+  // Files opened for text input: the next bytes, at most buffer.size() of them; 0 at the end.
+  virtual std::size_t Read(std::span<char> buffer) = 0;
+  // Files opened by position: the bytes from `offset` on, at most buffer.size(); fewer when the
+  // file ends first.
+  virtual std::size_t ReadAt(std::int64_t offset, std::span<char> buffer) = 0;
+  // Files opened for output: writes all of the bytes.
+  virtual void Write(std::string_view bytes) = 0;
+  // Releases the file; it is released also when this raises.
+  virtual void Close() = 0;
+};
+
+// How an existing file is read; it decides the number of an open that fails for a reason that
+// no other rule names (53 for text lines, 75 for byte and record files).
+enum class InputKind { kTextLines, kByPosition };
+
+// The file system of the host. Names come checked for bad characters (Files does that); the
+// host maps them onto its own paths and turns its failures into the program's error numbers:
+// 68 for a drive the host lacks, 64 for a name too long, 53 for a missing file, 76 for a missing
+// directory on the way, 75 for a directory or a read-only file, 70 for a refused permission,
+// 67 when no file handle is left.
+class HostFileSystem {
+ public:
+  virtual ~HostFileSystem() = default;
+
+  // Opens an existing file for reading; a directory is refused with 75.
+  virtual std::unique_ptr<HostFile> OpenForReading(std::string_view name, InputKind kind) = 0;
+
+  // Creates the file, or empties an existing one, for writing from its start. `openFiles` are
+  // the files open on the program's channels: when the name reaches one of them, 55 is raised
+  // before anything changes. No room for a new file gives 67, as does an open that fails for a
+  // reason that no other rule names.
+  virtual std::unique_ptr<HostFile> CreateOrEmpty(std::string_view name,
+                                                  std::span<const FileIdentity> openFiles) = 0;
+
+  // Removes the file from its directory: 75 for a read-only file, then 55 when it is one of
+  // `openFiles`, 53 when it is missing (also when its directory is), 75 for a directory.
+  virtual void Remove(std::string_view name, std::span<const FileIdentity> openFiles) = 0;
+};
+
+// The file system of this host (host_file_system_posix.cpp or host_file_system_windows.cpp).
+std::unique_ptr<HostFileSystem> MakeHostFileSystem();
+
+}  // namespace farwatcher::io

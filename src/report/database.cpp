@@ -1,0 +1,48 @@
+#include "report/database.h"
+
+#include <string>
+
+#include "io/output.h"
+#include "report/ship_texts.h"
+#include "text/format.h"
+
+namespace farwatcher::report {
+namespace {
+
+// A text field that would break the row apart for a reader (the separator, a double quote, a
+// line end) goes inside double quotes with its own double quotes doubled, the way every CSV
+// reader takes it back. Any other field is written exactly as it is.
+std::string QuotedWhereNeeded(std::string field, std::string_view separator) {
+  const bool holdsSeparator = !separator.empty() && field.find(separator) != std::string::npos;
+  if (!holdsSeparator && field.find_first_of("\"\r\n") == std::string::npos) {
+    return field;
+  }
+  text::ReplaceAll(field, "\"", "\"\"");
+  return "\"" + field + "\"";
+}
+
+}  // namespace
+
+void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, std::string_view separator,
+                      int shipId, const gamedata::ShipRecord& ship,
+                      const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls) {
+  const auto field = [&](const std::string& value) {
+    database.WriteItem(value);
+    database.WriteItem(separator);
+  };
+  field(text::NumberText(turnNumber));
+  field(text::NumberText(static_cast<std::int16_t>(shipId)));
+  field(QuotedWhereNeeded(text::TrimText(RaceAdjective(races, ship.owner)), separator));
+  // Coordinates in full here, unlike the four digits of the listing.
+  field(text::NumberText(ship.x));
+  field(text::NumberText(ship.y));
+  field(text::NumberText(ship.warp));
+  field(ship.heading == -1 ? std::string("???") : text::NumberText(ship.heading));
+  field(text::NumberText(ship.mass));
+  field(QuotedWhereNeeded(text::TrimText(HullName(hulls, ship.hull)), separator));
+  field(text::NumberText(ship.origin));
+  field(text::NumberText(ship.destination));
+  database.WriteLine(QuotedWhereNeeded(text::TrimText(ShipName(ship)), separator));
+}
+
+}  // namespace farwatcher::report

@@ -1,0 +1,96 @@
+#include "report/listing.h"
+
+#include <algorithm>
+#include <string>
+
+#include "analysis/course.h"
+#include "io/console.h"
+#include "io/files.h"
+#include "report/database.h"
+#include "report/ship_texts.h"
+#include "text/format.h"
+
+namespace farwatcher::report {
+namespace {
+
+constexpr std::string_view kScreenPrefix = "  ";
+constexpr std::string_view kReportPrefix = "   ";
+constexpr std::string_view kDatabaseSeparator = ",";
+constexpr char kFormFeed = '\f';
+
+// Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
+std::string_view WithoutTrailingSpaces(std::string_view name) {
+  const auto last = name.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
+}
+
+// A name whose first byte is zero is no name at all (a ship the target file did not report):
+// the record gets 20 spaces, so every output of the ship shows the same blank.
+void ApplyBlankNameRule(gamedata::ShipRecord& ship) {
+  if (ship.name[0] == '\0') {
+    std::fill(ship.name.begin(), ship.name.end(), ' ');
+  }
+}
+
+}  // namespace
+
+void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
+                       const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
+                       const gamedata::HullNameTable& hulls) {
+  // Each piece is one item, so the console's fit rule sees the same pieces as the layout.
+  output.WriteItem(prefix);
+  output.WriteItem("#");
+  output.WriteItem(text::RightJustifyNumber(static_cast<std::int16_t>(shipId), 3, "0"));
+  output.WriteItem(" ");
+  output.WriteItem(text::LeftJustifyText(RaceAdjective(races, ship.owner), 12, " "));
+  output.WriteItem(text::LeftJustifyText(HullName(hulls, ship.hull), 34, " "));
+  output.WriteLine(WithoutTrailingSpaces(ShipName(ship)));
+
+  output.WriteItem(prefix);
+  output.WriteItem("     ");
+  // Four digits each: 12345 shows as "2345", 987 as "0987".
+  output.WriteItem(text::RightJustifyNumber(ship.x, 4, "0"));
+  output.WriteItem(",");
+  output.WriteItem(text::RightJustifyNumber(ship.y, 4, "0"));
+  output.WriteItem("   warp:");
+  output.WriteItem(text::ListNumberText(ship.warp));
+  output.WriteItem("  ");
+  output.WriteItem(ship.heading == -1 ? std::string("hdg: ??? ")
+                                      : "hdg: " + text::LeftJustifyNumber(ship.heading, 4, " "));
+  output.WriteItem(text::RightJustifyNumber(ship.mass, 5, " "));
+  output.WriteItem("kt ");
+  output.WriteItem("       ");
+  output.WriteItem(ship.origin > 0 ? text::RightJustifyNumber(ship.origin, 3, "0")
+                                   : std::string("   "));
+  output.WriteItem(ship.origin > 0 || ship.destination > 0 ? " --> " : "     ");
+  output.WriteLine(ship.destination > 0 ? text::RightJustifyNumber(ship.destination, 3, "0")
+                                        : std::string());
+
+  output.WriteLine("");
+}
+
+void ListForeignShips(io::Console& screen, io::Files& files, gamedata::ShipTable& ships,
+                      const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls,
+                      const gamedata::PlanetTable& planets, std::int16_t playerNumber,
+                      std::int16_t turnNumber) {
+  io::ChannelOutput report(files, kReportChannel);
+  io::ChannelOutput database(files, kDatabaseChannel);
+  for (int id = 1; id <= gamedata::kLastShip; ++id) {
+    auto& ship = ships[static_cast<std::size_t>(id)];
+    // Only the position file gives a mass, so a ship known from the target file alone is not
+    // listed; the player's own ships never are.
+    if (ship.mass <= 0 || ship.owner == playerNumber) {
+      continue;
+    }
+    analysis::EstimateOriginAndDestination(ship, planets);
+    ApplyBlankNameRule(ship);
+    WriteListingEntry(screen, kScreenPrefix, id, ship, races, hulls);
+    WriteListingEntry(report, kReportPrefix, id, ship, races, hulls);
+    WriteDatabaseRow(database, turnNumber, kDatabaseSeparator, id, ship, races, hulls);
+  }
+  screen.WriteLine("");
+  // The report ends in the form feed itself, with no line end after it.
+  report.WriteItem(std::string_view(&kFormFeed, 1));
+}
+
+}  // namespace farwatcher::report

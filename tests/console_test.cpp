@@ -1,0 +1,626 @@
+#include "io/console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io/code_location.h"
+#include "io/files.h"
+#include "io/host_file_system.h"
+#include "io/run_error.h"
+#include "io/unhandled_error.h"
+#include "support/fake_console_device.h"
+
+namespace farwatcher::io {
+namespace {
+
+using farwatcher::testing::FakeConsoleDevice;
+
+std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
+
+std::string Escaped(const std::string& bytes) { return ::testing::PrintToString(bytes); }
+
+// The RunError number that `step` raises, or 0.
+template <typename Step>
+int RaisedNumber(Step step) {
+  try {
+    step();
+  } catch (const RunError& failure) {
+    return failure.errorNumber;
+  }
+  return 0;
+}
+
+// --- Output -------------------------------------------------------------------------------
+
+TEST(ConsoleOutputTest, FitRule) {
+  struct Case {
+    const char* name;
+    int before;  // characters already on the line
+    int item;    // length of the item written next
+    std::string expected;
+    int column;
+  };
+  const Case cases[] = {
+      {"item that fills the rest of the line", 75, 5, Repeat('x', 75) + Repeat('y', 5), 80},
+      {"item one too long", 75, 6, Repeat('x', 75) + "\n" + Repeat('y', 6), 6},
+      {"long item at line start wraps at column 81", 0, 100,
+       Repeat('y', 80) + "\n" + Repeat('y', 20), 20},
+      {"item after a full line", 80, 2, Repeat('x', 80) + "\n" + Repeat('y', 2), 2},
+      {"empty item after a full line", 80, 0, Repeat('x', 80), 80},
+      {"256 at line start", 0, 256,
+       Repeat('y', 80) + "\n" + Repeat('y', 80) + "\n" + Repeat('y', 80) + "\n" + Repeat('y', 16),
+       16},
+      {"256 after text", 10, 256,
+       Repeat('x', 10) + "\n" + Repeat('y', 80) + "\n" + Repeat('y', 80) + "\n" +
+           Repeat('y', 80) + "\n" + Repeat('y', 16),
+       16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsoleDevice device;
+    Console console(device);
+    console.WriteItem(Repeat('x', c.before));
+    console.WriteItem(Repeat('y', c.item));
+    console.Flush();
+    EXPECT_EQ(device.output, c.expected);
+    EXPECT_EQ(console.Column(), c.column);
+  }
+}
+
+TEST(ConsoleOutputTest, LineEndAfterAFullLineWritesOneLineFeed) {
+  FakeConsoleDevice device;
+  Console console(device);
+  console.WriteLine(Repeat('x', 80));
+  EXPECT_EQ(console.Column(), 0);
+  console.WriteItem(Repeat('x', 79));
+  console.WriteItem("y");
+  console.WriteLine("");
+  console.WriteItem("z");
+  console.Flush();
+  EXPECT_EQ(device.output, Repeat('x', 80) + "\n" + Repeat('x', 79) + "y\nz");
+}
+
+TEST(ConsoleOutputTest, BellAndLineEndsInsideText) {
+  struct Case {
+    std::string before;
+    std::string item;
+    std::string expected;
+    int column;
+  };
+  const Case cases[] = {
+      {"", "ab\acd", "ab\acd", 4},
+      {Repeat('x', 79), "\a", Repeat('x', 79) + "\a", 79},  // the bell fits and takes no column
+      {"", "ab\rcd\nef", "ab\ncd\nef", 2},
+      {"", "a\r\nb", "a\n\nb", 1},
+  };
+  for (const bool terminal : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Escaped(c.item) + (terminal ? " on a terminal" : " redirected"));
+      FakeConsoleDevice device("", terminal, terminal);
+      Console console(device);
+      console.WriteItem(c.before);
+      console.WriteItem(c.item);
+      console.Flush();
+      EXPECT_EQ(device.output, c.expected);
+      EXPECT_EQ(console.Column(), c.column);
+    }
+  }
+}
+
+TEST(ConsoleOutputTest, TerminalShowsCodePage437GlyphsRedirectedWritesBytes) {
+  const std::string item("\x00\x01\x1b\x7f\x80\xb3\xe1\xff" "A", 9);
+  const std::string glyphs =
+      " "             // 0
+      "\u263A"        // 1
+      "\u2190"        // 27
+      "\u2302"        // 127
+      "\u00C7"        // 128
+      "\u2502"        // 179
+      "\u00DF"        // 225
+      "\u00A0"        // 255
+      "A";
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "redirected");
+    FakeConsoleDevice device("", false, terminal);
+    Console console(device);
+    console.WriteItem(item);
+    console.Flush();
+    EXPECT_EQ(device.output, terminal ? glyphs : item);
+    EXPECT_EQ(console.Column(), 9);
+  }
+}
+
+// One UTF-8 code point, or -1 when `bytes` is not exactly one.
+long DecodeOneCodePoint(const std::string& bytes) {
+  if (bytes.empty()) return -1;
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  std::size_t length = 1;
+  long value = lead;
+  if (lead >= 0xE0) {
+    length = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0x80) {
+    return -1;
+  }
+  if (bytes.size() != length) return -1;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return -1;
+    value = (value << 6) | (next & 0x3F);
+  }
+  return value;
+}
+
+// No byte of a name can reach the terminal as a control: every byte but the bell and the line
+// ends shows as one printable glyph, each a different one.
+TEST(ConsoleOutputTest, EveryByteShowsAsItsOwnPrintableGlyph) {
+  std::set<long> seen;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == 7 || byte == 10 || byte == 13) continue;
+    SCOPED_TRACE(byte);
+    FakeConsoleDevice device("", false, true);
+    Console console(device);
+    console.WriteItem(std::string(1, static_cast<char>(byte)));
+    console.Flush();
+    const long codePoint = DecodeOneCodePoint(device.output);
+    ASSERT_NE(codePoint, -1) << Escaped(device.output);
+    if (byte >= 32 && byte <= 126) {
+      EXPECT_EQ(codePoint, byte);
+    }
+    EXPECT_GE(codePoint, 0x20);
+    EXPECT_FALSE(codePoint >= 0x7F && codePoint <= 0x9F);
+    if (byte != 0) {
+      EXPECT_TRUE(seen.insert(codePoint).second) << "glyph used twice";
+    }
+  }
+}
+
+TEST(ConsoleOutputTest, ClearScreen) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "redirected");
+    FakeConsoleDevice device("", false, terminal);
+    Console console(device);
+    console.WriteItem("ab");
+    console.ClearScreen();
+    EXPECT_EQ(console.Column(), 0);
+    console.Flush();
+    EXPECT_EQ(device.output, terminal ? "ab\x1b[H\x1b[2J" : "ab");
+  }
+}
+
+TEST(ConsoleOutputTest, OutputIsBuffered) {
+  FakeConsoleDevice device;
+  {
+    Console console(device);
+    console.WriteLine("abc");
+    EXPECT_EQ(device.writes, 0);
+    console.Flush();
+    EXPECT_EQ(device.output, "abc\n");
+    EXPECT_EQ(device.writes, 1);
+    console.Flush();
+    EXPECT_EQ(device.writes, 1);
+
+    const std::string row = Repeat('r', 40);
+    for (int i = 0; i < 2000; ++i) console.WriteLine(row);
+    EXPECT_LT(device.writes, 20);
+    console.WriteItem("last");
+  }  // destruction flushes
+  EXPECT_EQ(device.output.size(), 4 + 2000 * 41 + 4);
+  EXPECT_EQ(device.output.substr(device.output.size() - 5), "\nlast");
+}
+
+// A failed write is raised once; the console then drops its output, so that the report of the
+// failure cannot fail again.
+TEST(ConsoleOutputTest, FailedWriteIsRaisedOnceThenOutputIsDropped) {
+  FakeConsoleDevice device;
+  device.failWritesWith = error::kDiskFull;
+  {
+    Console console(device);
+    console.WriteItem("x");
+    EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), error::kDiskFull);
+    console.WriteLine("report");
+    EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), 0);
+    console.WriteLine("more");
+  }
+  EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "Write"), 1);
+}
+
+TEST(ConsoleTest, IsInteractiveOnlyWithBothTerminals) {
+  for (const bool input : {false, true}) {
+    for (const bool output : {false, true}) {
+      FakeConsoleDevice device("", input, output);
+      const Console console(device);
+      EXPECT_EQ(console.IsInteractive(), input && output) << input << output;
+    }
+  }
+}
+
+// --- Input: the value rules -----------------------------------------------------------------
+
+const char kRedo[] = "\n\nRedo from start\n";
+
+TEST(ReadConsoleLineTest, ValueRules) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string value;
+    std::string output;  // redirected: the line ends, and "Redo from start"
+  };
+  const std::string redo = std::string(kRedo) + "\n";
+  const Case cases[] = {
+      {"spaces around", "  42  \n", "42", "\n"},
+      {"leading tabs", "\t \t42\n", "42", "\n"},
+      {"trailing tab stays", "42\t\n", "42\t", "\n"},
+      {"empty line", "\n", "", "\n"},
+      {"blanks only", " \t \n", "", "\n"},
+      {"comma", "12,3\n7\n", "7", redo},
+      {"comma at the end", "12,\n7\n", "7", redo},
+      {"two invalid lines", "a,b\n,\n7\n", "7", std::string(kRedo) + kRedo + "\n"},
+      {"quoted comma", "\"4,2\"\n", "4,2", "\n"},
+      {"quoted keeps spaces", "  \" 4 \"\n", " 4 ", "\n"},
+      {"quoted then blanks", "\"4,2\" \t \n", "4,2", "\n"},
+      {"quoted then letter", "\"4,2\"x\n7\n", "7", redo},
+      {"quoted then comma", "\"4\",2\n7\n", "7", redo},
+      {"empty quotes", "\"\"\n", "", "\n"},
+      {"unterminated quote", "\"4,2 \n", "4,2 ", "\n"},
+      {"quote inside a value", "4\"2\n", "4\"2", "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsoleDevice device(c.input);
+    Console console(device);
+    EXPECT_EQ(console.ReadConsoleLine(), c.value);
+    console.Flush();
+    EXPECT_EQ(device.output, c.output);
+  }
+}
+
+// --- Input: redirected ----------------------------------------------------------------------
+
+TEST(ReadConsoleLineTest, RedirectedLines) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {"CR LF", "42\r\n7\r\n", {"42", "7"}},
+      {"last line without LF", "42\n7", {"42", "7"}},
+      {"CR before the end of input", "42\r", {"42"}},
+      {"CR inside a line", "4\r2\n", {"4\r2"}},
+      {"CR CR LF", "42\r\r\n", {"42\r"}},
+      {"past 255 dropped", Repeat('x', 300) + "\n7\n", {Repeat('x', 255), "7"}},
+      {"CR as 255th dropped", Repeat('x', 254) + "\r\n", {Repeat('x', 254)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsoleDevice device(c.input);
+    Console console(device);
+    for (const std::string& value : c.values) EXPECT_EQ(console.ReadConsoleLine(), value);
+    EXPECT_EQ(RaisedNumber([&] { console.ReadConsoleLine(); }), error::kInputPastEndOfFile);
+    console.Flush();
+    EXPECT_EQ(device.output, std::string(c.values.size(), '\n'));  // no line end for the failure
+  }
+}
+
+TEST(ReadConsoleLineTest, RedirectedInputIsReadInBlocksAndNothingIsLost) {
+  for (const std::size_t chunk : {0u, 1u, 3u}) {
+    SCOPED_TRACE(chunk);
+    FakeConsoleDevice device("1\n22\n333\n");
+    device.readChunk = chunk;
+    Console console(device);
+    EXPECT_EQ(console.ReadConsoleLine(), "1");
+    EXPECT_EQ(console.ReadConsoleLine(), "22");
+    EXPECT_EQ(console.ReadConsoleLine(), "333");
+    if (chunk == 0) {
+      EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "Read"), 1);
+    }
+    EXPECT_EQ(RaisedNumber([&] { console.ReadConsoleLine(); }), error::kInputPastEndOfFile);
+  }
+}
+
+TEST(ReadConsoleLineTest, OutputIsFlushedBeforeReading) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "redirected");
+    FakeConsoleDevice device("5\r\n", terminal, terminal);
+    Console console(device);
+    console.WriteItem("Current Turn # ? ");
+    EXPECT_EQ(console.ReadConsoleLine(), "5");
+    ASSERT_FALSE(device.outputAtRead.empty());
+    EXPECT_EQ(device.outputAtRead[0], "Current Turn # ? ");
+  }
+}
+
+// --- Input: terminal ------------------------------------------------------------------------
+
+TEST(ReadConsoleLineTest, TerminalKeys) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string value;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"Enter as CR", "42\r", "42", "42\n"},
+      {"Enter as LF", "42\n", "42", "42\n"},
+      {"Backspace", "4x\b2\r", "42", "4x\b \b2\n"},
+      {"Delete key as Backspace", "4x\x7f" "2\r", "42", "4x\b \b2\n"},
+      {"Backspace on an empty line", "\b\x7f" "4\r", "4", "4\n"},
+      {"control bytes ignored", "\x01" "4\t\x1a\x1b" "2\r", "42", "42\n"},
+      {"cursor and function keys ignored",
+       "4\x1b[A\x1b[D\x1bOP\x1b[15~\x1b[1;5C\x1b[[A" "2\r", "42", "42\n"},
+      {"Escape then a letter", "\x1bx\r", "x", "x\n"},
+      {"high bytes echoed as glyphs", "\x80\xff\r", "\x80\xff", "\u00C7\u00A0\n"},
+      {"value rules apply", "  42  \r", "42", "  42  \n"},
+      {"Redo from start", "12,3\r7\r", "7", "12,3" + std::string(kRedo) + "7\n"},
+      {"terminal gone after typing", "42", "42", "42\n"},
+      {"at most 255 characters",
+       Repeat('a', 255) + "bc\bd\r", Repeat('a', 254) + "d",
+       Repeat('a', 80) + "\n" + Repeat('a', 80) + "\n" + Repeat('a', 80) + "\n" + Repeat('a', 15) +
+           "\a\a\b \bd\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsoleDevice device(c.input, true, true);
+    Console console(device);
+    EXPECT_EQ(console.ReadConsoleLine(), c.value);
+    EXPECT_EQ(device.output, c.output);  // flushed when the read ends
+    EXPECT_EQ(device.rawDepth, 0);
+  }
+}
+
+// The Escape key alone: nothing follows it within the wait, so what is typed later is text.
+TEST(ReadConsoleLineTest, LoneEscapeKey) {
+  FakeConsoleDevice device("\x1bO\r", true, true);
+  device.pauses = {1};
+  Console console(device);
+  EXPECT_EQ(console.ReadConsoleLine(), "O");
+  EXPECT_EQ(device.output, "O\n");
+}
+
+TEST(ReadConsoleLineTest, EchoIsShownBeforeEachKeyIsAwaited) {
+  FakeConsoleDevice device("42\r", true, true);
+  device.readChunk = 1;
+  Console console(device);
+  console.WriteItem("? ");
+  EXPECT_EQ(console.ReadConsoleLine(), "42");
+  EXPECT_EQ(device.outputAtRead, (std::vector<std::string>{"? ", "? 4", "? 42"}));
+}
+
+// Backspace over a character whose echo wrapped to the next line: on a terminal the cursor goes
+// back up to column 80, so what is typed next lands where it would have.
+TEST(ReadConsoleLineTest, BackspaceAcrossTheLazyWrap) {
+  const std::string prompt = Repeat('p', 79);
+  struct Case {
+    bool terminalOutput;
+    std::string output;
+  };
+  const Case cases[] = {
+      {true, prompt + "a\nb\b \b\x1b[A\x1b[80G \x1b[80Gc\nd\n"},
+      {false, prompt + "a\nb\b \bcd\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminalOutput ? "terminal" : "redirected output");
+    FakeConsoleDevice device("ab\b\bcd\r", true, c.terminalOutput);
+    Console console(device);
+    console.WriteItem(prompt);
+    EXPECT_EQ(console.ReadConsoleLine(), "cd");
+    EXPECT_EQ(device.output, c.output);
+  }
+}
+
+TEST(ReadConsoleLineTest, CtrlCBreaks) {
+  struct Case {
+    std::string prompt;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"Turn ? ", "12\x03" "7\r", "Turn ? 12\n*Break*\n"},
+      {"", "\x03", "*Break*\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Escaped(c.input));
+    FakeConsoleDevice device(c.input, true, true);
+    Console console(device);
+    console.WriteItem(c.prompt);
+    EXPECT_THROW(console.ReadConsoleLine(), BreakRequested);
+    EXPECT_EQ(device.rawDepth, 0);
+    console.Flush();
+    EXPECT_EQ(device.output, c.output);
+  }
+}
+
+TEST(ReadConsoleLineTest, RawInputSpansTheReadOnly) {
+  FakeConsoleDevice device("4\r", true, true);
+  device.readChunk = 1;
+  Console console(device);
+  EXPECT_EQ(console.ReadConsoleLine(), "4");
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"Begin", "Read", "Write", "Read", "End",
+                                                    "Write"}));
+
+  FakeConsoleDevice gone("", true, true);
+  Console goneConsole(gone);
+  EXPECT_EQ(RaisedNumber([&] { goneConsole.ReadConsoleLine(); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(gone.rawDepth, 0);
+}
+
+TEST(ConsoleTest, WaitForKey) {
+  // "XY" is typed ahead before the prompt, "Z" is the key pressed after it.
+  FakeConsoleDevice device("1\rXYZ7\r", true, true);
+  device.pauses = {4};
+  Console console(device);
+  EXPECT_EQ(console.ReadConsoleLine(), "1");
+  console.WriteItem("Hit any key");
+  device.calls.clear();
+  console.WaitForKey();
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"Write", "Sleep 500", "Discard", "Begin",
+                                                    "Read", "End"}));
+  EXPECT_EQ(device.output, "1\nHit any key");  // the key is not shown
+  EXPECT_EQ(device.rawDepth, 0);
+  EXPECT_EQ(console.ReadConsoleLine(), "7");
+}
+
+// --- Command line ---------------------------------------------------------------------------
+
+TEST(CommandLineTextTest, UpperCasesAfterLeadingSpaces) {
+  struct Case {
+    std::string joined;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"  my games  ", "MY GAMES  "},
+      {"/Reset", "/RESET"},
+      {"\tdir", "\tDIR"},
+      {"c:\\Games\\v3", "C:\\GAMES\\V3"},
+      {"a\xe4z{}", "A\xe4Z{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Escaped(c.joined));
+    EXPECT_EQ(CommandLineText(c.joined), c.text);
+  }
+}
+
+TEST(CommandLineTextTest, LongestText) {
+  EXPECT_EQ(CommandLineText(Repeat('a', 32767)), Repeat('A', 32767));
+  EXPECT_EQ(CommandLineText("  " + Repeat('a', 32767)).size(), 32767u);
+  EXPECT_EQ(RaisedNumber([] { CommandLineText(Repeat('a', 32768)); }),
+            error::kIllegalFunctionCall);
+}
+
+// --- The unhandled-error report -------------------------------------------------------------
+
+// Output files in memory; closing one can be made to fail.
+class MemoryFileSystem final : public HostFileSystem {
+ public:
+  std::map<std::string, std::string, std::less<>> files;
+  int failCloseWith = 0;
+
+  std::unique_ptr<HostFile> OpenForReading(std::string_view, InputKind) override {
+    throw RunError(error::kFileNotFound);
+  }
+  std::unique_ptr<HostFile> CreateOrEmpty(std::string_view name,
+                                          std::span<const FileIdentity>) override {
+    std::string& contents = files[std::string(name)];
+    contents.clear();
+    return std::make_unique<File>(*this, contents, FileIdentity{1, files.size()});
+  }
+  void Remove(std::string_view name, std::span<const FileIdentity>) override {
+    files.erase(std::string(name));
+  }
+
+ private:
+  class File final : public HostFile {
+   public:
+    File(MemoryFileSystem& host, std::string& contents, FileIdentity identity)
+        : host_(host), contents_(contents), identity_(identity) {}
+    FileIdentity Identity() const override { return identity_; }
+    std::int64_t Size() const override { return 0; }
+    std::size_t Read(std::span<char>) override { return 0; }
+    std::size_t ReadAt(std::int64_t, std::span<char>) override { return 0; }
+    void Write(std::string_view bytes) override { contents_.append(bytes); }
+    void Close() override {
+      if (host_.failCloseWith != 0) throw RunError(static_cast<std::int16_t>(host_.failCloseWith));
+    }
+
+   private:
+    MemoryFileSystem& host_;
+    std::string& contents_;
+    FileIdentity identity_;
+  };
+};
+
+TEST(ReportUnhandledErrorTest, ReportText) {
+  const std::string report =
+      "Input past end of file in line 0 of module FARWATCH at address 0003:0012\n";
+  const std::string closeReport = "\nDisk full in line 0 of module FARWATCH at address 0003:0012\n";
+  const std::string hitAnyKey = "\nHit any key to return to system\n";
+  struct Case {
+    const char* name;
+    bool interactive;
+    int failCloseWith;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"redirected", false, 0, "Turn ? \n" + report},
+      {"interactive", true, 0, "Turn ? \n" + report + hitAnyKey},
+      {"a close fails", false, error::kDiskFull, "Turn ? \n" + report + closeReport},
+      {"interactive, a close fails", true, error::kDiskFull,
+       "Turn ? \n" + report + closeReport + hitAnyKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCodeLocation({0x0003, 0x0012});
+    FakeConsoleDevice device("k", c.interactive, c.interactive);
+    MemoryFileSystem host;
+    host.failCloseWith = c.failCloseWith;
+    Console console(device);
+    Files files(host);
+    files.OpenTextOutput(2, "sight001.txt");
+    files.WriteLine(2, "row");
+    console.WriteItem("Turn ? ");
+
+    EXPECT_EQ(ReportUnhandledError(error::kInputPastEndOfFile, console, files), 1);
+    EXPECT_EQ(device.output, c.output);  // flushed
+    EXPECT_EQ(host.files["sight001.txt"], "row\r\n");
+    EXPECT_NO_THROW(files.OpenTextOutput(2, "other.txt"));  // channel 2 was closed
+    EXPECT_EQ(device.sleptMilliseconds, c.interactive ? 500 : 0);
+    EXPECT_EQ(device.rawDepth, 0);
+  }
+}
+
+TEST(ReportUnhandledErrorTest, BreakClosesFilesAndWaitsWhenInteractive) {
+  for (const bool interactive : {false, true}) {
+    SCOPED_TRACE(interactive ? "interactive" : "redirected");
+    FakeConsoleDevice device("1\x03k", interactive, interactive);
+    device.pauses = {2};
+    MemoryFileSystem host;
+    Console console(device);
+    Files files(host);
+    files.OpenTextOutput(3, "sight001.db");
+    files.WriteItem(3, "row");
+    console.WriteItem("? ");
+    if (interactive) {
+      EXPECT_THROW(console.ReadConsoleLine(), BreakRequested);
+    }
+    EXPECT_EQ(ReportBreak(console, files), 1);
+    EXPECT_EQ(host.files["sight001.db"], "row");
+    EXPECT_EQ(device.output,
+              interactive ? "? 1\n*Break*\n\nHit any key to return to system\n" : "? ");
+  }
+}
+
+// Standard output failing while the report is written: the report still closes the files and
+// returns, and does not wait for a key behind a prompt that could not be shown.
+TEST(ReportUnhandledErrorTest, ConsoleFailureInsideTheReportDoesNotEscape) {
+  for (const bool interactive : {false, true}) {
+    SCOPED_TRACE(interactive ? "interactive" : "redirected");
+    FakeConsoleDevice device("k", interactive, interactive);
+    device.failWritesWith = error::kDeviceIoError;
+    MemoryFileSystem host;
+    Console console(device);
+    Files files(host);
+    files.OpenTextOutput(2, "sight001.txt");
+    files.WriteItem(2, "row");
+    int status = 0;
+    EXPECT_NO_THROW(status = ReportUnhandledError(error::kDeviceIoError, console, files));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(host.files["sight001.txt"], "row");
+    EXPECT_EQ(device.sleptMilliseconds, 0);
+    EXPECT_EQ(device.rawDepth, 0);
+  }
+}
+
+}  // namespace
+}  // namespace farwatcher::io

@@ -1,0 +1,674 @@
+#include "io/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/host_file_system.h"
+#include "io/run_error.h"
+#include "support/temp_dir.h"
+
+namespace farwatcher::io {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// The errorNumber that the step raises; 0 when it succeeds.
+int Failure(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunError& e) {
+    return e.errorNumber;
+  }
+  return 0;
+}
+
+// Bytes that differ from block to block and within one, so that a read from the wrong place
+// shows.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
+  return bytes;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> ReadAllLines(int channel) {
+    std::vector<std::string> lines;
+    for (;;) {
+      try {
+        lines.push_back(files_.ReadTextLine(channel));
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.errorNumber, error::kInputPastEndOfFile);
+        return lines;
+      }
+    }
+  }
+
+  std::string FirstLine(std::string_view name) {
+    files_.OpenTextInput(9, name);
+    std::string line = files_.ReadTextLine(9);
+    files_.CloseFile(9);
+    return line;
+  }
+
+  testing::ScopedTempDir dir_;
+  std::unique_ptr<HostFileSystem> host_ = MakeHostFileSystem();
+  Files files_{*host_};
+};
+
+// --- Byte and record files -------------------------------------------------------------------
+
+TEST_F(FilesTest, ReadBytesAtFillsWithZerosBeyondTheEnd) {
+  const std::string big = Pattern(200'000);
+  struct Case {
+    const char* label;
+    std::string contents;
+    std::int32_t position;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"empty file", "", 1, 4},
+      {"start", "ABCDEF", 1, 4},
+      {"ends at the last byte", "ABCDEF", 3, 4},
+      {"just past the end", "ABCDEF", 7, 4},
+      {"straddles the end", "ABCDEF", 5, 4},
+      {"far past the end", "ABCDEF", 2'000'000'000, 3},
+      {"across a block boundary", big, 65'530, 20},
+      {"across two boundaries", big, 60'000, 140'000},
+      {"last bytes of a big file", big, 199'990, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes("data.dat", c.contents);
+    files_.OpenByteFile(1, "data.dat");
+    const std::size_t offset = static_cast<std::size_t>(c.position) - 1;
+    const std::size_t inside =
+        offset < c.contents.size() ? std::min(c.count, c.contents.size() - offset) : 0;
+    std::string expected = inside > 0 ? c.contents.substr(offset, inside) : "";
+    expected.resize(c.count, '\0');
+
+    std::string got(c.count, 'x');
+    EXPECT_EQ(files_.ReadBytesAt(1, c.position, got), static_cast<std::int32_t>(inside));
+    EXPECT_EQ(got, expected);
+
+    // The current position is the one after the bytes found.
+    std::string next(1, 'x');
+    const std::int32_t foundNext = files_.ReadNextBytes(1, next);
+    if (offset + inside < c.contents.size()) {
+      EXPECT_EQ(foundNext, 1);
+      EXPECT_EQ(next[0], c.contents[offset + inside]);
+    } else {
+      EXPECT_EQ(foundNext, 0);
+      EXPECT_EQ(next[0], '\0');
+    }
+    files_.CloseFile(1);
+  }
+}
+
+// The size taken at the open stays; bytes that the file lost since read as zero.
+TEST_F(FilesTest, AFileThatShrinksAfterTheOpenReadsAsZeros) {
+  const std::string big = Pattern(200'000);
+  WriteFileBytes("shipxy3.dat", big);
+  files_.OpenByteFile(2, "shipxy3.dat");
+  std::string got(10, 'x');
+  ASSERT_EQ(files_.ReadBytesAt(2, 1, got), 10);
+  fs::resize_file("shipxy3.dat", 70'000);
+  EXPECT_EQ(files_.ReadBytesAt(2, 69'996, got), 10);
+  EXPECT_EQ(got, big.substr(69'995, 5) + std::string(5, '\0'));
+  EXPECT_EQ(files_.ReadBytesAt(2, 100'001, got), 10);
+  EXPECT_EQ(got, std::string(10, '\0'));
+}
+
+TEST_F(FilesTest, SetPositionAndReadNextBytes) {
+  WriteFileBytes("data.dat", "0123456789");
+  files_.OpenByteFile(1, "data.dat");
+  std::string got(3, 'x');
+  EXPECT_EQ(files_.ReadNextBytes(1, got), 3);  // from offset 0 after the open
+  EXPECT_EQ(got, "012");
+  EXPECT_EQ(files_.ReadNextBytes(1, got), 3);
+  EXPECT_EQ(got, "345");
+  files_.SetPosition(1, 9);
+  EXPECT_EQ(files_.ReadNextBytes(1, got), 2);
+  EXPECT_EQ(got, std::string("89\0", 3));
+  EXPECT_EQ(files_.ReadNextBytes(1, got), 0);  // stays at the end
+  EXPECT_EQ(got, std::string(3, '\0'));
+  files_.SetPosition(1, 2'147'483'647);
+  EXPECT_EQ(files_.ReadNextBytes(1, got), 0);
+}
+
+TEST_F(FilesTest, PositionsAndRecordNumbersBelowOneRaise63) {
+  WriteFileBytes("data.dat", "0123456789");
+  files_.OpenByteFile(1, "data.dat");
+  files_.OpenRecordFile(2, "data.dat", 2);
+  std::string got(2, 'x');
+  struct Case {
+    const char* label;
+    std::function<void()> step;
+  };
+  const Case cases[] = {
+      {"ReadBytesAt 0", [&] { files_.ReadBytesAt(1, 0, got); }},
+      {"ReadBytesAt -1", [&] { files_.ReadBytesAt(1, -1, got); }},
+      {"ReadBytesAt lowest", [&] { files_.ReadBytesAt(1, INT32_MIN, got); }},
+      {"SetPosition 0", [&] { files_.SetPosition(1, 0); }},
+      {"SetPosition -5", [&] { files_.SetPosition(2, -5); }},
+      {"ReadRecordNumber 0", [&] { files_.ReadRecordNumber(2, 0, got); }},
+      {"ReadRecordNumber lowest", [&] { files_.ReadRecordNumber(2, INT32_MIN, got); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Failure(c.step), error::kBadRecordNumber);
+  }
+  // A failed read changes nothing: the buffer and the current position are as they were.
+  EXPECT_EQ(got, "xx");
+  EXPECT_EQ(files_.ReadNextBytes(1, got), 2);
+  EXPECT_EQ(got, "01");
+}
+
+TEST_F(FilesTest, RecordFileOf499Records) {
+  constexpr std::int32_t kLength = 6;
+  std::string contents;
+  for (int r = 1; r <= 499; ++r) {
+    const std::string record = "r" + std::to_string(1000 + r) + "|";
+    contents += record;
+  }
+  ASSERT_EQ(contents.size(), 499u * kLength);
+  WriteFileBytes("xyplan.dat", contents);
+  files_.OpenRecordFile(6, "xyplan.dat", kLength);
+
+  struct Case {
+    std::int32_t record;
+    std::int32_t found;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {1, 6, "r1001|"},
+      {499, 6, "r1499|"},
+      {500, 0, std::string(6, '\0')},
+      // (r - 1) x 6 is 2 modulo 2^32: a 32-bit offset would read bytes of record 1.
+      {715'827'884, 0, std::string(6, '\0')},
+      {INT32_MAX, 0, std::string(6, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::string got(kLength, 'x');
+    EXPECT_EQ(files_.ReadRecordNumber(6, c.record, got), c.found);
+    EXPECT_EQ(got, c.bytes);
+  }
+
+  // A record of no bytes is refused, and the channel stays free.
+  EXPECT_EQ(Failure([&] { files_.OpenRecordFile(5, "xyplan.dat", 0); }),
+            error::kIllegalFunctionCall);
+  EXPECT_EQ(Failure([&] { files_.OpenRecordFile(5, "xyplan.dat", 20); }), 0);
+
+  // The current position follows the record read.
+  std::string got(kLength, 'x');
+  files_.ReadRecordNumber(6, 2, got);
+  EXPECT_EQ(files_.ReadNextBytes(6, got), kLength);
+  EXPECT_EQ(got, "r1003|");
+}
+
+// --- Text input ------------------------------------------------------------------------------
+
+TEST_F(FilesTest, ReadTextLineSplitsLines) {
+  const std::string longLine(200'000, 'x');
+  // A CR that is the last byte of the first block read, with its LF in the next.
+  const std::string atBlockEnd(65'535, 'y');
+  struct Case {
+    const char* label;
+    std::string contents;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"7 CR LF", "7\r\n", {"7"}},
+      {"CR alone ends lines", "a\rb\r", {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"last line without an end", "a\r\nb", {"a", "b"}},
+      {"empty lines", "\r\n\r\r\n", {"", "", ""}},
+      {"only one LF goes with a CR", "a\r\n\nb", {"a", "\nb"}},
+      {"CR CR", "a\r\rb", {"a", "", "b"}},
+      {"lone LF is text", "a\nb\r\n", {"a\nb"}},
+      {"lone LF at the end", "a\n", {"a\n"}},
+      {"CR after a lone LF is text", "a\n\rb\rc", {"a\n\rb", "c"}},
+      {"LF at line start is lone", "a\r\n\n\rb\r", {"a", "\n\rb"}},
+      {"LF after a CR of the text is not lone", "a\n\r\n\rb", {"a\n\r\n", "b"}},
+      {"byte 26 ends the file",
+       "a\x1a"
+       "b\r\nc\r\n",
+       {"a"}},
+      {"byte 26 first",
+       "\x1a"
+       "abc\r\n",
+       {}},
+      {"byte 26 after a line end", "a\r\n\x1a\r\n", {"a"}},
+      {"zero bytes dropped", std::string("a\0b\0\r\n", 6), {"ab"}},
+      {"only zero bytes", std::string("\0\0", 2), {""}},
+      {"a zero byte parts LF and CR", std::string("a\n\0\rb", 5), {"a\n", "b"}},
+      {"spaces, quotes and commas stay", " a, \"b\" \r\n", {" a, \"b\" "}},
+      {"bytes above 127 stay", "\x80\xff\r\n", {"\x80\xff"}},
+      {"longer than a block", longLine + "\r\ny", {longLine, "y"}},
+      {"CR LF across a block end", atBlockEnd + "\r\ny", {atBlockEnd, "y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes("lines.txt", c.contents);
+    files_.OpenTextInput(7, "lines.txt");
+    EXPECT_EQ(ReadAllLines(7), c.lines);
+    // Past the end it stays at the end.
+    EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), error::kInputPastEndOfFile);
+    files_.CloseFile(7);
+  }
+}
+
+// --- Text output -----------------------------------------------------------------------------
+
+TEST_F(FilesTest, TextOutputHoldsExactlyTheBytesWritten) {
+  std::string allBytes;
+  for (int b = 0; b < 256; ++b) allBytes.push_back(static_cast<char>(b));
+  const std::string big = Pattern(150'000);
+  struct Case {
+    const char* label;
+    std::function<void()> write;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, ""},
+      {"empty WriteLine", [&] { files_.WriteLine(3, ""); }, "\r\n"},
+      {"items and lines",
+       [&] {
+         files_.WriteItem(3, "ab");
+         files_.WriteLine(3, "c");
+         files_.WriteItem(3, "d");
+       },
+       "abc\r\nd"},
+      {"every byte value", [&] { files_.WriteItem(3, allBytes); }, allBytes},
+      {"more than a buffer",
+       [&] {
+         for (std::size_t at = 0; at < big.size(); at += 1000) {
+           files_.WriteItem(3, std::string_view(big).substr(at, 1000));
+         }
+       },
+       big},
+      {"one item bigger than the buffer", [&] { files_.WriteLine(3, big); }, big + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes("sight001.db", "old contents that must go");
+    files_.OpenTextOutput(3, "sight001.db");
+    c.write();
+    files_.CloseFile(3);
+    EXPECT_EQ(ReadFileBytes("sight001.db"), c.expected);
+  }
+}
+
+TEST_F(FilesTest, OpenTextOutputCreatesWithTheNameAsWritten) {
+  files_.OpenTextOutput(2, "Sight001.TXT");
+  files_.CloseFile(2);
+  EXPECT_TRUE(fs::exists(dir_.Path() / "Sight001.TXT"));
+
+  // An existing file matching in other letter case is the one emptied; no second file appears.
+  WriteFileBytes("player.dat", "5\r\n");
+  files_.OpenTextOutput(9, "PLAYER.DAT");
+  files_.WriteLine(9, "7");
+  files_.CloseFile(9);
+  EXPECT_EQ(ReadFileBytes("player.dat"), "7\r\n");
+  EXPECT_FALSE(fs::exists(dir_.Path() / "PLAYER.DAT"));
+}
+
+TEST_F(FilesTest, FilesStillOpenAreCompletedWhenFilesEnds) {
+  {
+    Files files(*host_);
+    files.OpenTextOutput(2, "report.txt");
+    files.WriteItem(2, "kept");
+  }
+  EXPECT_EQ(ReadFileBytes("report.txt"), "kept");
+}
+
+// A device with no room: the failure shows at a write once the buffer goes out, and at the
+// latest at the close.
+TEST_F(FilesTest, NoRoomRaises61AtAWriteOrAtTheClose) {
+  struct Case {
+    const char* label;
+    std::size_t bytes;
+    int atWrite;
+    int atClose;
+  };
+  const Case cases[] = {
+      {"nothing written", 0, 0, 0},
+      {"a short line", 10, 0, error::kDiskFull},
+      {"more than a buffer", 200'000, error::kDiskFull, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    files_.OpenTextOutput(3, "/dev/full");
+    EXPECT_EQ(Failure([&] { files_.WriteItem(3, std::string(c.bytes, 'x')); }), c.atWrite);
+    EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), c.atClose);
+    // The channel is free either way.
+    EXPECT_EQ(Failure([&] { files_.WriteItem(3, "x"); }), error::kBadFileNameOrNumber);
+  }
+}
+
+TEST_F(FilesTest, CloseAllFilesClosesEveryChannelAndRaisesTheFirstFailure) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  files_.OpenTextOutput(1, "/proc/self/mem");  // refuses every write: 57
+  files_.WriteItem(1, "lost");
+  files_.OpenTextOutput(2, "report.txt");
+  files_.WriteLine(2, "kept");
+  files_.OpenTextOutput(3, "/dev/full");  // 61
+  files_.WriteItem(3, "lost too");
+  WriteFileBytes("race.nm", "r");
+  files_.OpenByteFile(255, "race.nm");
+
+  EXPECT_EQ(Failure([&] { files_.CloseAllFiles(); }), error::kDeviceIoError);
+  EXPECT_EQ(ReadFileBytes("report.txt"), "kept\r\n");
+  for (int channel : {1, 2, 3, 255}) {
+    SCOPED_TRACE(channel);
+    EXPECT_EQ(Failure([&] { files_.OpenByteFile(channel, "race.nm"); }), 0);
+  }
+  files_.CloseAllFiles();
+}
+
+// A device that refuses every transfer (offset 0 of a process's memory is never mapped).
+TEST_F(FilesTest, OtherTransferFailuresRaise57) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  files_.OpenTextInput(7, "/proc/self/mem");
+  EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), error::kDeviceIoError);
+  files_.CloseFile(7);
+
+  files_.OpenTextOutput(3, "/proc/self/mem");
+  files_.WriteItem(3, "x");
+  EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), error::kDeviceIoError);
+}
+
+// --- Channels --------------------------------------------------------------------------------
+
+TEST_F(FilesTest, BadChannelsRaise52) {
+  WriteFileBytes("a.txt", "line\r\n");
+  files_.OpenTextInput(1, "a.txt");
+  files_.OpenTextOutput(2, "out.txt");
+  files_.OpenByteFile(3, "a.txt");
+  files_.OpenRecordFile(4, "a.txt", 2);
+  std::string into(2, 'x');
+  struct Case {
+    const char* label;
+    std::function<void()> step;
+  };
+  const Case cases[] = {
+      {"open on channel 0", [&] { files_.OpenTextInput(0, "a.txt"); }},
+      {"open on channel 256", [&] { files_.OpenByteFile(256, "a.txt"); }},
+      {"open on channel -1", [&] { files_.OpenTextOutput(-1, "b.txt"); }},
+      {"close channel 0", [&] { files_.CloseFile(0); }},
+      {"read a free channel", [&] { files_.ReadTextLine(5); }},
+      {"write a free channel", [&] { files_.WriteLine(255, "x"); }},
+      {"bytes of a free channel", [&] { files_.ReadBytesAt(5, 1, into); }},
+      {"write a text input", [&] { files_.WriteItem(1, "x"); }},
+      {"line of a text output", [&] { files_.ReadTextLine(2); }},
+      {"bytes of a text input", [&] { files_.ReadBytesAt(1, 1, into); }},
+      {"bytes of a text output, bad position too", [&] { files_.ReadBytesAt(2, 0, into); }},
+      {"line of a byte file", [&] { files_.ReadTextLine(3); }},
+      {"write a record file", [&] { files_.WriteLine(4, "x"); }},
+      {"record of a byte file", [&] { files_.ReadRecordNumber(3, 1, into); }},
+      {"set position of a text input", [&] { files_.SetPosition(1, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Failure(c.step), error::kBadFileNameOrNumber);
+  }
+  EXPECT_FALSE(fs::exists(dir_.Path() / "b.txt"));
+  EXPECT_EQ(files_.ReadTextLine(1), "line");
+
+  // A free channel, and channel 255, are fine to close.
+  EXPECT_EQ(Failure([&] { files_.CloseFile(200); }), 0);
+  EXPECT_EQ(Failure([&] { files_.CloseFile(255); }), 0);
+}
+
+TEST_F(FilesTest, OpenOnAChannelInUseRaises55AndKeepsTheOpenFile) {
+  WriteFileBytes("first.txt", "one\r\ntwo\r\n");
+  WriteFileBytes("other.txt", "other\r\n");
+  struct Case {
+    const char* label;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"OpenTextInput", [&] { files_.OpenTextInput(7, "other.txt"); }},
+      {"OpenTextOutput", [&] { files_.OpenTextOutput(7, "other.txt"); }},
+      {"OpenByteFile", [&] { files_.OpenByteFile(7, "other.txt"); }},
+      {"OpenRecordFile", [&] { files_.OpenRecordFile(7, "other.txt", 4); }},
+      {"the same file", [&] { files_.OpenTextInput(7, "first.txt"); }},
+  };
+  files_.OpenTextInput(7, "first.txt");
+  EXPECT_EQ(files_.ReadTextLine(7), "one");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Failure(c.open), error::kFileAlreadyOpen);
+  }
+  EXPECT_EQ(files_.ReadTextLine(7), "two");
+  EXPECT_EQ(ReadFileBytes("other.txt"), "other\r\n");
+}
+
+TEST_F(FilesTest, EmptyingOrDeletingAFileOpenElsewhereRaises55) {
+  fs::create_directory("sub");
+  WriteFileBytes("data.txt", "data\r\n");
+  fs::create_hard_link("data.txt", "link.txt");
+  struct Case {
+    const char* label;
+    std::function<void()> open;  // puts data.txt on channel 1
+    std::string name;            // then tried on channel 2 and deleted
+    std::string contentsAfter;
+  };
+  const Case cases[] = {
+      {"as text input, same name", [&] { files_.OpenTextInput(1, "data.txt"); }, "data.txt",
+       "data\r\n"},
+      {"as byte file, other case", [&] { files_.OpenByteFile(1, "data.txt"); }, "DATA.TXT",
+       "data\r\n"},
+      {"as record file, other spelling", [&] { files_.OpenRecordFile(1, "Data.Txt", 3); },
+       "sub/../data.txt", "data\r\n"},
+      {"as text output, dotted",
+       [&] {
+         files_.OpenTextOutput(1, "data.txt");
+         files_.WriteItem(1, "new");
+       },
+       ".\\data.txt", "new"},
+      {"a hard link", [&] { files_.OpenTextInput(1, "data.txt"); }, "link.txt", "data\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes("data.txt", "data\r\n");
+    c.open();
+    EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, c.name); }), error::kFileAlreadyOpen);
+    EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), error::kFileAlreadyOpen);
+    files_.CloseAllFiles();
+    // The failed operations changed nothing and left channel 2 free.
+    EXPECT_EQ(ReadFileBytes("data.txt"), c.contentsAfter);
+    EXPECT_EQ(Failure([&] { files_.OpenTextInput(2, c.name); }), 0);
+    files_.CloseAllFiles();
+  }
+}
+
+// --- Names and the host ----------------------------------------------------------------------
+
+struct Opener {
+  const char* label;
+  void (*run)(Files& files, std::string_view name);
+};
+
+const Opener kOpeners[] = {
+    {"OpenTextInput", [](Files& f, std::string_view n) { f.OpenTextInput(1, n); }},
+    {"OpenByteFile", [](Files& f, std::string_view n) { f.OpenByteFile(1, n); }},
+    {"OpenRecordFile", [](Files& f, std::string_view n) { f.OpenRecordFile(1, n, 6); }},
+    {"OpenTextOutput", [](Files& f, std::string_view n) { f.OpenTextOutput(1, n); }},
+    {"DeleteFile", [](Files& f, std::string_view n) { f.DeleteFile(n); }},
+};
+constexpr int kNotTried = -1;
+
+TEST_F(FilesTest, HostConditionsBecomeErrorNumbers) {
+  WriteFileBytes("plain.txt", "plain\r\n");
+  WriteFileBytes("locked.txt", "locked\r\n");
+  fs::permissions("locked.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory("sub");
+  const std::string tooLongPart(300, 'n');
+  std::string tooLongPath;
+  while (tooLongPath.size() < 5000) tooLongPath += "d/";
+  tooLongPath += "x.txt";
+
+  struct Case {
+    std::string name;
+    // For OpenTextInput, OpenByteFile, OpenRecordFile, OpenTextOutput, DeleteFile in turn.
+    std::array<int, 5> numbers;
+  };
+  const Case cases[] = {
+      {"missing.txt", {53, 53, 53, kNotTried, 53}},
+      {"nodir/x.txt", {76, 76, 76, 76, 53}},
+      {"nodir\\deeper\\x.txt", {76, 76, 76, 76, 53}},
+      {"plain.txt/x.txt", {76, 76, 76, 76, 53}},
+      {"plain.txt\\", {76, 76, 76, 76, 53}},
+      {"sub", {75, 75, 75, 75, 75}},
+      {"SUB\\", {75, 75, 75, 75, 75}},
+      {".", {75, 75, 75, 75, 75}},
+      {"locked.txt", {0, 0, 0, 75, 75}},
+      {"Locked.TXT", {0, 0, 0, 75, 75}},
+      {"PLAIN.txt", {0, 0, 0, kNotTried, kNotTried}},
+      {"c:\\games\\x.dat", {68, 68, 68, 68, 68}},
+      {"Z:plain.txt", {68, 68, 68, 68, 68}},
+      {tooLongPart, {64, 64, 64, 64, 64}},
+      {tooLongPath, {64, 64, 64, 64, 64}},
+      {"", {64, 64, 64, 64, 64}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < std::size(kOpeners); ++i) {
+      if (c.numbers[i] == kNotTried) continue;
+      SCOPED_TRACE(std::string(kOpeners[i].label) + " " + c.name.substr(0, 40));
+      EXPECT_EQ(Failure([&] { kOpeners[i].run(files_, c.name); }), c.numbers[i]);
+      files_.CloseAllFiles();
+    }
+  }
+  // Nothing was created, emptied or removed.
+  EXPECT_EQ(ReadFileBytes("locked.txt"), "locked\r\n");
+  EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
+  EXPECT_TRUE(fs::is_directory("sub"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
+}
+
+TEST_F(FilesTest, BadNamesRaise64BeforeTheHostIsAsked) {
+  WriteFileBytes("plain.txt", "plain\r\n");
+  std::vector<std::string> names;
+  for (char bad : std::string_view("\"+,;<=>[]|*?")) names.push_back(std::string("a") + bad + "b");
+  for (int control : {1, 9, 10, 13, 26, 31}) {
+    names.push_back("plain" + std::string(1, static_cast<char>(control)) + ".txt");
+  }
+  names.push_back(std::string("plain.txt\0", 10));
+  names.insert(names.end(), {":x", "1:x", "ab:c", "c:a:b", "c:*.dat", "plain.txt:"});
+  for (const std::string& name : names) {
+    for (const Opener& opener : kOpeners) {
+      SCOPED_TRACE(std::string(opener.label) + " " + name);
+      EXPECT_EQ(Failure([&] { opener.run(files_, name); }), error::kBadFileName);
+    }
+  }
+  EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, NamesAreFoundInOtherLetterCase) {
+  fs::create_directories("Game/Turn 12");
+  WriteFileBytes("Game/Turn 12/target3.dat", "target\r\n");
+  WriteFileBytes("hullspec.dat", "hulls\r\n");
+  WriteFileBytes("a.txt", "lower\r\n");
+  WriteFileBytes("A.txt", "upper\r\n");
+  WriteFileBytes("\xe9t\xe9.txt", "accented\r\n");
+  const std::string absolute = dir_.Path().string();
+  struct Case {
+    std::string name;
+    std::string line;  // empty: not found (53)
+  };
+  const Case cases[] = {
+      {"HULLSPEC.DAT", "hulls"},
+      {"game\\TURN 12\\Target3.DAT", "target"},
+      {"GAME/turn 12/TARGET3.dat", "target"},
+      {"game//turn 12\\\\target3.dat", "target"},
+      {absolute + "\\GAME\\Turn 12\\target3.DAT", "target"},
+      {"a.txt", "lower"},  // as written first
+      {"A.txt", "upper"},
+      {"a.TXT", "upper"},     // several match: the first in byte order ('A' before 'a')
+      {"\xc9t\xc9.txt", ""},  // only A-Z have a case
+      {"\xe9T\xe9.TXT", "accented"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.line.empty()) {
+      EXPECT_EQ(Failure([&] { files_.OpenTextInput(9, c.name); }), error::kFileNotFound);
+    } else {
+      EXPECT_EQ(FirstLine(c.name), c.line);
+    }
+  }
+
+  // Output into a directory found in other case; the new file's own name as written.
+  files_.OpenTextOutput(2, "GAME\\Report.TXT");
+  files_.CloseFile(2);
+  EXPECT_TRUE(fs::exists(dir_.Path() / "Game" / "Report.TXT"));
+}
+
+TEST_F(FilesTest, TooManyOpenFilesRaise67) {
+  WriteFileBytes("plain.txt", "plain\r\n");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor becomes the limit, so no further one can be had.
+  const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> numbers;
+  for (const Opener& opener : kOpeners) {
+    if (std::string_view(opener.label) == "DeleteFile") continue;
+    numbers.push_back(Failure([&] { opener.run(files_, "plain.txt"); }));
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(numbers, (std::vector<int>{67, 67, 67, 67}));
+  EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
+}
+
+TEST_F(FilesTest, RefusedPermissionRaises70) {
+  // Even root may not create files in the kernel's own directories.
+  if (!fs::is_directory("/sys/kernel")) GTEST_SKIP() << "no /sys";
+  EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "/sys/farwatcher.txt"); }),
+            error::kPermissionDenied);
+}
+
+TEST_F(FilesTest, DeleteFileRemovesTheFileFoundByItsName) {
+  struct Case {
+    std::string existing;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"player.dat", "player.dat"},
+      {"player.dat", "PLAYER.DAT"},
+      {"sub/player.dat", "SUB\\Player.dat"},
+  };
+  fs::create_directory("sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(c.existing, "5\r\n");
+    files_.DeleteFile(c.name);
+    EXPECT_FALSE(fs::exists(c.existing));
+    EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), error::kFileNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace farwatcher::io

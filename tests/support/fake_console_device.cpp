@@ -1,0 +1,68 @@
+#include "support/fake_console_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "io/run_error.h"
+
+namespace farwatcher::testing {
+
+void FakeConsoleDevice::Write(std::string_view bytes) {
+  calls.emplace_back("Write");
+  if (failWritesWith != 0) throw io::RunError(static_cast<std::int16_t>(failWritesWith));
+  output.append(bytes);
+  ++writes;
+}
+
+std::size_t FakeConsoleDevice::NextPause(std::size_t from) const {
+  std::size_t next = input_.size();
+  for (const std::size_t pause : pauses) {
+    if (pause >= from) next = std::min(next, pause);
+  }
+  return next;
+}
+
+std::size_t FakeConsoleDevice::Read(char* buffer, std::size_t size) {
+  calls.emplace_back("Read");
+  outputAtRead.push_back(output);
+  std::size_t n = std::min(size, NextPause(position_ + 1) - position_);
+  if (readChunk != 0) n = std::min(n, readChunk);
+  std::memcpy(buffer, input_.data() + position_, n);
+  position_ += n;
+  return n;
+}
+
+void FakeConsoleDevice::BeginRawInput() {
+  calls.emplace_back("Begin");
+  ++rawDepth;
+}
+
+void FakeConsoleDevice::EndRawInput() {
+  calls.emplace_back("End");
+  --rawDepth;
+}
+
+bool FakeConsoleDevice::WaitForInput(int) {
+  calls.emplace_back("Wait");
+  // A pause is waited out once; after it the next burst is there.
+  const auto pause = std::find(pauses.begin(), pauses.end(), position_);
+  if (pause != pauses.end()) {
+    pauses.erase(pause);
+    return false;
+  }
+  return position_ < input_.size();
+}
+
+void FakeConsoleDevice::DiscardTypeAhead() {
+  calls.emplace_back("Discard");
+  ++discards;
+  // What was typed up to now; at a pause nothing is waiting.
+  position_ = NextPause(position_);
+}
+
+void FakeConsoleDevice::Sleep(int milliseconds) {
+  calls.emplace_back("Sleep " + std::to_string(milliseconds));
+  sleptMilliseconds += milliseconds;
+}
+
+}  // namespace farwatcher::testing
