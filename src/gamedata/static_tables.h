@@ -8,13 +8,15 @@ class Files;
 
 namespace farwatcher::gamedata {
 
-// The game's static files, read from the current directory. None of them has a header;
+// The game's static files, read from the current directory. Each loader opens its file, reads
+// it and closes it again before it returns. None of them has a header;
 // numbers are 16-bit signed, low byte first; bytes past the end of a file read as zero.
 //
 // hullspec.dat, channel 1 (byte file): records of 60 bytes, record k at offset 60 x (k - 1)
 //   offset 0, 30 bytes: hull name       offset 30, 30 bytes: further data, not read
 //   Reading stops at the first name that starts at or past the end of the file; a name cut
 //   short is kept with zero bytes and is the last. At most 200 names are read.
+//   Entry 0 becomes "(Unknown Class)", the entries past the last name the empty text.
 void LoadHullNames(io::Files& files, HullNameTable& table);
 
 // planet.nm, channel 5 (20-byte records): planet n's name at offset 20 x (n - 1), n = 1..500.
