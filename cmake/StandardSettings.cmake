@@ -18,6 +18,9 @@ if(FARWATCHER_SANITIZE)
   target_compile_options(farwatcher_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(farwatcher_sanitizers INTERFACE -fsanitize=address,undefined)
+  # Lets a test that starves the process of file descriptors skip itself: the sanitizers'
+  # own checks need descriptors too.
+  target_compile_definitions(farwatcher_sanitizers INTERFACE FARWATCHER_SANITIZED_BUILD=1)
 endif()
 
 add_library(farwatcher_settings INTERFACE)

@@ -623,6 +623,9 @@ TEST_F(FilesTest, NamesAreFoundInOtherLetterCase) {
 }
 
 TEST_F(FilesTest, TooManyOpenFilesRaise67) {
+#ifdef FARWATCHER_SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizers' runtime needs file descriptors of its own";
+#endif
   WriteFileBytes("plain.txt", "plain\r\n");
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
