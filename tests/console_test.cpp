@@ -57,8 +57,8 @@ TEST(ConsoleOutputTest, FitRule) {
        Repeat('y', 80) + "\n" + Repeat('y', 80) + "\n" + Repeat('y', 80) + "\n" + Repeat('y', 16),
        16},
       {"256 after text", 10, 256,
-       Repeat('x', 10) + "\n" + Repeat('y', 80) + "\n" + Repeat('y', 80) + "\n" +
-           Repeat('y', 80) + "\n" + Repeat('y', 16),
+       Repeat('x', 10) + "\n" + Repeat('y', 80) + "\n" + Repeat('y', 80) + "\n" + Repeat('y', 80) +
+           "\n" + Repeat('y', 16),
        16},
   };
   for (const Case& c : cases) {
@@ -114,17 +114,17 @@ TEST(ConsoleOutputTest, BellAndLineEndsInsideText) {
 }
 
 TEST(ConsoleOutputTest, TerminalShowsCodePage437GlyphsRedirectedWritesBytes) {
-  const std::string item("\x00\x01\x1b\x7f\x80\xb3\xe1\xff" "A", 9);
+  const std::string item("\x00\x01\x1b\x7f\x80\xb3\xe1\xffZ", 9);
   const std::string glyphs =
-      " "             // 0
-      "\u263A"        // 1
-      "\u2190"        // 27
-      "\u2302"        // 127
-      "\u00C7"        // 128
-      "\u2502"        // 179
-      "\u00DF"        // 225
-      "\u00A0"        // 255
-      "A";
+      " "       // 0
+      "\u263A"  // 1
+      "\u2190"  // 27
+      "\u2302"  // 127
+      "\u00C7"  // 128
+      "\u2502"  // 179
+      "\u00DF"  // 225
+      "\u00A0"  // 255
+      "Z";
   for (const bool terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "terminal" : "redirected");
     FakeConsoleDevice device("", false, terminal);
@@ -353,18 +353,17 @@ TEST(ReadConsoleLineTest, TerminalKeys) {
       {"Enter as CR", "42\r", "42", "42\n"},
       {"Enter as LF", "42\n", "42", "42\n"},
       {"Backspace", "4x\b2\r", "42", "4x\b \b2\n"},
-      {"Delete key as Backspace", "4x\x7f" "2\r", "42", "4x\b \b2\n"},
-      {"Backspace on an empty line", "\b\x7f" "4\r", "4", "4\n"},
-      {"control bytes ignored", "\x01" "4\t\x1a\x1b" "2\r", "42", "42\n"},
-      {"cursor and function keys ignored",
-       "4\x1b[A\x1b[D\x1bOP\x1b[15~\x1b[1;5C\x1b[[A" "2\r", "42", "42\n"},
+      {"Delete key as Backspace", "ax\x7fz\r", "az", "ax\b \bz\n"},
+      {"Backspace on an empty line", "\b\x7fq\r", "q", "q\n"},
+      {"control bytes ignored", "\x01q\t\x1a\x1bw\r", "qw", "qw\n"},
+      {"cursor and function keys ignored", "4\x1b[A\x1b[D\x1bOP\x1b[15~\x1b[1;5C\x1b[[A2\r", "42",
+       "42\n"},
       {"Escape then a letter", "\x1bx\r", "x", "x\n"},
       {"high bytes echoed as glyphs", "\x80\xff\r", "\x80\xff", "\u00C7\u00A0\n"},
       {"value rules apply", "  42  \r", "42", "  42  \n"},
       {"Redo from start", "12,3\r7\r", "7", "12,3" + std::string(kRedo) + "7\n"},
       {"terminal gone after typing", "42", "42", "42\n"},
-      {"at most 255 characters",
-       Repeat('a', 255) + "bc\bd\r", Repeat('a', 254) + "d",
+      {"at most 255 characters", Repeat('a', 255) + "bc\bd\r", Repeat('a', 254) + "d",
        Repeat('a', 80) + "\n" + Repeat('a', 80) + "\n" + Repeat('a', 80) + "\n" + Repeat('a', 15) +
            "\a\a\b \bd\n"},
   };
@@ -425,7 +424,7 @@ TEST(ReadConsoleLineTest, CtrlCBreaks) {
     std::string output;
   };
   const Case cases[] = {
-      {"Turn ? ", "12\x03" "7\r", "Turn ? 12\n*Break*\n"},
+      {"Turn ? ", "12\x03z\r", "Turn ? 12\n*Break*\n"},
       {"", "\x03", "*Break*\n"},
   };
   for (const Case& c : cases) {
@@ -445,8 +444,8 @@ TEST(ReadConsoleLineTest, RawInputSpansTheReadOnly) {
   device.readChunk = 1;
   Console console(device);
   EXPECT_EQ(console.ReadConsoleLine(), "4");
-  EXPECT_EQ(device.calls, (std::vector<std::string>{"Begin", "Read", "Write", "Read", "End",
-                                                    "Write"}));
+  EXPECT_EQ(device.calls,
+            (std::vector<std::string>{"Begin", "Read", "Write", "Read", "End", "Write"}));
 
   FakeConsoleDevice gone("", true, true);
   Console goneConsole(gone);
@@ -463,8 +462,8 @@ TEST(ConsoleTest, WaitForKey) {
   console.WriteItem("Hit any key");
   device.calls.clear();
   console.WaitForKey();
-  EXPECT_EQ(device.calls, (std::vector<std::string>{"Write", "Sleep 500", "Discard", "Begin",
-                                                    "Read", "End"}));
+  EXPECT_EQ(device.calls,
+            (std::vector<std::string>{"Write", "Sleep 500", "Discard", "Begin", "Read", "End"}));
   EXPECT_EQ(device.output, "1\nHit any key");  // the key is not shown
   EXPECT_EQ(device.rawDepth, 0);
   EXPECT_EQ(console.ReadConsoleLine(), "7");
@@ -495,8 +494,7 @@ TEST(CommandLineTextTest, UpperCasesAfterLeadingSpaces) {
 TEST(CommandLineTextTest, LongestText) {
   EXPECT_EQ(CommandLineText(Repeat('a', 32767)), Repeat('A', 32767));
   EXPECT_EQ(CommandLineText("  " + Repeat('a', 32767)).size(), 32767u);
-  EXPECT_EQ(RaisedNumber([] { CommandLineText(Repeat('a', 32768)); }),
-            error::kIllegalFunctionCall);
+  EXPECT_EQ(RaisedNumber([] { CommandLineText(Repeat('a', 32768)); }), error::kIllegalFunctionCall);
 }
 
 // --- The unhandled-error report -------------------------------------------------------------

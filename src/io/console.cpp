@@ -21,6 +21,8 @@ constexpr unsigned char kDelete = 127;
 
 // A typed line holds at most this many characters.
 constexpr std::size_t kMaxLineLength = 255;
+// An item this long always starts on a line of its own.
+constexpr std::size_t kLongItemLength = 256;
 // The longest text the program holds (a 16-bit length).
 constexpr std::size_t kMaxTextLength = 32767;
 // Output is handed to the device when the buffer reaches this size, and at the latest before a
@@ -135,7 +137,7 @@ Console::~Console() {
 void Console::WriteItem(std::string_view text) {
   const std::size_t length = text.size();
   const auto room = static_cast<std::size_t>(kConsoleWidth - column_);
-  if (column_ > 0 && (length > kMaxLineLength || room < length)) PutLineEnd();
+  if (column_ > 0 && (length >= kLongItemLength || room < length)) PutLineEnd();
   Put(text);
   FlushIfFull();
 }
