@@ -463,7 +463,7 @@ TEST(ConsoleTest, WaitForKey) {
   device.calls.clear();
   console.WaitForKey();
   EXPECT_EQ(device.calls,
-            (std::vector<std::string>{"Write", "Sleep 500", "Discard", "Begin", "Read", "End"}));
+            (std::vector<std::string>{"Write", "Begin", "Sleep 500", "Discard", "Read", "End"}));
   EXPECT_EQ(device.output, "1\nHit any key");  // the key is not shown
   EXPECT_EQ(device.rawDepth, 0);
   EXPECT_EQ(console.ReadConsoleLine(), "7");

@@ -348,11 +348,13 @@ bool Console::InputWithin(int milliseconds) {
 
 void Console::WaitForKey() {
   Flush();
+  // Raw from before the pause: a key pressed during it is not echoed by the terminal, and the
+  // discard then throws it away, so only a key pressed after the pause ends the wait.
+  const RawInput raw(device_);
   device_.Sleep(kKeyPauseMilliseconds);
   device_.DiscardTypeAhead();
   inputBuffer_.clear();
   inputPosition_ = 0;
-  const RawInput raw(device_);
   char key = 0;
   device_.Read(&key, 1);
 }
