@@ -268,6 +268,8 @@ class FileErrors(harness.FarwatcherCase):
         self.assertEqual(result.file("sight042.db"), b"")
         self.assertEqual(result.file("sight042.txt"), b"old report")
 
+    @harness.posix_only("Windows has drives: c: exists there, so the name reaches a missing "
+                        "directory (76) instead")
     def test_drive_letter_names_a_device_this_host_lacks(self):
         self.game(turn_files=False)
         result = self.run_program(b"42\n", ["C:\\Play\\Game1"])

@@ -13,6 +13,15 @@ import tempfile
 import unittest
 
 BINARY = None  # set by main() from the command line
+# A program that the binary is run through, from FARWATCHER_RUNNER split at spaces: "wine" for
+# farwatcher.exe. Empty when the binary runs on this host itself.
+RUNNER = os.environ.get("FARWATCHER_RUNNER", "").split()
+
+
+def posix_only(reason):
+    """Skips a case whose behaviour belongs to POSIX hosts when the binary runs through a runner
+    (another host's binary); `reason` says what differs there."""
+    return unittest.skipIf(RUNNER, reason)
 
 # The banner on a redirected console: no clear-screen bytes, an empty first row, the four
 # titles centred in 75 columns, four empty rows.
@@ -91,7 +100,7 @@ class FarwatcherCase(unittest.TestCase):
                 self.write("shipxy%s.dat" % player.decode(), b"")
 
     def run_program(self, stdin=b"", args=(), env=None):
-        completed = subprocess.run([BINARY, *args], input=stdin, cwd=self.directory,
+        completed = subprocess.run([*RUNNER, BINARY, *args], input=stdin, cwd=self.directory,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    timeout=60, env=env)
         result = Result(self.directory, completed)

@@ -1,19 +1,32 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace farwatcher::testing {
 
+// The directory is made under a random name; create_directory fails for a name that exists, so
+// the directory is this test's alone (on every host, without mkdtemp).
 ScopedTempDir::ScopedTempDir() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "farwatcher-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0;; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "farwatcher-test-%012llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    if (std::filesystem::create_directory(base / name)) {
+      path_ = base / name;
+      break;
+    }
+    if (attempt == 100) throw std::runtime_error("cannot make a test directory");
+  }
   std::filesystem::current_path(path_);
 }
 

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Windows: cross-builds farwatcher.exe and the unit tests with mingw-w64 (warnings as errors, the
+# "mingw" preset, build-mingw/), runs the unit tests and the end-to-end suites under wine on the
+# same fixtures and golden files as on Linux, and packs the .zip with CPack.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+
+# wine64 runs 64-bit programs; googletest holds the GoogleTest sources that the cross build
+# compiles (there is no mingw-w64 package of it).
+ensure_packages cmake make python3 g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+  googletest wine wine64
+
+echo "-- cross build (mingw-w64)"
+cmake --preset mingw
+cmake --build --preset mingw
+
+# The end-to-end cases make their demo game with this host's generator.
+if [[ ! -x build/farwatcher-demo-game ]]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target farwatcher-demo-game
+fi
+
+# wine in a private prefix, without a display, without its debugging messages and without the
+# offers to install its browser and .NET runtimes.
+scratch="$(mktemp -d)"
+export WINEPREFIX="$scratch/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+stop_wine() {
+  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap stop_wine EXIT
+
+echo "-- wine prefix"
+timeout 300 wineboot -i </dev/null >/dev/null 2>&1
+# One wine server for all runs. Started on demand instead, it would be started by a test's run,
+# inherit that run's output pipes and hold them open for seconds after the program has ended.
+# (The server that wineboot started is let go first: it is not the persistent kind.)
+timeout 60 wineserver -w
+wineserver -p </dev/null >/dev/null 2>&1
+timeout 120 wine build-mingw/farwatcher.exe --version </dev/null >/dev/null 2>&1
+
+echo "-- unit tests under wine"
+for test in analysis_test text_test gamedata_test report_test console_test driver_test \
+  run_error_test files_windows_test; do
+  echo "$test"
+  timeout 300 wine "build-mingw/tests/$test.exe" --gtest_brief=1 </dev/null
+done
+
+echo "-- end-to-end tests under wine"
+for suite in driver listing demo; do
+  FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
+    timeout 900 python3 "tests/e2e/${suite}_e2e.py" build-mingw/farwatcher.exe </dev/null
+done
+
+echo "-- zip (CPack)"
+rm -f build-mingw/farwatcher-*.zip
+(cd build-mingw && cpack -G ZIP)
+python3 - build-mingw/farwatcher-*.zip <<'EOF'
+import sys, zipfile
+names = [name.split("/", 1)[-1] for name in zipfile.ZipFile(sys.argv[1]).namelist()]
+missing = [want for want in ("farwatcher.exe", "README.md")
+           if not any(name.rsplit("/", 1)[-1] == want for name in names)]
+if missing:
+    sys.exit("the zip lacks %s: %s" % (", ".join(missing), names))
+print("zip holds", ", ".join(names))
+EOF
+# The packed program is stripped: it must still run.
+unpacked="$scratch/unpacked"
+python3 -m zipfile -e build-mingw/farwatcher-*.zip "$unpacked"
+timeout 60 wine "$(find "$unpacked" -name farwatcher.exe)" --version </dev/null

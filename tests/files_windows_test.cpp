@@ -1,0 +1,236 @@
+// The program's files on a Windows host: drive letters, both separators, letter case, the
+// read-only attribute, files locked by another program, and which file a name reaches.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef DeleteFile  // Files::DeleteFile, not the Win32 macro
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/files.h"
+#include "io/host_file_system.h"
+#include "io/run_error.h"
+#include "support/temp_dir.h"
+
+namespace farwatcher::io {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// The errorNumber that the step raises; 0 when it succeeds.
+int Failure(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunError& e) {
+    return e.errorNumber;
+  }
+  return 0;
+}
+
+// A drive letter that this system does not have, if any is left.
+std::optional<char> MissingDrive() {
+  const DWORD drives = GetLogicalDrives();
+  for (char letter = 'Z'; letter >= 'D'; --letter) {
+    if ((drives & (DWORD{1} << (letter - 'A'))) == 0) return letter;
+  }
+  return std::nullopt;
+}
+
+void MakeReadOnly(const char* name) {
+  ASSERT_TRUE(SetFileAttributesA(name, FILE_ATTRIBUTE_READONLY)) << name;
+}
+
+class FilesWindowsTest : public ::testing::Test {
+ protected:
+  std::string FirstLine(std::string_view name) {
+    files_.OpenTextInput(9, name);
+    std::string line = files_.ReadTextLine(9);
+    files_.CloseFile(9);
+    return line;
+  }
+
+  testing::ScopedTempDir dir_;
+  std::unique_ptr<HostFileSystem> host_ = MakeHostFileSystem();
+  Files files_{*host_};
+};
+
+struct Opener {
+  const char* label;
+  void (*run)(Files& files, std::string_view name);
+};
+
+const Opener kOpeners[] = {
+    {"OpenTextInput", [](Files& f, std::string_view n) { f.OpenTextInput(1, n); }},
+    {"OpenByteFile", [](Files& f, std::string_view n) { f.OpenByteFile(1, n); }},
+    {"OpenRecordFile", [](Files& f, std::string_view n) { f.OpenRecordFile(1, n, 6); }},
+    {"OpenTextOutput", [](Files& f, std::string_view n) { f.OpenTextOutput(1, n); }},
+    {"DeleteFile", [](Files& f, std::string_view n) { f.DeleteFile(n); }},
+};
+constexpr int kNotTried = -1;
+
+TEST_F(FilesWindowsTest, HostConditionsBecomeErrorNumbers) {
+  WriteFileBytes("plain.txt", "plain\r\n");
+  WriteFileBytes("locked.txt", "locked\r\n");
+  MakeReadOnly("locked.txt");
+  fs::create_directory("sub");
+  const std::string absoluteMissing = (dir_.Path() / "nodir" / "x.txt").string();
+  std::string tooLongPath;
+  while (tooLongPath.size() < 5000) tooLongPath += "d\\";
+  tooLongPath += "x.txt";
+
+  struct Case {
+    std::string name;
+    // For OpenTextInput, OpenByteFile, OpenRecordFile, OpenTextOutput, DeleteFile in turn.
+    std::array<int, 5> numbers;
+  };
+  std::vector<Case> cases = {
+      {"missing.txt", {53, 53, 53, kNotTried, 53}},
+      {"nodir/x.txt", {76, 76, 76, 76, 53}},
+      {"nodir\\deeper\\x.txt", {76, 76, 76, 76, 53}},
+      {absoluteMissing, {76, 76, 76, 76, 53}},
+      {"sub", {75, 75, 75, 75, 75}},
+      {"SUB\\", {75, 75, 75, 75, 75}},
+      {".", {75, 75, 75, 75, 75}},
+      {"locked.txt", {0, 0, 0, 75, 75}},
+      {"LOCKED.TXT", {0, 0, 0, 75, 75}},
+      {"PLAIN.txt", {0, 0, 0, kNotTried, kNotTried}},
+      {tooLongPath, {64, 64, 64, 64, 64}},
+  };
+  if (const std::optional<char> drive = MissingDrive()) {
+    cases.push_back({std::string(1, *drive) + ":\\games\\x.dat", {68, 68, 68, 68, 68}});
+    cases.push_back({std::string(1, *drive) + ":plain.txt", {68, 68, 68, 68, 68}});
+  }
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < std::size(kOpeners); ++i) {
+      if (c.numbers[i] == kNotTried) continue;
+      SCOPED_TRACE(std::string(kOpeners[i].label) + " " + c.name.substr(0, 60));
+      EXPECT_EQ(Failure([&] { kOpeners[i].run(files_, c.name); }), c.numbers[i]);
+      files_.CloseAllFiles();
+    }
+  }
+  // Nothing was created, emptied or removed, and the read-only file is still read-only.
+  EXPECT_EQ(ReadFileBytes("locked.txt"), "locked\r\n");
+  EXPECT_NE(GetFileAttributesA("locked.txt") & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
+  EXPECT_TRUE(fs::is_directory("sub"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
+}
+
+TEST_F(FilesWindowsTest, AFileLockedByAnotherProgramRaises70) {
+  WriteFileBytes("held.txt", "held\r\n");
+  const HANDLE held = CreateFileA("held.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  for (const Opener& opener : kOpeners) {
+    SCOPED_TRACE(opener.label);
+    EXPECT_EQ(Failure([&] { opener.run(files_, "held.txt"); }), error::kPermissionDenied);
+    files_.CloseAllFiles();
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadFileBytes("held.txt"), "held\r\n");
+}
+
+TEST_F(FilesWindowsTest, EmptyingOrDeletingAFileOpenElsewhereRaises55) {
+  fs::create_directory("sub");
+  struct Case {
+    const char* label;
+    std::function<void()> open;  // puts data.txt on channel 1
+    std::string name;            // then tried on channel 2 and deleted
+    std::string contentsAfter;
+  };
+  const std::string absolute = (dir_.Path() / "DATA.TXT").string();
+  const Case cases[] = {
+      {"as text input, same name", [&] { files_.OpenTextInput(1, "data.txt"); }, "data.txt",
+       "data\r\n"},
+      {"as byte file, other case", [&] { files_.OpenByteFile(1, "data.txt"); }, "DATA.TXT",
+       "data\r\n"},
+      {"as record file, other spelling", [&] { files_.OpenRecordFile(1, "Data.Txt", 3); },
+       "sub/..\\data.txt", "data\r\n"},
+      {"as text output, absolute",
+       [&] {
+         files_.OpenTextOutput(1, "data.txt");
+         files_.WriteItem(1, "new");
+       },
+       absolute, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes("data.txt", "data\r\n");
+    c.open();
+    EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, c.name); }), error::kFileAlreadyOpen);
+    EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), error::kFileAlreadyOpen);
+    files_.CloseAllFiles();
+    // The failed operations changed nothing and left channel 2 free.
+    EXPECT_EQ(ReadFileBytes("data.txt"), c.contentsAfter);
+    EXPECT_EQ(Failure([&] { files_.OpenTextInput(2, c.name); }), 0);
+    files_.CloseAllFiles();
+  }
+}
+
+TEST_F(FilesWindowsTest, NamesAreFoundInOtherLetterCaseAndWithEitherSeparator) {
+  fs::create_directories("Game/Turn 12");
+  WriteFileBytes("Game/Turn 12/target3.dat", "target\r\n");
+  const std::string absolute = dir_.Path().string();
+  for (const std::string& name :
+       {std::string("game\\TURN 12\\Target3.DAT"), std::string("GAME/turn 12/TARGET3.dat"),
+        std::string("game//turn 12\\\\target3.dat"), absolute + "\\GAME\\Turn 12\\target3.DAT",
+        absolute + "/game/turn 12/target3.dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FirstLine(name), "target");
+  }
+  // A file created in a directory found in other case keeps its name as written.
+  files_.OpenTextOutput(2, "GAME\\Report.TXT");
+  files_.CloseFile(2);
+  bool found = false;
+  for (const auto& entry : fs::directory_iterator("Game")) {
+    found = found || entry.path().filename().string() == "Report.TXT";
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(FilesWindowsTest, TextOutputEmptiesAndWritesExactlyTheBytes) {
+  WriteFileBytes("report.txt", "a longer text that was there before");
+  files_.OpenTextOutput(2, "report.txt");
+  files_.CloseFile(2);
+  EXPECT_EQ(ReadFileBytes("report.txt"), "");
+
+  files_.OpenTextOutput(2, "REPORT.TXT");
+  files_.WriteLine(2, "");
+  files_.WriteItem(2, std::string("\x1a\n\xff", 3));
+  files_.CloseFile(2);
+  EXPECT_EQ(ReadFileBytes("report.txt"), std::string("\r\n\x1a\n\xff", 5));
+
+  files_.DeleteFile("Report.Txt");
+  EXPECT_FALSE(fs::exists("report.txt"));
+  EXPECT_EQ(Failure([&] { files_.DeleteFile("report.txt"); }), error::kFileNotFound);
+}
+
+TEST_F(FilesWindowsTest, PositionedReadsStopAtTheEndOfTheFile) {
+  WriteFileBytes("xyplan.dat", "abcdefghij");
+  files_.OpenRecordFile(6, "XYPLAN.DAT", 6);
+  std::array<char, 6> record{};
+  EXPECT_EQ(files_.ReadRecordNumber(6, 2, record), 4);
+  EXPECT_EQ(std::string(record.data(), record.size()), std::string("ghij\0\0", 6));
+  EXPECT_EQ(files_.ReadRecordNumber(6, 3, record), 0);
+  EXPECT_EQ(files_.ReadRecordNumber(6, 1, record), 6);
+  EXPECT_EQ(std::string(record.data(), record.size()), "abcdef");
+  files_.CloseFile(6);
+}
+
+}  // namespace
+}  // namespace farwatcher::io
