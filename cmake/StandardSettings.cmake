@@ -9,6 +9,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(FARWATCHER_WERROR)
     target_compile_options(farwatcher_warnings INTERFACE -Werror)
   endif()
+  # g++ 12 at -O3 (the Release build) warns falsely about std::string concatenation
+  # ("-" + text: __builtin_memcpy "may overlap"), in the library's code, not ours.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(farwatcher_warnings INTERFACE -Wno-restrict)
+  endif()
 elseif(MSVC)
   target_compile_options(farwatcher_warnings INTERFACE /W4 $<$<BOOL:${FARWATCHER_WERROR}>:/WX>)
 endif()

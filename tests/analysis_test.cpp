@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "analysis/course.h"
@@ -75,12 +78,19 @@ void RunCases(const std::vector<CourseCase>& cases) {
     ship.y = c.ship.y;
     ship.warp = c.ship.warp;
     ship.heading = c.ship.heading;
+    const PlanetTable planets = FarPlanets(c.planets);
     // Earlier results must never survive a call, so every case starts from stale ones.
     ship.destination = 499;
     ship.origin = 499;
-    EstimateOriginAndDestination(ship, FarPlanets(c.planets));
+    EstimateOriginAndDestination(ship, planets);
     EXPECT_EQ(ship.destination, c.expected.destination);
     EXPECT_EQ(ship.origin, c.expected.origin);
+    // The estimator of the listing pass finds its planets another way; it must agree.
+    ship.destination = 499;
+    ship.origin = 499;
+    CourseEstimator(planets).Estimate(ship);
+    EXPECT_EQ(ship.destination, c.expected.destination) << "CourseEstimator";
+    EXPECT_EQ(ship.origin, c.expected.origin) << "CourseEstimator";
   }
 }
 
@@ -192,7 +202,149 @@ TEST(EstimateOriginAndDestinationTest, LargeWarpsAndDistancesDoNotWrap) {
       {"warp 32767 edge to edge", {-32768, 0, 32767, 90}, {{6, 32767, 0}}, {6, 0}},
       {"warp 182 edge to edge", {32767, 0, 182, 270}, {{6, -32768, 0}}, {6, 0}},
       {"warp 181 falls short", {32767, 0, 181, 270}, {{6, -32768, 0}}, {0, 0}},
+      // The limit is 65522; this planet lies 0.0000076 beyond it, and its distance rounds to
+      // exactly 65522 as a float, so it is examined.
+      {"warp 181: a hair beyond the limit rounds onto it",
+       {-32768, 0, 181, 90},
+       {{6, 32754, 1}},
+       {6, 0}},
+      {"warp 181: a unit beyond the limit", {-32768, 0, 181, 90}, {{6, 32755, 0}}, {0, 0}},
   });
+}
+
+// The estimation worked out the plain way, with no shortcut: every planet goes through the
+// exact distance test and the bearing. The program rejects most planets with whole-number tests
+// first, and the estimator of the listing pass looks only at those within reach along x; both
+// must give exactly what this gives.
+Estimate PlainEstimate(const ShipRecord& ship, const PlanetTable& planets) {
+  if (ship.warp <= 0 || ship.heading < 0) {
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      const auto& planet = planets[static_cast<std::size_t>(n)];
+      if (planet.x == ship.x && planet.y == ship.y) {
+        const auto number = static_cast<std::int16_t>(n);
+        return {ship.warp == 0 ? number : std::int16_t{0}, number};
+      }
+    }
+    return {0, 0};
+  }
+  Estimate best{0, 0};
+  float bestAhead = 1.5f;
+  float bestBehind = 1.5f;
+  const auto limit = static_cast<float>(2 * std::int32_t{ship.warp} * std::int32_t{ship.warp});
+  for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+    const auto& planet = planets[static_cast<std::size_t>(n)];
+    const auto dx = static_cast<float>(std::int32_t{planet.x} - std::int32_t{ship.x});
+    const auto dy = static_cast<float>(std::int32_t{planet.y} - std::int32_t{ship.y});
+    const auto distance = static_cast<float>(
+        std::sqrt(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
+    if (distance > limit) continue;
+    const float bearing = BearingTo(dx, dy);
+    const auto difference = static_cast<float>(
+        std::fabs(static_cast<long double>(bearing) - static_cast<long double>(ship.heading)));
+    float ahead = difference;
+    if (ahead > 180.0f) {
+      ahead = static_cast<float>(std::fmod(static_cast<long double>(difference), 360.0L));
+      if (ahead > 180.0f) ahead = static_cast<float>(360.0L - static_cast<long double>(ahead));
+    }
+    if (ahead < bestAhead) {
+      bestAhead = ahead;
+      best.destination = static_cast<std::int16_t>(n);
+    }
+    const auto behind =
+        static_cast<float>(std::fabs(static_cast<long double>(difference) - 180.0L));
+    if (behind < bestBehind) {
+      bestBehind = behind;
+      best.origin = static_cast<std::int16_t>(n);
+    }
+  }
+  return best;
+}
+
+std::int16_t Clamped(long double value) {
+  return static_cast<std::int16_t>(std::clamp(std::llround(value), -32768LL, 32767LL));
+}
+
+// Many random ships, each with planets crowded where the shortcuts could go wrong: on the edge
+// of the range (exactly at the limit, a unit inside or outside it, at warps whose limit is not a
+// whole float), almost straight ahead and behind, straight along the axes, on the ship itself,
+// at equal positions, and far across the map where 16-bit differences would wrap.
+TEST(EstimateOriginAndDestinationTest, ShortcutsGiveWhatThePlainArithmeticGives) {
+  std::mt19937 random(20240521);
+  const auto between = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  int moving = 0;
+  int chosen = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    ShipRecord ship;
+    ship.x = static_cast<std::int16_t>(between(-32768, 32767));
+    ship.y = static_cast<std::int16_t>(between(-32768, 32767));
+    const int warpKind = between(0, 9);
+    ship.warp = static_cast<std::int16_t>(warpKind == 0   ? between(-2, 0)
+                                          : warpKind == 1 ? between(200, 32767)
+                                                          : between(1, 200));
+    const int headingKind = between(0, 9);
+    ship.heading = static_cast<std::int16_t>(headingKind == 0   ? -1
+                                             : headingKind == 1 ? between(360, 32767)
+                                             : headingKind == 2 ? 90 * between(0, 3)
+                                                                : between(0, 359));
+    if (warpKind == 2) {
+      // A limit of 65522 or more, which a float no longer holds to the unit's fraction: at
+      // the west edge, heading east, so the range ahead still lies on the map.
+      ship.x = static_cast<std::int16_t>(between(-32768, -32700));
+      ship.y = static_cast<std::int16_t>(between(-50, 50));
+      ship.warp = static_cast<std::int16_t>(between(181, 214));
+      ship.heading = static_cast<std::int16_t>(between(88, 92));
+    }
+    const long double limit = 2.0L * ship.warp * ship.warp;
+    const long double toRadians = 3.14159265358979323846L / 180.0L;
+
+    PlanetTable planets{};
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      auto& planet = planets[static_cast<std::size_t>(n)];
+      const int kind = between(0, 9);
+      if (kind <= 5) {
+        // Near the edge of the range, near the heading or straight behind it, or anywhere.
+        const long double radius = limit + between(-40, 40) / 20.0L;
+        const int side = between(0, 2);
+        const long double angle = side == 2
+                                      ? between(0, 3599) / 10.0L
+                                      : ship.heading + 180.0L * side + between(-300, 300) / 100.0L;
+        planet.x = Clamped(ship.x + radius * std::sin(angle * toRadians));
+        planet.y = Clamped(ship.y + radius * std::cos(angle * toRadians));
+      } else if (kind == 6) {
+        // Along an axis, at the limit or one unit to either side.
+        const auto reach = static_cast<long double>(std::llround(limit)) + between(-1, 1);
+        const int axis = between(0, 3);
+        planet.x = Clamped(ship.x + (axis == 0 ? reach : axis == 1 ? -reach : 0));
+        planet.y = Clamped(ship.y + (axis == 2 ? reach : axis == 3 ? -reach : 0));
+      } else if (kind == 7 && n > 1) {
+        planet = planets[static_cast<std::size_t>(between(1, n - 1))];  // the same position
+      } else if (kind == 8) {
+        planet.x = ship.x;
+        planet.y = ship.y;
+      } else {
+        planet.x = static_cast<std::int16_t>(between(-32768, 32767));
+        planet.y = static_cast<std::int16_t>(between(-32768, 32767));
+      }
+    }
+
+    const Estimate expected = PlainEstimate(ship, planets);
+    if (ship.warp > 0 && ship.heading >= 0) ++moving;
+    if (expected.destination != 0 || expected.origin != 0) ++chosen;
+    ShipRecord single = ship;
+    EstimateOriginAndDestination(single, planets);
+    EXPECT_EQ(single.destination, expected.destination);
+    EXPECT_EQ(single.origin, expected.origin);
+    ShipRecord batched = ship;
+    CourseEstimator(planets).Estimate(batched);
+    EXPECT_EQ(batched.destination, expected.destination) << "CourseEstimator";
+    EXPECT_EQ(batched.origin, expected.origin) << "CourseEstimator";
+  }
+  // The crowding must have done its work: mostly moving ships, most of them with a result.
+  EXPECT_GT(moving, 400);
+  EXPECT_GT(chosen, 400);
 }
 
 }  // namespace

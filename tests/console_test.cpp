@@ -98,6 +98,9 @@ TEST(ConsoleOutputTest, BellAndLineEndsInsideText) {
       {Repeat('x', 79), "\a", Repeat('x', 79) + "\a", 79},  // the bell fits and takes no column
       {"", "ab\rcd\nef", "ab\ncd\nef", 2},
       {"", "a\r\nb", "a\n\nb", 1},
+      // Within one item, after a full line: the bell stays on it, a line end is the only one.
+      {"", Repeat('x', 80) + "\ay", Repeat('x', 80) + "\a\ny", 1},
+      {"", Repeat('x', 80) + "\ry", Repeat('x', 80) + "\ny", 1},
   };
   for (const bool terminal : {false, true}) {
     for (const Case& c : cases) {

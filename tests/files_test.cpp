@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -644,6 +645,18 @@ TEST_F(FilesTest, TooManyOpenFilesRaise67) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(numbers, (std::vector<int>{67, 67, 67, 67}));
   EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
+}
+
+TEST_F(FilesTest, FifoWithoutWriterReadsAsAnEmptyFile) {
+  // A FIFO in place of a game file: its open must not wait for a writer that never comes.
+  ASSERT_EQ(mkfifo("target7.dat", 0644), 0);
+  files_.OpenTextInput(7, "target7.dat");
+  EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), error::kInputPastEndOfFile);
+  files_.OpenByteFile(1, "TARGET7.DAT");
+  std::array<char, 2> count{'x', 'x'};
+  EXPECT_EQ(files_.ReadBytesAt(1, 1, count), 0);
+  EXPECT_EQ(count, (std::array<char, 2>{}));
+  files_.CloseAllFiles();
 }
 
 TEST_F(FilesTest, RefusedPermissionRaises70) {

@@ -1,7 +1,11 @@
 #include "analysis/course.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace farwatcher::analysis {
@@ -38,6 +42,19 @@ float AheadDifference(float difference) {
   return static_cast<float>(kFullTurn - static_cast<long double>(rest));
 }
 
+// A whole-number distance R beyond which no planet passes the range test of EstimateFromCourse,
+// for a range limit L (a float of at least 0): the next float above L, rounded up to a whole
+// number. Why no planet with dx x dx + dy x dy > R x R passes: that sum is a whole number below
+// 2^34, so the test computes it exactly, and the true distance s exceeds R, which is at least
+// the next float above L. Rounding to nearest never carries a value past a representable
+// number, so s rounded to 64 bits and then to 32 bits stays at or above that next float, and
+// the stored distance is greater than L: the test skips the planet too. R stays below 2^32, so
+// R x R fits in 64 bits.
+std::int64_t RejectionReach(float limit) {
+  const float next = std::nextafter(limit, std::numeric_limits<float>::infinity());
+  return static_cast<std::int64_t>(std::ceil(next));
+}
+
 // A ship that stands still or has no heading: the first planet exactly under it is its origin,
 // and also its destination when its warp is exactly 0.
 void EstimateAtPosition(gamedata::ShipRecord& ship, const gamedata::PlanetTable& planets) {
@@ -55,44 +72,82 @@ void EstimateAtPosition(gamedata::ShipRecord& ship, const gamedata::PlanetTable&
 
 // A moving ship with a heading: among the planets within 2 x warp x warp, the one closest to
 // straight ahead is the destination and the one closest to straight behind the origin, each only
-// when strictly under the tolerance; equal differences go to the lower planet number.
-void EstimateFromCourse(gamedata::ShipRecord& ship, const gamedata::PlanetTable& planets) {
-  std::int16_t destination = 0;
-  std::int16_t origin = 0;
-  float bestAhead = kTolerance;
-  float bestBehind = kTolerance;
-  // In 32 bits: 2 x 32767 x 32767 still fits, and no warp can wrap the limit around.
-  const std::int32_t warp = ship.warp;
-  const auto rangeLimit = static_cast<float>(2 * warp * warp);
-  const auto heading = static_cast<long double>(ship.heading);
+// when strictly under the tolerance; equal differences go to the lower planet number. The
+// planets are handed to Examine in ascending number; the result is what Store writes.
+class CourseSearch {
+ public:
+  explicit CourseSearch(const gamedata::ShipRecord& ship)
+      : x_(ship.x),
+        y_(ship.y),
+        // In 32 bits: 2 x 32767 x 32767 still fits, and no warp can wrap the limit around.
+        rangeLimit_(static_cast<float>(2 * std::int32_t{ship.warp} * std::int32_t{ship.warp})),
+        reach_(RejectionReach(rangeLimit_)),
+        reachSquared_(reach_ * reach_),
+        heading_(static_cast<long double>(ship.heading)) {}
 
-  for (int n = 1; n <= kLastPlanet; ++n) {
-    const auto& planet = planets[static_cast<std::size_t>(n)];
+  // No planet farther than this along x alone passes the range test.
+  std::int64_t Reach() const { return reach_; }
+
+  void Examine(int n, const gamedata::PlanetRecord& planet) {
     // Differences in 32 bits, so coordinates far apart never wrap; both are exact as floats.
-    const auto dx = static_cast<float>(std::int32_t{planet.x} - std::int32_t{ship.x});
-    const auto dy = static_cast<float>(std::int32_t{planet.y} - std::int32_t{ship.y});
+    const std::int32_t wideDx = std::int32_t{planet.x} - x_;
+    const std::int32_t wideDy = std::int32_t{planet.y} - y_;
+    // Most planets are far away: the whole-number test rejects them without the arithmetic
+    // below, and never one that the exact test would examine (see RejectionReach).
+    if (std::int64_t{wideDx} * wideDx + std::int64_t{wideDy} * wideDy > reachSquared_) return;
+    const auto dx = static_cast<float>(wideDx);
+    const auto dy = static_cast<float>(wideDy);
     const auto distance = static_cast<float>(
         std::sqrt(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
-    if (distance > rangeLimit) continue;
+    if (distance > rangeLimit_) return;
 
     const float bearing = BearingTo(dx, dy);
     const auto difference =
-        static_cast<float>(std::fabs(static_cast<long double>(bearing) - heading));
+        static_cast<float>(std::fabs(static_cast<long double>(bearing) - heading_));
     const float ahead = AheadDifference(difference);
-    if (ahead < bestAhead) {
-      bestAhead = ahead;
-      destination = static_cast<std::int16_t>(n);
+    if (ahead < bestAhead_) {
+      bestAhead_ = ahead;
+      destination_ = static_cast<std::int16_t>(n);
     }
     // Straight behind is measured from the unreduced difference: it has no gap at north.
     const auto behind =
         static_cast<float>(std::fabs(static_cast<long double>(difference) - kHalfTurn));
-    if (behind < bestBehind) {
-      bestBehind = behind;
-      origin = static_cast<std::int16_t>(n);
+    if (behind < bestBehind_) {
+      bestBehind_ = behind;
+      origin_ = static_cast<std::int16_t>(n);
     }
   }
-  ship.destination = destination;
-  ship.origin = origin;
+
+  void Store(gamedata::ShipRecord& ship) const {
+    ship.destination = destination_;
+    ship.origin = origin_;
+  }
+
+ private:
+  std::int32_t x_;
+  std::int32_t y_;
+  float rangeLimit_;
+  std::int64_t reach_;
+  std::int64_t reachSquared_;
+  long double heading_;
+  std::int16_t destination_ = 0;
+  std::int16_t origin_ = 0;
+  float bestAhead_ = kTolerance;
+  float bestBehind_ = kTolerance;
+};
+
+bool IsMoving(const gamedata::ShipRecord& ship) { return ship.warp > 0 && ship.heading >= 0; }
+
+void EstimateFromCourse(gamedata::ShipRecord& ship, const gamedata::PlanetTable& planets) {
+  CourseSearch search(ship);
+  const std::int64_t reach = search.Reach();
+  for (int n = 1; n <= kLastPlanet; ++n) {
+    const auto& planet = planets[static_cast<std::size_t>(n)];
+    // A planet beyond the reach along x alone is beyond it in all: the cheapest test first.
+    if (std::abs(std::int64_t{planet.x} - ship.x) > reach) continue;
+    search.Examine(n, planet);
+  }
+  search.Store(ship);
 }
 
 }  // namespace
@@ -109,11 +164,51 @@ float BearingTo(float dx, float dy) {
 
 void EstimateOriginAndDestination(gamedata::ShipRecord& ship,
                                   const gamedata::PlanetTable& planets) {
-  if (ship.warp > 0 && ship.heading >= 0) {
+  if (IsMoving(ship)) {
     EstimateFromCourse(ship, planets);
   } else {
     EstimateAtPosition(ship, planets);
   }
+}
+
+CourseEstimator::CourseEstimator(const gamedata::PlanetTable& planets) : planets_(planets) {
+  for (int n = 1; n <= kLastPlanet; ++n) {
+    const auto& planet = planets[static_cast<std::size_t>(n)];
+    byX_[static_cast<std::size_t>(n - 1)] = {planet.x, planet.y, static_cast<std::int16_t>(n)};
+  }
+  std::sort(byX_.begin(), byX_.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+}
+
+void CourseEstimator::Estimate(gamedata::ShipRecord& ship) const {
+  if (!IsMoving(ship)) {
+    EstimateAtPosition(ship, planets_);
+    return;
+  }
+  CourseSearch search(ship);
+  // The planets within the reach along x and along y, then in ascending number as the search
+  // needs them.
+  const std::int64_t reach = search.Reach();
+  const auto first =
+      std::lower_bound(byX_.begin(), byX_.end(), std::int64_t{ship.x} - reach,
+                       [](const Entry& entry, std::int64_t x) { return entry.x < x; });
+  const auto last =
+      std::upper_bound(first, byX_.end(), std::int64_t{ship.x} + reach,
+                       [](std::int64_t x, const Entry& entry) { return x < entry.x; });
+  // One bit per planet number: going through the words in order gives the ascending numbers.
+  constexpr std::size_t kWordBits = 64;
+  std::array<std::uint64_t, kLastPlanet / kWordBits + 1> chosen{};
+  for (auto entry = first; entry != last; ++entry) {
+    if (std::abs(std::int64_t{entry->y} - ship.y) > reach) continue;
+    const auto n = static_cast<std::size_t>(entry->planet);
+    chosen[n / kWordBits] |= std::uint64_t{1} << (n % kWordBits);
+  }
+  for (std::size_t word = 0; word < chosen.size(); ++word) {
+    for (std::uint64_t bits = chosen[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t n = word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
+      search.Examine(static_cast<int>(n), planets_[n]);
+    }
+  }
+  search.Store(ship);
 }
 
 }  // namespace farwatcher::analysis

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "gamedata/tables.h"
 
 namespace farwatcher::analysis {
@@ -7,6 +10,25 @@ namespace farwatcher::analysis {
 // Sets ship.destination and ship.origin (planet numbers, 0 for none) from the ship's position,
 // warp and heading and the positions of planets 1 to 500. Both are rewritten on every call.
 void EstimateOriginAndDestination(gamedata::ShipRecord& ship, const gamedata::PlanetTable& planets);
+
+// The estimation of many ships against one planet table, as the listing pass does it: the
+// planets are put in order of x once, so that each moving ship looks only at those within its
+// range along x and y. Estimate gives exactly what EstimateOriginAndDestination gives. The
+// table must outlive the estimator and stay unchanged while it is used.
+class CourseEstimator {
+ public:
+  explicit CourseEstimator(const gamedata::PlanetTable& planets);
+  void Estimate(gamedata::ShipRecord& ship) const;
+
+ private:
+  struct Entry {
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t planet;
+  };
+  const gamedata::PlanetTable& planets_;
+  std::array<Entry, gamedata::kLastPlanet> byX_{};
+};
 
 // The compass bearing (0 along +y, 90 along +x), 0 <= bearing < 360, of the direction (dx, dy).
 float BearingTo(float dx, float dy);

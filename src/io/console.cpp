@@ -1,5 +1,6 @@
 #include "io/console.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -28,6 +29,9 @@ constexpr std::size_t kMaxTextLength = 32767;
 // Output is handed to the device when the buffer reaches this size, and at the latest before a
 // read, a pause or by Flush.
 constexpr std::size_t kFlushSize = 8192;
+// Redirected, nobody watches the output appear: a larger buffer, so that a whole listing of 500
+// ships goes out in a single write at the end.
+constexpr std::size_t kRedirectedFlushSize = 64 * 1024;
 constexpr std::size_t kInputBlockSize = 4096;
 // The bytes of a key's escape sequence arrive together; an Escape key pressed alone is followed
 // by nothing within this time.
@@ -124,7 +128,10 @@ class Console::RawInput {
 Console::Console(ConsoleDevice& device)
     : device_(device),
       terminalOutput_(device.OutputIsTerminal()),
-      terminalInput_(device.InputIsTerminal()) {}
+      terminalInput_(device.InputIsTerminal()) {
+  // Room up to the flush size from the start: the buffer fills without being moved.
+  buffer_.reserve(terminalOutput_ ? kFlushSize : kRedirectedFlushSize);
+}
 
 Console::~Console() {
   try {
@@ -168,11 +175,38 @@ void Console::Flush() {
 }
 
 void Console::FlushIfFull() {
-  if (buffer_.size() >= kFlushSize) Flush();
+  if (buffer_.size() >= (terminalOutput_ ? kFlushSize : kRedirectedFlushSize)) Flush();
 }
 
 void Console::Put(std::string_view text) {
-  for (const char c : text) PutByte(static_cast<unsigned char>(c));
+  if (terminalOutput_) {
+    for (const char c : text) PutByte(static_cast<unsigned char>(c));
+    return;
+  }
+  // Redirected, a plain byte goes out unchanged: a run of them that fits in the rest of the line
+  // is copied at once, as PutByte would write it byte by byte. The bell and the two line ends
+  // are the only bytes below 14 with a meaning of their own, so one comparison settles almost
+  // every byte.
+  static_assert(kBell < 14 && kLineFeed < 14 && kCarriageReturn < 14);
+  const auto isPlain = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 14 || (byte != kBell && byte != kCarriageReturn && byte != kLineFeed);
+  };
+  std::size_t start = 0;
+  while (start < text.size()) {
+    if (!isPlain(text[start])) {
+      PutByte(static_cast<unsigned char>(text[start++]));
+      continue;
+    }
+    if (column_ == kConsoleWidth) PutLineEnd();  // the lazy wrap
+    const std::size_t room = static_cast<std::size_t>(kConsoleWidth - column_);
+    const std::size_t limit = std::min(text.size(), start + room);
+    std::size_t end = start + 1;
+    while (end < limit && isPlain(text[end])) ++end;
+    if (!broken_) buffer_.append(text.substr(start, end - start));
+    column_ += static_cast<int>(end - start);
+    start = end;
+  }
 }
 
 void Console::PutByte(unsigned char byte) {

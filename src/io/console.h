@@ -17,12 +17,12 @@ struct BreakRequested {};
 // The program's 80-column console on standard output and standard input.
 //
 // Output: every byte goes through one buffer, flushed before every read, before a pause, by
-// Flush, at destruction and whenever it grows past a few kilobytes. The column count C follows
-// every byte written, echoes included. A line end on the console is one LF. Byte 7 (the bell) is
-// written as it is and takes no column; bytes 13 and 10 inside a text are each written as a line
-// end. On a terminal every other byte is shown as its code page 437 glyph in UTF-8 (0 as a
-// space), so no byte of a name can act as a terminal control sequence; redirected, it is written
-// unchanged.
+// Flush, at destruction and whenever it grows past a few kilobytes (64 KiB when redirected, so
+// a whole listing takes one write). The column count C follows every byte written, echoes
+// included. A line end on the console is one LF. Byte 7 (the bell) is written as it is and takes
+// no column; bytes 13 and 10 inside a text are each written as a line end. On a terminal every
+// other byte is shown as its code page 437 glyph in UTF-8 (0 as a space), so no byte of a name
+// can act as a terminal control sequence; redirected, it is written unchanged.
 //
 // Fit rule: before WriteItem writes a text of n bytes with C > 0, a line end is written first
 // when n >= 256 or 80 - C < n. The wrap is lazy: the byte after the 80th of a line first writes

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -113,7 +115,11 @@ class TextInputChannel final : public Channel {
   std::optional<char> Peek() {
     if (start_ == end_) {
       if (atEnd_) return std::nullopt;
-      buffer_.resize(kBlockSize);
+      // A small file (player.dat holds a few bytes) needs no whole block to come in at once.
+      const std::int64_t size = File().Size();
+      buffer_.resize(size > 0 && size < static_cast<std::int64_t>(kBlockSize)
+                         ? static_cast<std::size_t>(size) + 1
+                         : kBlockSize);
       start_ = 0;
       end_ = 0;  // nothing is left of the old bytes when the read fails
       end_ = File().Read(buffer_);
@@ -140,7 +146,10 @@ class TextInputChannel final : public Channel {
 // block size and at the close. When a write fails its bytes are dropped and the failure raised.
 class TextOutputChannel final : public Channel {
  public:
-  using Channel::Channel;
+  // Room for a whole block from the start: the buffer fills without being moved.
+  explicit TextOutputChannel(std::unique_ptr<HostFile> file) : Channel(std::move(file)) {
+    pending_.reserve(kBlockSize);
+  }
 
   void Append(std::string_view bytes) {
     pending_.append(bytes);
@@ -214,9 +223,11 @@ class PositionedChannel final : public Channel {
   void Load(std::int64_t blockStart) {
     if (blockStart == blockStart_) return;
     blockStart_ = -1;
-    block_.assign(kBlockSize, '\0');
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, size_ - blockStart));
+    // Only the bytes within the file are ever taken from the cache, so a small file gets a
+    // small one.
+    block_.assign(wanted, '\0');
     std::size_t have = 0;
     while (have < wanted) {
       const std::size_t got = File().ReadAt(blockStart + static_cast<std::int64_t>(have),
@@ -235,12 +246,13 @@ class PositionedChannel final : public Channel {
 };
 
 // The channel's file as the kind an operation needs; a file of another kind is refused as a free
-// channel is.
+// channel is. Every kind is final, so comparing the exact type decides what a dynamic_cast
+// would, at a fraction of its cost on the path of every written item.
 template <class Kind>
 Kind& As(Channel& channel) {
-  Kind* kind = dynamic_cast<Kind*>(&channel);
-  if (kind == nullptr) Raise(error::kBadFileNameOrNumber);
-  return *kind;
+  static_assert(std::is_final_v<Kind>, "a channel kind with subclasses needs dynamic_cast");
+  if (typeid(channel) != typeid(Kind)) Raise(error::kBadFileNameOrNumber);
+  return static_cast<Kind&>(channel);
 }
 
 }  // namespace

@@ -266,9 +266,14 @@ class PosixFileSystem final : public HostFileSystem {
         kind == InputKind::kTextLines ? Operation::kTextInput : Operation::kByPosition;
     RefuseDrive(name);
     const std::string path = HostPath(name);
-    // A directory opens for reading on Linux; Adopt refuses it.
-    const int descriptor = OpenRetrying(path, O_RDONLY);
+    // A directory opens for reading on Linux; Adopt refuses it. Without O_NONBLOCK the open of
+    // a FIFO in place of a file would wait for a writer, possibly for ever; with it the open
+    // returns at once, and with no writer the reading finds the end of the file. The reads
+    // themselves block as usual.
+    const int descriptor = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
     if (descriptor < 0) Raise(FailureNumber(errno, path, operation));
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags != -1) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     return Adopt(descriptor, path, operation);
   }
 

@@ -1,5 +1,6 @@
 #include "report/database.h"
 
+#include <algorithm>
 #include <string>
 
 #include "io/output.h"
@@ -14,7 +15,10 @@ namespace {
 // reader takes it back. Any other field is written exactly as it is.
 std::string QuotedWhereNeeded(std::string field, std::string_view separator) {
   const bool holdsSeparator = !separator.empty() && field.find(separator) != std::string::npos;
-  if (!holdsSeparator && field.find_first_of("\"\r\n") == std::string::npos) {
+  // A plain loop: find_first_of would search the three characters once for every byte.
+  const bool holdsQuoteOrLineEnd = std::any_of(
+      field.begin(), field.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; });
+  if (!holdsSeparator && !holdsQuoteOrLineEnd) {
     return field;
   }
   text::ReplaceAll(field, "\"", "\"\"");

@@ -75,6 +75,7 @@ void ListForeignShips(io::Console& screen, io::Files& files, gamedata::ShipTable
                       std::int16_t turnNumber) {
   io::ChannelOutput report(files, kReportChannel);
   io::ChannelOutput database(files, kDatabaseChannel);
+  const analysis::CourseEstimator courses(planets);
   for (int id = 1; id <= gamedata::kLastShip; ++id) {
     auto& ship = ships[static_cast<std::size_t>(id)];
     // Only the position file gives a mass, so a ship known from the target file alone is not
@@ -82,7 +83,7 @@ void ListForeignShips(io::Console& screen, io::Files& files, gamedata::ShipTable
     if (ship.mass <= 0 || ship.owner == playerNumber) {
       continue;
     }
-    analysis::EstimateOriginAndDestination(ship, planets);
+    courses.Estimate(ship);
     ApplyBlankNameRule(ship);
     WriteListingEntry(screen, kScreenPrefix, id, ship, races, hulls);
     WriteListingEntry(report, kReportPrefix, id, ship, races, hulls);

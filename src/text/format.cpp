@@ -4,6 +4,7 @@
 #include "text/format.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 
@@ -48,18 +49,41 @@ std::string_view TrimmedView(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The digits of the magnitude; it is formed as an int, so -32768 has its full text.
-std::string MagnitudeText(std::int16_t value) {
+// A number's text is formed in one of these: a sign, at most five digits, one character after.
+using DigitBuffer = std::array<char, 8>;
+
+// Writes `sign` (none when it is 0), the digits of the magnitude and `after` (none when 0) at
+// the end of `buffer` and returns them. The magnitude is formed as an int, so -32768 has its
+// full text. No text is made on the way: the listing forms thousands of these.
+std::string_view SignedDigits(std::int16_t value, char sign, char after, DigitBuffer& buffer) {
+  char* const end = buffer.data() + buffer.size();
+  char* start = end;
+  if (after != 0) *--start = after;
   const int wide = value;
-  return std::to_string(wide < 0 ? -wide : wide);
+  int magnitude = wide < 0 ? -wide : wide;
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (sign != 0) *--start = sign;
+  return {start, static_cast<std::size_t>(end - start)};
+}
+
+// NumberText, in the buffer.
+std::string_view NumberDigits(std::int16_t value, DigitBuffer& buffer) {
+  return SignedDigits(value, value < 0 ? '-' : 0, 0, buffer);
 }
 
 }  // namespace
 
-std::string NumberText(std::int16_t value) { return (value < 0 ? "-" : "") + MagnitudeText(value); }
+std::string NumberText(std::int16_t value) {
+  DigitBuffer buffer{};
+  return std::string(NumberDigits(value, buffer));
+}
 
 std::string ListNumberText(std::int16_t value) {
-  return (value < 0 ? "-" : " ") + MagnitudeText(value) + " ";
+  DigitBuffer buffer{};
+  return std::string(SignedDigits(value, value < 0 ? '-' : ' ', ' ', buffer));
 }
 
 std::string TrimText(std::string_view text) { return LimitedText(std::string(TrimmedView(text))); }
@@ -67,15 +91,20 @@ std::string TrimText(std::string_view text) { return LimitedText(std::string(Tri
 std::string RightJustifyNumber(std::int16_t value, std::int16_t width, std::string_view fill) {
   const char fillCharacter = FillCharacter(fill);
   const std::size_t columns = CheckedWidth(width);
-  std::string padded(columns, fillCharacter);
-  padded += NumberText(value);
-  return padded.substr(padded.size() - columns);
+  DigitBuffer buffer{};
+  const std::string_view number = NumberDigits(value, buffer);
+  // The last `columns` characters of the number after `columns` fill characters.
+  if (number.size() >= columns) return std::string(number.substr(number.size() - columns));
+  std::string padded(columns - number.size(), fillCharacter);
+  padded += number;
+  return padded;
 }
 
 std::string LeftJustifyNumber(std::int16_t value, std::int16_t width, std::string_view fill) {
   const char fillCharacter = FillCharacter(fill);
   const std::size_t columns = CheckedWidth(width);
-  std::string result = NumberText(value);
+  DigitBuffer buffer{};
+  std::string result(NumberDigits(value, buffer));
   result.resize(columns, fillCharacter);  // cuts on the right or fills
   return result;
 }

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The demo game's whole run under valgrind memcheck: the first run (player number asked, then
+# the turn), whose outputs must be the golden files, and a run whose database file is on a full
+# device, which ends in the unhandled-error report. Any memory error, and any definitely or
+# indirectly lost block, fails the step. Uses the default build (build/), or the build directory
+# named by FARWATCHER_BUILD_DIR as it is.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+
+ensure_packages cmake make g++ valgrind
+
+if [[ -n "${FARWATCHER_BUILD_DIR:-}" ]]; then
+  build="$(cd "$FARWATCHER_BUILD_DIR" && pwd)"
+else
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target farwatcher farwatcher-demo-game
+  build="$PWD/build"
+fi
+
+golden="$PWD/tests/golden/demo"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/farwatcher-memcheck-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+
+memcheck_error=99
+memcheck=(valgrind --quiet --error-exitcode="$memcheck_error" --leak-check=full
+          --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect
+          --track-origins=yes)
+
+# run_checked DIRECTORY INPUT EXPECTED-STATUS: the program in DIRECTORY under memcheck.
+run_checked() {
+  local directory="$1" input="$2" expected="$3" status=0
+  (cd "$directory" && printf '%b' "$input" | "${memcheck[@]}" "$build/farwatcher" >screen.out) ||
+    status=$?
+  if ((status == memcheck_error)); then
+    echo "memcheck found errors or leaks (above) in $directory"
+    exit 1
+  fi
+  if ((status != expected)); then
+    echo "exit status $status, expected $expected, in $directory"
+    exit 1
+  fi
+}
+
+game="$scratch/first-run"
+"$build/farwatcher-demo-game" "$game"
+run_checked "$game" '7\n25\n' 0
+cmp "$golden/screen.out" "$game/screen.out"
+cmp "$golden/sight025.txt" "$game/sight025.txt"
+cmp "$golden/sight025.db" "$game/sight025.db"
+echo "memcheck: the demo game's first run: no error, no leak, golden outputs"
+
+game="$scratch/disk-full"
+"$build/farwatcher-demo-game" "$game"
+printf '7\r\n' >"$game/player.dat"
+ln -s /dev/full "$game/sight025.db"
+run_checked "$game" '25\n' 1
+grep -q "Disk full in line 0 of module FARWATCH" "$game/screen.out"
+echo "memcheck: a run on a full disk: no error, no leak, the unhandled-error report"

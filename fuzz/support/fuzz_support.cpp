@@ -1,0 +1,113 @@
+#include "support/fuzz_support.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace farwatcher::fuzz {
+
+namespace {
+
+std::filesystem::path scratch;
+
+void RemoveScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+std::filesystem::path MakeScratchDirectory() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "farwatcher-fuzz-XXXXXX").string();
+  Require(mkdtemp(pattern.data()) != nullptr, "cannot make the scratch directory");
+  scratch = pattern;
+  std::atexit(RemoveScratchDirectory);
+  return scratch;
+}
+
+}  // namespace
+
+void Require(bool condition, std::string_view what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+const std::filesystem::path& ScratchDirectory() {
+  static const std::filesystem::path directory = MakeScratchDirectory();
+  return directory;
+}
+
+void WriteScratchFile(std::string_view name, std::string_view bytes) {
+  std::ofstream out(ScratchDirectory() / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  Require(!out.fail(), "cannot write a scratch file");
+}
+
+std::string ReadScratchFile(std::string_view name) {
+  std::ifstream in(ScratchDirectory() / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ScratchFileSystem::ScratchFileSystem()
+    : host_(io::MakeHostFileSystem()), prefix_(ScratchDirectory().string() + "/") {}
+
+// Names that already say where they are (from the root, or on a drive) stay as they are.
+std::string ScratchFileSystem::Place(std::string_view name) const {
+  const bool rooted = !name.empty() && (name.front() == '/' || name.front() == '\\');
+  const bool drive = name.size() >= 2 && name[1] == ':';
+  if (rooted || drive) return std::string(name);
+  return prefix_ + std::string(name);
+}
+
+std::unique_ptr<io::HostFile> ScratchFileSystem::OpenForReading(std::string_view name,
+                                                                io::InputKind kind) {
+  return host_->OpenForReading(Place(name), kind);
+}
+
+std::unique_ptr<io::HostFile> ScratchFileSystem::CreateOrEmpty(
+    std::string_view name, std::span<const io::FileIdentity> openFiles) {
+  return host_->CreateOrEmpty(Place(name), openFiles);
+}
+
+void ScratchFileSystem::Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) {
+  host_->Remove(Place(name), openFiles);
+}
+
+std::size_t MemoryConsoleDevice::Read(char* buffer, std::size_t size) {
+  std::size_t n = std::min(size, input_.size() - position_);
+  if (terminalInput_) n = std::min<std::size_t>(n, 1);
+  if (n == 0) return 0;  // the end of the input (an empty view may have no data at all)
+  std::memcpy(buffer, input_.data() + position_, n);
+  position_ += n;
+  return n;
+}
+
+std::vector<std::string_view> SplitParts(const std::uint8_t* data, std::size_t size,
+                                         std::size_t count) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> parts;
+  while (parts.size() + 1 < count) {
+    const std::size_t at = rest.find(kPartSeparator);
+    if (at == std::string_view::npos) break;
+    parts.push_back(rest.substr(0, at));
+    rest.remove_prefix(at + kPartSeparator.size());
+  }
+  parts.push_back(rest);
+  parts.resize(count);
+  return parts;
+}
+
+std::vector<std::string_view> WriteGameFiles(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string_view> parts = SplitParts(data, size, std::size(kGameFileNames));
+  for (std::size_t i = 0; i < parts.size(); ++i) WriteScratchFile(kGameFileNames[i], parts[i]);
+  return parts;
+}
+
+}  // namespace farwatcher::fuzz

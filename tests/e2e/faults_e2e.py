@@ -1,0 +1,317 @@
+"""Whole runs under faults of the host: full disks, names the file system refuses, missing
+permissions, too few file handles and a standard output that goes nowhere. Each run must end with
+the program's own report (where there is still a console to show it) and exit status 1, never
+with a listing that looks complete.
+"""
+
+import os
+import pwd
+import resource
+import shutil
+import struct
+import subprocess
+
+import game_files
+import harness
+from harness import BANNER
+
+TURN_PROMPT = b"Current Turn # ? "
+# After the turn entry: the line end of the entry and the empty line before the turn files.
+AFTER_TURN = TURN_PROMPT + b"\n\n"
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
+PLAYER_DIALOGUE = b"\nEnter your player number (123456789AB) ? \n\n\n"
+
+
+def unhandled(message, location):
+    return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"
+
+
+def short_file_error(kind, name):
+    return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
+
+
+def console_item(column, text):
+    """The console's fit rule and lazy wrap for a printable item: (bytes written, new column)."""
+    out = b""
+    if column > 0 and (len(text) >= 256 or 80 - column < len(text)):
+        out, column = b"\n", 0
+    for byte in text:
+        if column == 80:
+            out, column = out + b"\n", 0
+        out, column = out + bytes([byte]), column + 1
+    return out, column
+
+
+def long_file_error(name, number):
+    head = b"PROBLEMS ACCESSING FILE: "
+    shown, _ = console_item(len(head), name)
+    return (b"\n\n\a\n*** PROGRAM ERROR ***\n\n\n\a\n" + head + shown +
+            b"\nERROR CODE:  %d    (See Basic Manual, p. 392)\n" % number)
+
+
+def golden(name):
+    with open(os.path.join(GOLDEN, name), "rb") as f:
+        return f.read()
+
+
+def sanitized_binary():
+    """A binary built with the sanitizers: their checks open descriptors of their own, so a run
+    starved of descriptors fails inside them instead of in the program."""
+    with open(harness.BINARY, "rb") as f:
+        image = f.read()
+    return b"__asan_init" in image or b"__ubsan_handle" in image
+
+
+class FaultCase(harness.FarwatcherCase):
+    def run_faulty(self, stdin=b"42\n", args=(), stdout=subprocess.PIPE, preexec_fn=None,
+                   prefix=()):
+        completed = subprocess.run([*prefix, *harness.RUNNER, harness.BINARY, *args],
+                                   input=stdin, cwd=self.directory, stdout=stdout,
+                                   stderr=subprocess.PIPE, timeout=60, preexec_fn=preexec_fn)
+        self.assertEqual(completed.stderr, b"", "nothing may go to standard error")
+        return harness.Result(self.directory, completed)
+
+    def demo_game(self):
+        subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
+        self.write("player.dat", b"7\r\n")
+
+    def wide_game(self):
+        """500 foreign ships whose every field is as wide as it gets: 20-byte names, race and
+        hull names of double quotes (doubled inside quotes in the database rows), 5- and 6-digit
+        numbers. Both outputs then pass the 64 KiB that the file layer buffers, so a full disk
+        shows at a write during the listing, not only at the close."""
+        self.write("hullspec.dat", game_files.hullspec([b'"' * 30]))
+        self.write("planet.nm")
+        self.write("xyplan.dat")
+        self.write("race.nm", b" " * 550 + b'"' * 132)
+        self.write("player.dat", b"7\r\n")
+        records = [(i, 1, -32768, 30000, 30000, 1, -32768, b'"' * 20) for i in range(1, 501)]
+        self.write("target7.dat", game_files.targets(records))
+        self.write("shipxy7.dat",
+                   game_files.positions({i: (30000 + i, 30000, 1 + i % 6, 32767)
+                                         for i in range(1, 501)}))
+
+
+@harness.posix_only("/dev/full is a POSIX device")
+class DiskFull(FaultCase):
+    def test_output_on_a_full_disk(self):
+        at_close, at_write = b"0001:0008", b"0005:0001"
+        cases = [("sight042.db", "demo", at_close), ("sight042.txt", "demo", at_close),
+                 ("sight042.db", "wide", at_write), ("sight042.txt", "wide", at_write)]
+        for full, game, location in cases:
+            with self.subTest(full=full, game=game):
+                self.new_directory()
+                {"demo": self.demo_game, "wide": self.wide_game}[game]()
+                os.symlink("/dev/full", self.path(full))
+                result = self.run_faulty()
+                report = unhandled(b"Disk full", location)
+                self.assertEqual(result.status, 1)
+                self.assertTrue(result.stdout.endswith(report), result.stdout[-300:])
+                self.assertEqual(result.stdout.count(b"Disk full"), 1)
+                other = "sight042.txt" if full == "sight042.db" else "sight042.db"
+                if location == at_close:
+                    # The listing was complete; only the full file lost its bytes.
+                    listing = golden("screen.out").replace(PLAYER_DIALOGUE, b"", 1)
+                    self.assertEqual(result.stdout, listing + report)
+                    if other == "sight042.txt":
+                        expected = golden("sight025.txt")
+                    else:
+                        expected = b"".join(b"42" + row[2:] + b"\r\n"
+                                            for row in golden("sight025.db").split(b"\r\n")[:-1])
+                    self.assertEqual(result.file(other), expected)
+                else:
+                    self.assertLess(result.stdout.count(b"\n  #"), 500, "the listing was cut")
+                    if other == "sight042.txt":
+                        self.assertFalse(result.file(other).endswith(b"\f"),
+                                         "the cut listing must not look complete")
+
+
+class RefusedNames(FaultCase):
+    def setUp(self):
+        super().setUp()
+        self.game()
+
+    @harness.posix_only("a regular file on the way of a name is a POSIX matter")
+    def test_turn_directory_that_is_a_regular_file(self):
+        self.write("turnfile", b"not a directory")
+        result = self.run_faulty(args=["turnfile"])
+        self.assertEqual(result.stdout, BANNER + AFTER_TURN + short_file_error(
+            b"UNABLE TO LOCATE PATH FOR FILE: ", b"turnfile\\target7.dat"))
+        self.assertEqual(result.status, 1)
+        self.assertFalse(result.exists("sight042.db"))
+
+    def test_output_name_that_is_a_directory(self):
+        for directory in ["sight042.db", "sight042.txt"]:
+            with self.subTest(directory=directory):
+                self.new_directory()
+                self.game()
+                os.mkdir(self.path(directory))
+                result = self.run_faulty()
+                self.assertEqual(result.stdout, BANNER + AFTER_TURN +
+                                 long_file_error(directory.encode(), 75))
+                self.assertEqual(result.status, 1)
+                if directory == "sight042.txt":
+                    self.assertEqual(result.file("sight042.db"), b"")
+
+    @harness.posix_only("the longest name part differs between hosts")
+    def test_name_longer_than_the_host_accepts(self):
+        # A name part of 300 bytes is more than any common file system takes (255).
+        cases = [("turn directory", ["d" * 300], b"7", b"d" * 300 + b"\\target7.dat"),
+                 ("player number", [], b"p" * 300, b"target" + b"p" * 300 + b".dat")]
+        for what, args, player, name in cases:
+            with self.subTest(what=what):
+                self.new_directory()
+                self.game(player=player, turn_files=False)
+                result = self.run_faulty(args=args)
+                self.assertEqual(result.stdout, BANNER + AFTER_TURN + long_file_error(name, 64))
+                self.assertEqual(result.status, 1)
+
+
+@harness.posix_only("FIFOs are a POSIX matter")
+class FifoInPlaceOfAFile(FaultCase):
+    def test_fifo_without_a_writer_reads_as_an_empty_file(self):
+        # The open of such a FIFO would wait for a writer that never comes; the run must go on.
+        empty_listing = BANNER + AFTER_TURN + b"\n"
+        cases = [("hullspec.dat", 0, empty_listing), ("target7.dat", 0, empty_listing),
+                 ("player.dat", 1, BANNER + unhandled(b"Input past end of file", b"0002:0002"))]
+        for name, status, screen in cases:
+            with self.subTest(name=name):
+                self.new_directory()
+                self.game()
+                os.remove(self.path(name))
+                os.mkfifo(self.path(name))
+                result = self.run_faulty()
+                self.assertEqual(result.stdout, screen)
+                self.assertEqual(result.status, status)
+
+
+@harness.posix_only("permissions and user ids are POSIX matters")
+class PermissionDenied(FaultCase):
+    def unprivileged_prefix(self):
+        """The command prefix that runs the binary as a user without rights here; [] when this
+        process is such a user already. Skips the case when none can be had."""
+        if os.geteuid() != 0:
+            return []
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("no user nobody")
+        candidates = [["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                       "--clear-groups"],
+                      ["runuser", "-u", "nobody", "--"]]
+        for prefix in candidates:
+            if shutil.which(prefix[0]) is None:
+                continue
+            probe = subprocess.run([*prefix, harness.BINARY, "--version"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if probe.returncode == 0:
+                return prefix
+        self.skipTest("the binary cannot be run as an unprivileged user here")
+
+    def readable_by_all(self):
+        os.chmod(self.directory, 0o755)
+        for name in os.listdir(self.directory):
+            os.chmod(self.path(name), 0o644)
+
+    def test_output_directory_without_write_permission(self):
+        prefix = self.unprivileged_prefix()
+        self.game()
+        self.readable_by_all()
+        if not prefix:
+            os.chmod(self.directory, 0o555)
+        result = self.run_faulty(prefix=prefix)
+        self.assertEqual(result.stdout, BANNER + AFTER_TURN + long_file_error(b"sight042.db", 70))
+        self.assertEqual(result.status, 1)
+        self.assertFalse(result.exists("sight042.db"))
+
+    def test_output_file_of_another_user(self):
+        prefix = self.unprivileged_prefix()
+        if not prefix:
+            self.skipTest("needs a second user: run as root")
+        self.game()
+        self.write("sight042.txt", b"old report")
+        self.readable_by_all()
+        os.chmod(self.directory, 0o777)
+        result = self.run_faulty(prefix=prefix)
+        self.assertEqual(result.stdout, BANNER + AFTER_TURN + long_file_error(b"sight042.txt", 70))
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.file("sight042.db"), b"")
+        self.assertEqual(result.file("sight042.txt"), b"old report")
+
+
+@harness.posix_only("descriptor limits are a POSIX matter")
+class TooFewFileHandles(FaultCase):
+    def test_open_that_finds_no_handle_left(self):
+        if sanitized_binary():
+            self.skipTest("the sanitizers need descriptors of their own")
+        # A run holds standard input, output and error (0, 1, 2) and one descriptor per open
+        # channel. When the ship position file is checked, the target file is open on channel 1;
+        # when the text report is created, the target file and the database file are.
+        cases = [(3 + 1, b"shipxy7.dat", False), (3 + 2, b"sight042.txt", True)]
+        for limit, name, database_made in cases:
+            with self.subTest(limit=limit):
+                self.new_directory()
+                self.game()
+
+                def starve(limit=limit):
+                    resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+
+                result = self.run_faulty(preexec_fn=starve)
+                self.assertEqual(result.stdout, BANNER + AFTER_TURN + long_file_error(name, 67))
+                self.assertEqual(result.status, 1)
+                self.assertEqual(result.exists("sight042.db"), database_made)
+        # One more handle and the run goes through.
+        result = self.run_faulty(preexec_fn=lambda: resource.setrlimit(
+            resource.RLIMIT_NOFILE, (6, 6)))
+        self.assertEqual(result.status, 0)
+
+
+class StandardOutputGoesNowhere(FaultCase):
+    """A console that cannot be written: the report has nowhere to go, but the exit status says
+    that the run failed, and the program does not wait for anything."""
+
+    @harness.posix_only("/dev/full is a POSIX device")
+    def test_standard_output_on_a_full_device(self):
+        self.game()
+        with open("/dev/full", "wb") as full:
+            result = self.run_faulty(stdout=full)
+        self.assertEqual(result.status, 1)
+        self.assertFalse(result.exists("sight042.db"))
+
+    def test_standard_output_into_a_closed_pipe(self):
+        self.game()
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            result = self.run_faulty(stdout=writer)
+        finally:
+            os.close(writer)
+        self.assertEqual(result.status, 1)
+        self.assertFalse(result.exists("sight042.db"))
+
+    def test_reader_that_goes_away_after_the_prompt(self):
+        # The prompt reaches the reader, which then closes its end: the listing that follows
+        # finds the pipe closed, at the last flush (demo) or in the middle (wide).
+        for game in ["demo", "wide"]:
+            with self.subTest(game=game):
+                self.new_directory()
+                {"demo": self.demo_game, "wide": self.wide_game}[game]()
+                process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=self.directory,
+                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                shown = b""
+                while not shown.endswith(TURN_PROMPT):
+                    chunk = os.read(process.stdout.fileno(), 4096)
+                    self.assertTrue(chunk, "the program ended before its prompt")
+                    shown += chunk
+                process.stdout.close()
+                process.stdin.write(b"42\n")
+                process.stdin.close()
+                status = process.wait(timeout=60)
+                self.assertEqual(process.stderr.read(), b"")
+                process.stderr.close()
+                self.assertEqual(status, 1)
+
+
+if __name__ == "__main__":
+    harness.main()
