@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "io/run_error.h"
+
 namespace farwatcher::io {
 
 // The file itself, whatever name reached it: two names are the same file when both give the
@@ -40,6 +42,24 @@ class HostFile {
 // How an existing file is read; it decides the number of an open that fails for a reason that
 // no other rule names (53 for text lines, 75 for byte and record files).
 enum class InputKind { kTextLines, kByPosition };
+
+// What the host was doing when a call failed; some numbers depend on it.
+enum class HostOperation { kTextInput, kTextOutput, kByPosition, kRemove };
+
+// The number of an open or removal that failed for a reason no other rule names: 53 for text
+// input, 67 for text output, 75 for byte and record files and for removal.
+inline std::int16_t OtherFailureNumber(HostOperation operation) {
+  switch (operation) {
+    case HostOperation::kTextInput:
+      return error::kFileNotFound;
+    case HostOperation::kTextOutput:
+      return error::kTooManyFiles;
+    case HostOperation::kByPosition:
+    case HostOperation::kRemove:
+      break;
+  }
+  return error::kPathFileAccessError;
+}
 
 // The file system of the host. Names come checked for bad characters (Files does that); the
 // host maps them onto its own paths and turns its failures into the program's error numbers:

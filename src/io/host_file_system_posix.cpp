@@ -22,7 +22,7 @@ namespace {
 
 // Which operation an open or a removal serves; it decides the number of a failure that no
 // other rule names.
-enum class Operation { kTextInput, kTextOutput, kByPosition, kRemove };
+using Operation = HostOperation;
 
 [[noreturn]] void Raise(std::int16_t number) { throw RunError(number); }
 
@@ -142,16 +142,7 @@ std::int16_t FailureNumber(int errorCode, const std::string& path, Operation ope
     default:
       break;
   }
-  switch (operation) {
-    case Operation::kTextInput:
-      return error::kFileNotFound;
-    case Operation::kTextOutput:
-      return error::kTooManyFiles;
-    case Operation::kByPosition:
-    case Operation::kRemove:
-      return error::kPathFileAccessError;
-  }
-  return error::kPathFileAccessError;
+  return OtherFailureNumber(operation);
 }
 
 // A read or write failure: no room is 61, anything else 57.

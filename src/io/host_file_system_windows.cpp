@@ -29,7 +29,7 @@ namespace {
 
 // Which operation an open or a removal serves; it decides the number of a failure that no
 // other rule names.
-enum class Operation { kTextInput, kTextOutput, kByPosition, kRemove };
+using Operation = HostOperation;
 
 // The program's own files never lock others out: while one channel writes a file another may
 // read it, as on POSIX hosts. A file that another program opened without sharing refuses the
@@ -78,16 +78,7 @@ std::int16_t FailureNumber(DWORD errorCode, Operation operation) {
     default:
       break;
   }
-  switch (operation) {
-    case Operation::kTextInput:
-      return error::kFileNotFound;
-    case Operation::kTextOutput:
-      return error::kTooManyFiles;
-    case Operation::kByPosition:
-    case Operation::kRemove:
-      return error::kPathFileAccessError;
-  }
-  return error::kPathFileAccessError;
+  return OtherFailureNumber(operation);
 }
 
 // A read or write failure: no room is 61, anything else 57.
