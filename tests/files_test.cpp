@@ -18,6 +18,7 @@
 
 #include "io/host_file_system.h"
 #include "io/run_error.h"
+#include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
 namespace farwatcher::io {
@@ -26,16 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
-
-// The errorNumber that the step raises; 0 when it succeeds.
-int Failure(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunError& e) {
-    return e.errorNumber;
-  }
-  return 0;
-}
+using testing::Failure;
+using testing::Opener;
+using testing::kNotTried;
+using testing::kOpeners;
 
 // Bytes that differ from block to block and within one, so that a read from the wrong place
 // shows.
@@ -45,7 +40,7 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public testing::FilesFixture {
  protected:
   std::vector<std::string> ReadAllLines(int channel) {
     std::vector<std::string> lines;
@@ -59,16 +54,6 @@ class FilesTest : public ::testing::Test {
     }
   }
 
-  std::string FirstLine(std::string_view name) {
-    files_.OpenTextInput(9, name);
-    std::string line = files_.ReadTextLine(9);
-    files_.CloseFile(9);
-    return line;
-  }
-
-  testing::ScopedTempDir dir_;
-  std::unique_ptr<HostFileSystem> host_ = MakeHostFileSystem();
-  Files files_{*host_};
 };
 
 // --- Byte and record files -------------------------------------------------------------------
@@ -501,20 +486,6 @@ TEST_F(FilesTest, EmptyingOrDeletingAFileOpenElsewhereRaises55) {
 }
 
 // --- Names and the host ----------------------------------------------------------------------
-
-struct Opener {
-  const char* label;
-  void (*run)(Files& files, std::string_view name);
-};
-
-const Opener kOpeners[] = {
-    {"OpenTextInput", [](Files& f, std::string_view n) { f.OpenTextInput(1, n); }},
-    {"OpenByteFile", [](Files& f, std::string_view n) { f.OpenByteFile(1, n); }},
-    {"OpenRecordFile", [](Files& f, std::string_view n) { f.OpenRecordFile(1, n, 6); }},
-    {"OpenTextOutput", [](Files& f, std::string_view n) { f.OpenTextOutput(1, n); }},
-    {"DeleteFile", [](Files& f, std::string_view n) { f.DeleteFile(n); }},
-};
-constexpr int kNotTried = -1;
 
 TEST_F(FilesTest, HostConditionsBecomeErrorNumbers) {
   WriteFileBytes("plain.txt", "plain\r\n");

@@ -23,6 +23,7 @@
 #include "io/files.h"
 #include "io/host_file_system.h"
 #include "io/run_error.h"
+#include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
 namespace farwatcher::io {
@@ -31,16 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
-
-// The errorNumber that the step raises; 0 when it succeeds.
-int Failure(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunError& e) {
-    return e.errorNumber;
-  }
-  return 0;
-}
+using testing::Failure;
+using testing::Opener;
+using testing::kNotTried;
+using testing::kOpeners;
 
 // A drive letter that this system does not have, if any is left.
 std::optional<char> MissingDrive() {
@@ -55,33 +50,7 @@ void MakeReadOnly(const char* name) {
   ASSERT_TRUE(SetFileAttributesA(name, FILE_ATTRIBUTE_READONLY)) << name;
 }
 
-class FilesWindowsTest : public ::testing::Test {
- protected:
-  std::string FirstLine(std::string_view name) {
-    files_.OpenTextInput(9, name);
-    std::string line = files_.ReadTextLine(9);
-    files_.CloseFile(9);
-    return line;
-  }
-
-  testing::ScopedTempDir dir_;
-  std::unique_ptr<HostFileSystem> host_ = MakeHostFileSystem();
-  Files files_{*host_};
-};
-
-struct Opener {
-  const char* label;
-  void (*run)(Files& files, std::string_view name);
-};
-
-const Opener kOpeners[] = {
-    {"OpenTextInput", [](Files& f, std::string_view n) { f.OpenTextInput(1, n); }},
-    {"OpenByteFile", [](Files& f, std::string_view n) { f.OpenByteFile(1, n); }},
-    {"OpenRecordFile", [](Files& f, std::string_view n) { f.OpenRecordFile(1, n, 6); }},
-    {"OpenTextOutput", [](Files& f, std::string_view n) { f.OpenTextOutput(1, n); }},
-    {"DeleteFile", [](Files& f, std::string_view n) { f.DeleteFile(n); }},
-};
-constexpr int kNotTried = -1;
+class FilesWindowsTest : public testing::FilesFixture {};
 
 TEST_F(FilesWindowsTest, HostConditionsBecomeErrorNumbers) {
   WriteFileBytes("plain.txt", "plain\r\n");

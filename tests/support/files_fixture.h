@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/files.h"
+#include "io/host_file_system.h"
+#include "io/run_error.h"
+#include "support/temp_dir.h"
+
+// What the tests of the file layer share, on whichever host they run.
+namespace farwatcher::testing {
+
+// The errorNumber that the step raises; 0 when it succeeds.
+inline int Failure(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const io::RunError& e) {
+    return e.errorNumber;
+  }
+  return 0;
+}
+
+// Each operation that reaches a file by its name, for tables of host conditions.
+struct Opener {
+  const char* label;
+  void (*run)(io::Files& files, std::string_view name);
+};
+
+inline const Opener kOpeners[] = {
+    {"OpenTextInput", [](io::Files& f, std::string_view n) { f.OpenTextInput(1, n); }},
+    {"OpenByteFile", [](io::Files& f, std::string_view n) { f.OpenByteFile(1, n); }},
+    {"OpenRecordFile", [](io::Files& f, std::string_view n) { f.OpenRecordFile(1, n, 6); }},
+    {"OpenTextOutput", [](io::Files& f, std::string_view n) { f.OpenTextOutput(1, n); }},
+    {"DeleteFile", [](io::Files& f, std::string_view n) { f.DeleteFile(n); }},
+};
+// An expected number for an operation that a case does not try.
+inline constexpr int kNotTried = -1;
+
+// Files over this host's file system, in a fresh temporary directory.
+class FilesFixture : public ::testing::Test {
+ protected:
+  std::string FirstLine(std::string_view name) {
+    files_.OpenTextInput(9, name);
+    std::string line = files_.ReadTextLine(9);
+    files_.CloseFile(9);
+    return line;
+  }
+
+  ScopedTempDir dir_;
+  std::unique_ptr<io::HostFileSystem> host_ = io::MakeHostFileSystem();
+  io::Files files_{*host_};
+};
+
+}  // namespace farwatcher::testing
