@@ -450,12 +450,7 @@ TEST_F(FilesTest, EmptyingOrDeletingAFileOpenElsewhereRaises55) {
   fs::create_directory("sub");
   WriteFileBytes("data.txt", "data\r\n");
   fs::create_hard_link("data.txt", "link.txt");
-  struct Case {
-    const char* label;
-    std::function<void()> open;  // puts data.txt on channel 1
-    std::string name;            // then tried on channel 2 and deleted
-    std::string contentsAfter;
-  };
+  using Case = testing::SameFileCase;
   const Case cases[] = {
       {"as text input, same name", [&] { files_.OpenTextInput(1, "data.txt"); }, "data.txt",
        "data\r\n"},
@@ -471,18 +466,7 @@ TEST_F(FilesTest, EmptyingOrDeletingAFileOpenElsewhereRaises55) {
        ".\\data.txt", "new"},
       {"a hard link", [&] { files_.OpenTextInput(1, "data.txt"); }, "link.txt", "data\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    WriteFileBytes("data.txt", "data\r\n");
-    c.open();
-    EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, c.name); }), error::kFileAlreadyOpen);
-    EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), error::kFileAlreadyOpen);
-    files_.CloseAllFiles();
-    // The failed operations changed nothing and left channel 2 free.
-    EXPECT_EQ(ReadFileBytes("data.txt"), c.contentsAfter);
-    EXPECT_EQ(Failure([&] { files_.OpenTextInput(2, c.name); }), 0);
-    files_.CloseAllFiles();
-  }
+  ExpectSameFileRefused(cases);
 }
 
 // --- Names and the host ----------------------------------------------------------------------

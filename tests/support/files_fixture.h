@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,33 @@ inline const Opener kOpeners[] = {
 // An expected number for an operation that a case does not try.
 inline constexpr int kNotTried = -1;
 
+// A way of reaching data.txt while it is open on channel 1, for the same-file checks.
+struct SameFileCase {
+  const char* label;
+  std::function<void()> open;  // puts data.txt on channel 1
+  std::string name;            // then tried on channel 2 and deleted
+  std::string contentsAfter;
+};
+
 // Files over this host's file system, in a fresh temporary directory.
 class FilesFixture : public ::testing::Test {
  protected:
+  // Each case's name must be refused with 55 by OpenTextOutput and DeleteFile while data.txt is
+  // open, and those refusals must change nothing and leave channel 2 free.
+  void ExpectSameFileRefused(std::span<const SameFileCase> cases) {
+    for (const SameFileCase& c : cases) {
+      SCOPED_TRACE(c.label);
+      WriteFileBytes("data.txt", "data\r\n");
+      c.open();
+      EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, c.name); }), io::error::kFileAlreadyOpen);
+      EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), io::error::kFileAlreadyOpen);
+      files_.CloseAllFiles();
+      EXPECT_EQ(ReadFileBytes("data.txt"), c.contentsAfter);
+      EXPECT_EQ(Failure([&] { files_.OpenTextInput(2, c.name); }), 0);
+      files_.CloseAllFiles();
+    }
+  }
+
   std::string FirstLine(std::string_view name) {
     files_.OpenTextInput(9, name);
     std::string line = files_.ReadTextLine(9);
