@@ -13,7 +13,7 @@
 #include "io/files.h"
 #include "io/host_file_system.h"
 #include "io/output.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "report/database.h"
 #include "report/listing.h"
 
@@ -60,7 +60,7 @@ class MemoryFile final : public io::HostFile {
 class MemoryFileSystem final : public io::HostFileSystem {
  public:
   std::unique_ptr<io::HostFile> OpenForReading(std::string_view, io::InputKind) override {
-    throw io::RunError(io::error::kFileNotFound);
+    throw base::RunError(base::error::kFileNotFound);
   }
   std::unique_ptr<io::HostFile> CreateOrEmpty(std::string_view name,
                                               std::span<const io::FileIdentity>) override {

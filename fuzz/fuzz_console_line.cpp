@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "io/console.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
       try {
         values.push_back(console.ReadConsoleLine());
-      } catch (const io::RunError& failure) {
-        Require(failure.errorNumber == io::error::kInputPastEndOfFile,
+      } catch (const base::RunError& failure) {
+        Require(failure.errorNumber == base::error::kInputPastEndOfFile,
                 "ReadConsoleLine raised other than 62");
         break;
       } catch (const io::BreakRequested&) {

@@ -13,7 +13,7 @@
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
 #include "io/files.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gamedata::LoadTargets(files, tables->ships);
     gamedata::LoadShipPositions(files, tables->ships);
     files.CloseAllFiles();
-  } catch (const io::RunError& failure) {
+  } catch (const base::RunError& failure) {
     Require(false, failure.what());
   }
   CheckHullNames(tables->hulls, parts[0].size());

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "support/fuzz_support.h"
 #include "text/format.h"
 
@@ -27,8 +27,8 @@ void CheckRounding(double value) {
     const std::int16_t rounded = text::RoundToInteger(value);
     Require(fits, "RoundToInteger returned a value outside 16 bits");
     Require(rounded == nearest, "RoundToInteger differs from round-to-nearest-even");
-  } catch (const io::RunError& failure) {
-    Require(failure.errorNumber == io::error::kOverflow, "RoundToInteger raised other than 6");
+  } catch (const base::RunError& failure) {
+    Require(failure.errorNumber == base::error::kOverflow, "RoundToInteger raised other than 6");
     Require(!fits, "RoundToInteger refused a value that fits");
   }
 }
@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double value = text::NumericValue(textIn);
     Require(std::isfinite(value), "NumericValue returned a value that is not finite");
     CheckRounding(value);
-  } catch (const io::RunError& failure) {
-    Require(failure.errorNumber == io::error::kOverflow ||
-                failure.errorNumber == io::error::kTypeMismatch,
+  } catch (const base::RunError& failure) {
+    Require(failure.errorNumber == base::error::kOverflow ||
+                failure.errorNumber == base::error::kTypeMismatch,
             "NumericValue raised other than 6 or 13");
   }
   if (size >= sizeof(double)) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "io/files.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -68,14 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> lines;
   try {
     files.OpenTextInput(1, "lines.txt");
-  } catch (const io::RunError& failure) {
+  } catch (const base::RunError& failure) {
     Require(false, failure.what());
   }
   for (;;) {
     try {
       lines.push_back(files.ReadTextLine(1));
-    } catch (const io::RunError& failure) {
-      Require(failure.errorNumber == io::error::kInputPastEndOfFile,
+    } catch (const base::RunError& failure) {
+      Require(failure.errorNumber == base::error::kInputPastEndOfFile,
               "ReadTextLine raised other than 62");
       break;
     }

@@ -12,7 +12,7 @@
 #include "io/code_location.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "io/unhandled_error.h"
 #include "support/fake_console_device.h"
 
@@ -25,12 +25,12 @@ std::string Repeat(char c, int count) { return std::string(static_cast<std::size
 
 std::string Escaped(const std::string& bytes) { return ::testing::PrintToString(bytes); }
 
-// The RunError number that `step` raises, or 0.
+// The base::RunError number that `step` raises, or 0.
 template <typename Step>
 int RaisedNumber(Step step) {
   try {
     step();
-  } catch (const RunError& failure) {
+  } catch (const base::RunError& failure) {
     return failure.errorNumber;
   }
   return 0;
@@ -225,11 +225,11 @@ TEST(ConsoleOutputTest, OutputIsBuffered) {
 // failure cannot fail again.
 TEST(ConsoleOutputTest, FailedWriteIsRaisedOnceThenOutputIsDropped) {
   FakeConsoleDevice device;
-  device.failWritesWith = error::kDiskFull;
+  device.failWritesWith = base::error::kDiskFull;
   {
     Console console(device);
     console.WriteItem("x");
-    EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), error::kDiskFull);
+    EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), base::error::kDiskFull);
     console.WriteLine("report");
     EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), 0);
     console.WriteLine("more");
@@ -309,7 +309,7 @@ TEST(ReadConsoleLineTest, RedirectedLines) {
     FakeConsoleDevice device(c.input);
     Console console(device);
     for (const std::string& value : c.values) EXPECT_EQ(console.ReadConsoleLine(), value);
-    EXPECT_EQ(RaisedNumber([&] { console.ReadConsoleLine(); }), error::kInputPastEndOfFile);
+    EXPECT_EQ(RaisedNumber([&] { console.ReadConsoleLine(); }), base::error::kInputPastEndOfFile);
     console.Flush();
     EXPECT_EQ(device.output, std::string(c.values.size(), '\n'));  // no line end for the failure
   }
@@ -327,7 +327,7 @@ TEST(ReadConsoleLineTest, RedirectedInputIsReadInBlocksAndNothingIsLost) {
     if (chunk == 0) {
       EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "Read"), 1);
     }
-    EXPECT_EQ(RaisedNumber([&] { console.ReadConsoleLine(); }), error::kInputPastEndOfFile);
+    EXPECT_EQ(RaisedNumber([&] { console.ReadConsoleLine(); }), base::error::kInputPastEndOfFile);
   }
 }
 
@@ -452,7 +452,7 @@ TEST(ReadConsoleLineTest, RawInputSpansTheReadOnly) {
 
   FakeConsoleDevice gone("", true, true);
   Console goneConsole(gone);
-  EXPECT_EQ(RaisedNumber([&] { goneConsole.ReadConsoleLine(); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(RaisedNumber([&] { goneConsole.ReadConsoleLine(); }), base::error::kInputPastEndOfFile);
   EXPECT_EQ(gone.rawDepth, 0);
 }
 
@@ -497,7 +497,7 @@ TEST(CommandLineTextTest, UpperCasesAfterLeadingSpaces) {
 TEST(CommandLineTextTest, LongestText) {
   EXPECT_EQ(CommandLineText(Repeat('a', 32767)), Repeat('A', 32767));
   EXPECT_EQ(CommandLineText("  " + Repeat('a', 32767)).size(), 32767u);
-  EXPECT_EQ(RaisedNumber([] { CommandLineText(Repeat('a', 32768)); }), error::kIllegalFunctionCall);
+  EXPECT_EQ(RaisedNumber([] { CommandLineText(Repeat('a', 32768)); }), base::error::kIllegalFunctionCall);
 }
 
 // --- The unhandled-error report -------------------------------------------------------------
@@ -509,7 +509,7 @@ class MemoryFileSystem final : public HostFileSystem {
   int failCloseWith = 0;
 
   std::unique_ptr<HostFile> OpenForReading(std::string_view, InputKind) override {
-    throw RunError(error::kFileNotFound);
+    throw base::RunError(base::error::kFileNotFound);
   }
   std::unique_ptr<HostFile> CreateOrEmpty(std::string_view name,
                                           std::span<const FileIdentity>) override {
@@ -532,7 +532,7 @@ class MemoryFileSystem final : public HostFileSystem {
     std::size_t ReadAt(std::int64_t, std::span<char>) override { return 0; }
     void Write(std::string_view bytes) override { contents_.append(bytes); }
     void Close() override {
-      if (host_.failCloseWith != 0) throw RunError(static_cast<std::int16_t>(host_.failCloseWith));
+      if (host_.failCloseWith != 0) throw base::RunError(static_cast<std::int16_t>(host_.failCloseWith));
     }
 
    private:
@@ -556,8 +556,8 @@ TEST(ReportUnhandledErrorTest, ReportText) {
   const Case cases[] = {
       {"redirected", false, 0, "Turn ? \n" + report},
       {"interactive", true, 0, "Turn ? \n" + report + hitAnyKey},
-      {"a close fails", false, error::kDiskFull, "Turn ? \n" + report + closeReport},
-      {"interactive, a close fails", true, error::kDiskFull,
+      {"a close fails", false, base::error::kDiskFull, "Turn ? \n" + report + closeReport},
+      {"interactive, a close fails", true, base::error::kDiskFull,
        "Turn ? \n" + report + closeReport + hitAnyKey},
   };
   for (const Case& c : cases) {
@@ -572,7 +572,7 @@ TEST(ReportUnhandledErrorTest, ReportText) {
     files.WriteLine(2, "row");
     console.WriteItem("Turn ? ");
 
-    EXPECT_EQ(ReportUnhandledError(error::kInputPastEndOfFile, console, files), 1);
+    EXPECT_EQ(ReportUnhandledError(base::error::kInputPastEndOfFile, console, files), 1);
     EXPECT_EQ(device.output, c.output);  // flushed
     EXPECT_EQ(host.files["sight001.txt"], "row\r\n");
     EXPECT_NO_THROW(files.OpenTextOutput(2, "other.txt"));  // channel 2 was closed
@@ -608,14 +608,14 @@ TEST(ReportUnhandledErrorTest, ConsoleFailureInsideTheReportDoesNotEscape) {
   for (const bool interactive : {false, true}) {
     SCOPED_TRACE(interactive ? "interactive" : "redirected");
     FakeConsoleDevice device("k", interactive, interactive);
-    device.failWritesWith = error::kDeviceIoError;
+    device.failWritesWith = base::error::kDeviceIoError;
     MemoryFileSystem host;
     Console console(device);
     Files files(host);
     files.OpenTextOutput(2, "sight001.txt");
     files.WriteItem(2, "row");
     int status = 0;
-    EXPECT_NO_THROW(status = ReportUnhandledError(error::kDeviceIoError, console, files));
+    EXPECT_NO_THROW(status = ReportUnhandledError(base::error::kDeviceIoError, console, files));
     EXPECT_EQ(status, 1);
     EXPECT_EQ(host.files["sight001.txt"], "row");
     EXPECT_EQ(device.sleptMilliseconds, 0);

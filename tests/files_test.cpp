@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "io/host_file_system.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
@@ -47,8 +47,8 @@ class FilesTest : public testing::FilesFixture {
     for (;;) {
       try {
         lines.push_back(files_.ReadTextLine(channel));
-      } catch (const RunError& e) {
-        EXPECT_EQ(e.errorNumber, error::kInputPastEndOfFile);
+      } catch (const base::RunError& e) {
+        EXPECT_EQ(e.errorNumber, base::error::kInputPastEndOfFile);
         return lines;
       }
     }
@@ -156,7 +156,7 @@ TEST_F(FilesTest, PositionsAndRecordNumbersBelowOneRaise63) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Failure(c.step), error::kBadRecordNumber);
+    EXPECT_EQ(Failure(c.step), base::error::kBadRecordNumber);
   }
   // A failed read changes nothing: the buffer and the current position are as they were.
   EXPECT_EQ(got, "xx");
@@ -197,7 +197,7 @@ TEST_F(FilesTest, RecordFileOf499Records) {
 
   // A record of no bytes is refused, and the channel stays free.
   EXPECT_EQ(Failure([&] { files_.OpenRecordFile(5, "xyplan.dat", 0); }),
-            error::kIllegalFunctionCall);
+            base::error::kIllegalFunctionCall);
   EXPECT_EQ(Failure([&] { files_.OpenRecordFile(5, "xyplan.dat", 20); }), 0);
 
   // The current position follows the record read.
@@ -255,7 +255,7 @@ TEST_F(FilesTest, ReadTextLineSplitsLines) {
     files_.OpenTextInput(7, "lines.txt");
     EXPECT_EQ(ReadAllLines(7), c.lines);
     // Past the end it stays at the end.
-    EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), error::kInputPastEndOfFile);
+    EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), base::error::kInputPastEndOfFile);
     files_.CloseFile(7);
   }
 }
@@ -335,8 +335,8 @@ TEST_F(FilesTest, NoRoomRaises61AtAWriteOrAtTheClose) {
   };
   const Case cases[] = {
       {"nothing written", 0, 0, 0},
-      {"a short line", 10, 0, error::kDiskFull},
-      {"more than a buffer", 200'000, error::kDiskFull, 0},
+      {"a short line", 10, 0, base::error::kDiskFull},
+      {"more than a buffer", 200'000, base::error::kDiskFull, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -344,7 +344,7 @@ TEST_F(FilesTest, NoRoomRaises61AtAWriteOrAtTheClose) {
     EXPECT_EQ(Failure([&] { files_.WriteItem(3, std::string(c.bytes, 'x')); }), c.atWrite);
     EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), c.atClose);
     // The channel is free either way.
-    EXPECT_EQ(Failure([&] { files_.WriteItem(3, "x"); }), error::kBadFileNameOrNumber);
+    EXPECT_EQ(Failure([&] { files_.WriteItem(3, "x"); }), base::error::kBadFileNameOrNumber);
   }
 }
 
@@ -359,7 +359,7 @@ TEST_F(FilesTest, CloseAllFilesClosesEveryChannelAndRaisesTheFirstFailure) {
   WriteFileBytes("race.nm", "r");
   files_.OpenByteFile(255, "race.nm");
 
-  EXPECT_EQ(Failure([&] { files_.CloseAllFiles(); }), error::kDeviceIoError);
+  EXPECT_EQ(Failure([&] { files_.CloseAllFiles(); }), base::error::kDeviceIoError);
   EXPECT_EQ(ReadFileBytes("report.txt"), "kept\r\n");
   for (int channel : {1, 2, 3, 255}) {
     SCOPED_TRACE(channel);
@@ -372,12 +372,12 @@ TEST_F(FilesTest, CloseAllFilesClosesEveryChannelAndRaisesTheFirstFailure) {
 TEST_F(FilesTest, OtherTransferFailuresRaise57) {
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   files_.OpenTextInput(7, "/proc/self/mem");
-  EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), error::kDeviceIoError);
+  EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), base::error::kDeviceIoError);
   files_.CloseFile(7);
 
   files_.OpenTextOutput(3, "/proc/self/mem");
   files_.WriteItem(3, "x");
-  EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), error::kDeviceIoError);
+  EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), base::error::kDeviceIoError);
 }
 
 // --- Channels --------------------------------------------------------------------------------
@@ -412,7 +412,7 @@ TEST_F(FilesTest, BadChannelsRaise52) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Failure(c.step), error::kBadFileNameOrNumber);
+    EXPECT_EQ(Failure(c.step), base::error::kBadFileNameOrNumber);
   }
   EXPECT_FALSE(fs::exists(dir_.Path() / "b.txt"));
   EXPECT_EQ(files_.ReadTextLine(1), "line");
@@ -440,7 +440,7 @@ TEST_F(FilesTest, OpenOnAChannelInUseRaises55AndKeepsTheOpenFile) {
   EXPECT_EQ(files_.ReadTextLine(7), "one");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Failure(c.open), error::kFileAlreadyOpen);
+    EXPECT_EQ(Failure(c.open), base::error::kFileAlreadyOpen);
   }
   EXPECT_EQ(files_.ReadTextLine(7), "two");
   EXPECT_EQ(ReadFileBytes("other.txt"), "other\r\n");
@@ -532,7 +532,7 @@ TEST_F(FilesTest, BadNamesRaise64BeforeTheHostIsAsked) {
   for (const std::string& name : names) {
     for (const Opener& opener : kOpeners) {
       SCOPED_TRACE(std::string(opener.label) + " " + name);
-      EXPECT_EQ(Failure([&] { opener.run(files_, name); }), error::kBadFileName);
+      EXPECT_EQ(Failure([&] { opener.run(files_, name); }), base::error::kBadFileName);
     }
   }
   EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
@@ -566,7 +566,7 @@ TEST_F(FilesTest, NamesAreFoundInOtherLetterCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.line.empty()) {
-      EXPECT_EQ(Failure([&] { files_.OpenTextInput(9, c.name); }), error::kFileNotFound);
+      EXPECT_EQ(Failure([&] { files_.OpenTextInput(9, c.name); }), base::error::kFileNotFound);
     } else {
       EXPECT_EQ(FirstLine(c.name), c.line);
     }
@@ -606,7 +606,7 @@ TEST_F(FilesTest, FifoWithoutWriterReadsAsAnEmptyFile) {
   // A FIFO in place of a game file: its open must not wait for a writer that never comes.
   ASSERT_EQ(mkfifo("target7.dat", 0644), 0);
   files_.OpenTextInput(7, "target7.dat");
-  EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), base::error::kInputPastEndOfFile);
   files_.OpenByteFile(1, "TARGET7.DAT");
   std::array<char, 2> count{'x', 'x'};
   EXPECT_EQ(files_.ReadBytesAt(1, 1, count), 0);
@@ -618,7 +618,7 @@ TEST_F(FilesTest, RefusedPermissionRaises70) {
   // Even root may not create files in the kernel's own directories.
   if (!fs::is_directory("/sys/kernel")) GTEST_SKIP() << "no /sys";
   EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "/sys/farwatcher.txt"); }),
-            error::kPermissionDenied);
+            base::error::kPermissionDenied);
 }
 
 TEST_F(FilesTest, DeleteFileRemovesTheFileFoundByItsName) {
@@ -637,7 +637,7 @@ TEST_F(FilesTest, DeleteFileRemovesTheFileFoundByItsName) {
     WriteFileBytes(c.existing, "5\r\n");
     files_.DeleteFile(c.name);
     EXPECT_FALSE(fs::exists(c.existing));
-    EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), error::kFileNotFound);
+    EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), base::error::kFileNotFound);
   }
 }
 

@@ -22,7 +22,7 @@
 
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
@@ -107,7 +107,7 @@ TEST_F(FilesWindowsTest, AFileLockedByAnotherProgramRaises70) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   for (const Opener& opener : kOpeners) {
     SCOPED_TRACE(opener.label);
-    EXPECT_EQ(Failure([&] { opener.run(files_, "held.txt"); }), error::kPermissionDenied);
+    EXPECT_EQ(Failure([&] { opener.run(files_, "held.txt"); }), base::error::kPermissionDenied);
     files_.CloseAllFiles();
   }
   CloseHandle(held);
@@ -170,7 +170,7 @@ TEST_F(FilesWindowsTest, TextOutputEmptiesAndWritesExactlyTheBytes) {
 
   files_.DeleteFile("Report.Txt");
   EXPECT_FALSE(fs::exists("report.txt"));
-  EXPECT_EQ(Failure([&] { files_.DeleteFile("report.txt"); }), error::kFileNotFound);
+  EXPECT_EQ(Failure([&] { files_.DeleteFile("report.txt"); }), base::error::kFileNotFound);
 }
 
 TEST_F(FilesWindowsTest, PositionedReadsStopAtTheEndOfTheFile) {

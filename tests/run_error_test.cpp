@@ -1,10 +1,10 @@
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 #include <gtest/gtest.h>
 
 #include "io/code_location.h"
 
-namespace farwatcher::io {
+namespace farwatcher::base {
 namespace {
 
 TEST(RunErrorTest, MessageTexts) {
@@ -29,11 +29,11 @@ TEST(RunErrorTest, MessageTexts) {
 }
 
 TEST(CodeLocationTest, FormatsUpperCaseHexGroups) {
-  EXPECT_EQ(FormatCodeLocation({0x0003, 0x0012}), "0003:0012");
-  EXPECT_EQ(FormatCodeLocation({0xABCD, 0x00EF}), "ABCD:00EF");
-  SetCodeLocation({1, 10});
-  EXPECT_EQ(FormatCodeLocation(CurrentCodeLocation()), "0001:000A");
+  EXPECT_EQ(io::FormatCodeLocation({0x0003, 0x0012}), "0003:0012");
+  EXPECT_EQ(io::FormatCodeLocation({0xABCD, 0x00EF}), "ABCD:00EF");
+  io::SetCodeLocation({1, 10});
+  EXPECT_EQ(io::FormatCodeLocation(io::CurrentCodeLocation()), "0001:000A");
 }
 
 }  // namespace
-}  // namespace farwatcher::io
+}  // namespace farwatcher::base

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "text/format.h"
 
 namespace farwatcher::text {
@@ -21,7 +21,7 @@ using namespace std::string_view_literals;
 int ErrorNumberOf(const std::function<void()>& operation) {
   try {
     operation();
-  } catch (const io::RunError& failure) {
+  } catch (const base::RunError& failure) {
     return failure.errorNumber;
   }
   return 0;
@@ -144,7 +144,7 @@ TEST(JustifyTest, NegativeWidthAndEmptyFillAreIllegalFunctionCalls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ErrorNumberOf(c.call), io::error::kIllegalFunctionCall);
+    EXPECT_EQ(ErrorNumberOf(c.call), base::error::kIllegalFunctionCall);
   }
 }
 
@@ -219,19 +219,19 @@ TEST(ReplaceAllTest, LeftToRightWithoutRescanning) {
 TEST(TextLengthTest, ResultsBeyondTheLimitAreIllegalFunctionCalls) {
   // A replacement that would grow the text past the limit leaves it unchanged.
   std::string text = Repeat('a', 16384);
-  EXPECT_EQ(ErrorNumberOf([&] { ReplaceAll(text, "a", "aa"); }), io::error::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorNumberOf([&] { ReplaceAll(text, "a", "aa"); }), base::error::kIllegalFunctionCall);
   EXPECT_EQ(text, Repeat('a', 16384));
 
   std::string atLimit = Repeat('a', 16383) + "b";
   ReplaceAll(atLimit, "a", "aa");
-  EXPECT_EQ(atLimit.size(), kMaxTextLength);
+  EXPECT_EQ(atLimit.size(), base::kMaxTextLength);
 
-  EXPECT_EQ(ErrorNumberOf([] { TrimText(Repeat('x', kMaxTextLength + 1)); }),
-            io::error::kIllegalFunctionCall);
-  EXPECT_EQ(TrimText(" " + Repeat('x', kMaxTextLength) + " ").size(), kMaxTextLength);
+  EXPECT_EQ(ErrorNumberOf([] { TrimText(Repeat('x', base::kMaxTextLength + 1)); }),
+            base::error::kIllegalFunctionCall);
+  EXPECT_EQ(TrimText(" " + Repeat('x', base::kMaxTextLength) + " ").size(), base::kMaxTextLength);
 
-  const std::vector<char> field(kMaxTextLength + 1, 'x');
-  EXPECT_EQ(ErrorNumberOf([&] { FieldToText(field); }), io::error::kIllegalFunctionCall);
+  const std::vector<char> field(base::kMaxTextLength + 1, 'x');
+  EXPECT_EQ(ErrorNumberOf([&] { FieldToText(field); }), base::error::kIllegalFunctionCall);
 }
 
 struct ValueCase {
@@ -371,28 +371,28 @@ TEST(NumericValueTest, Failures) {
     int errorNumber;
   };
   const Case cases[] = {
-      {"2.5%", io::error::kTypeMismatch},
-      {"5.5%", io::error::kTypeMismatch},
-      {"5.%", io::error::kTypeMismatch},
-      {"1E2%", io::error::kTypeMismatch},
-      {"5E%", io::error::kTypeMismatch},
-      {"32768%", io::error::kTypeMismatch},
-      {"-32769%", io::error::kTypeMismatch},
-      {"1.5&", io::error::kTypeMismatch},
-      {"1E1&", io::error::kTypeMismatch},
-      {"2147483648&", io::error::kTypeMismatch},
-      {"-2147483649&", io::error::kTypeMismatch},
-      {"&H10000%", io::error::kTypeMismatch},
+      {"2.5%", base::error::kTypeMismatch},
+      {"5.5%", base::error::kTypeMismatch},
+      {"5.%", base::error::kTypeMismatch},
+      {"1E2%", base::error::kTypeMismatch},
+      {"5E%", base::error::kTypeMismatch},
+      {"32768%", base::error::kTypeMismatch},
+      {"-32769%", base::error::kTypeMismatch},
+      {"1.5&", base::error::kTypeMismatch},
+      {"1E1&", base::error::kTypeMismatch},
+      {"2147483648&", base::error::kTypeMismatch},
+      {"-2147483649&", base::error::kTypeMismatch},
+      {"&H10000%", base::error::kTypeMismatch},
       {"&HFFFF&%", 0},                       // only the first character after the number is a mark
-      {"1E400%", io::error::kTypeMismatch},  // the misplaced mark is found first
-      {"1E400", io::error::kOverflow},
-      {"-1E400", io::error::kOverflow},
-      {"1.8E308", io::error::kOverflow},
-      {"1E999999999999", io::error::kOverflow},
-      {"1E99999999999999999999999999999999", io::error::kOverflow},
-      {"&H100000000", io::error::kOverflow},
-      {"&O40000000000", io::error::kOverflow},
-      {"&H00000000FFFFFFFF0", io::error::kOverflow},
+      {"1E400%", base::error::kTypeMismatch},  // the misplaced mark is found first
+      {"1E400", base::error::kOverflow},
+      {"-1E400", base::error::kOverflow},
+      {"1.8E308", base::error::kOverflow},
+      {"1E999999999999", base::error::kOverflow},
+      {"1E99999999999999999999999999999999", base::error::kOverflow},
+      {"&H100000000", base::error::kOverflow},
+      {"&O40000000000", base::error::kOverflow},
+      {"&H00000000FFFFFFFF0", base::error::kOverflow},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -455,10 +455,10 @@ TEST(NumericValueTest, WorkedExamplesWithRoundToInteger) {
       {"5%", 5, 0},
       {"1", 1, 0},
       {"11", 11, 0},
-      {"40000", 0, io::error::kOverflow},
-      {"1E99", 0, io::error::kOverflow},
-      {"1E400", 0, io::error::kOverflow},
-      {"2.5%", 0, io::error::kTypeMismatch},
+      {"40000", 0, base::error::kOverflow},
+      {"1E99", 0, base::error::kOverflow},
+      {"1E400", 0, base::error::kOverflow},
+      {"2.5%", 0, base::error::kTypeMismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -507,7 +507,7 @@ TEST(RoundToIntegerTest, OutsideTheIntegerRangeIsOverflow) {
   };
   for (const double value : cases) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(ErrorNumberOf([&] { RoundToInteger(value); }), io::error::kOverflow);
+    EXPECT_EQ(ErrorNumberOf([&] { RoundToInteger(value); }), base::error::kOverflow);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include "io/console.h"
 #include "io/files.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "text/format.h"
 
 namespace farwatcher::driver {
@@ -18,10 +18,10 @@ void ReportFileError(std::int16_t errorNumber, Session& session) {
   console.WriteLine("");
   console.WriteLine("\a");
   console.WriteLine("*** PROGRAM ERROR ***");
-  if (errorNumber == io::error::kFileNotFound) {
+  if (errorNumber == base::error::kFileNotFound) {
     console.WriteItem("UNABLE TO ACCESS FILE: ");
     console.WriteLine(name);
-  } else if (errorNumber == io::error::kPathNotFound) {
+  } else if (errorNumber == base::error::kPathNotFound) {
     console.WriteItem("UNABLE TO LOCATE PATH FOR FILE: ");
     console.WriteLine(name);
   } else {
@@ -43,7 +43,7 @@ void CheckFilePresent(Session& session, const std::string& name) {
     session.state.currentFileName = name;
     session.files.OpenTextInput(kPresenceCheckChannel, session.state.currentFileName);
     session.files.CloseFile(kPresenceCheckChannel);
-  } catch (const io::RunError& failure) {
+  } catch (const base::RunError& failure) {
     ReportFileError(failure.errorNumber, session);
   }
 }

@@ -1,3 +1,4 @@
+#include "base/ascii.h"
 #include "driver/player_number.h"
 
 #include <string_view>
@@ -5,7 +6,7 @@
 #include "driver/run_steps.h"
 #include "io/console.h"
 #include "io/files.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "text/format.h"
 
 namespace farwatcher::driver {
@@ -15,14 +16,6 @@ namespace {
 inline constexpr std::string_view kPlayerFileName = "player.dat";
 inline constexpr std::string_view kPlayerAnswers = "123456789AB";
 
-std::string UpperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 }  // namespace
 
 std::string ReadPlayerNumber(Session& session) {
@@ -30,8 +23,8 @@ std::string ReadPlayerNumber(Session& session) {
   bool missing = false;
   try {
     session.files.OpenTextInput(kPlayerFileChannel, kPlayerFileName);
-  } catch (const io::RunError& failure) {
-    if (failure.errorNumber != io::error::kFileNotFound) {
+  } catch (const base::RunError& failure) {
+    if (failure.errorNumber != base::error::kFileNotFound) {
       PlayerFileError(failure.errorNumber, session);
     }
     missing = true;
@@ -52,7 +45,7 @@ void AskPlayerNumber(Session& session) {
   for (;;) {
     console.WriteLine("");
     console.WriteItem("Enter your player number (123456789AB) ? ");
-    answer = text::TrimText(UpperCase(console.ReadConsoleLine()));
+    answer = text::TrimText(base::AsciiUpperCase(console.ReadConsoleLine()));
     if (answer.size() == 1 && kPlayerAnswers.find(answer[0]) != std::string_view::npos) break;
     console.WriteItem("\a");
     console.WriteLine("Try again...");
@@ -82,13 +75,13 @@ void PlayerFileError(std::int16_t errorNumber, Session& session) {
 
 void CheckResetOption(Session& session) {
   io::SetCodeLocation(step::kReset);
-  const std::string option = UpperCase(text::TrimText(session.commandLine));
+  const std::string option = base::AsciiUpperCase(text::TrimText(session.commandLine));
   if (option != "/RESET" && option != "RESET") return;
   try {
     session.files.DeleteFile(kPlayerFileName);
-  } catch (const io::RunError& failure) {
+  } catch (const base::RunError& failure) {
     // With no number stored there is nothing to forget: the reset has done its job.
-    if (failure.errorNumber != io::error::kFileNotFound) throw;
+    if (failure.errorNumber != base::error::kFileNotFound) throw;
   }
   io::Console& console = session.console;
   console.WriteLine("");

@@ -1,3 +1,4 @@
+#include "base/ascii.h"
 #include "driver/run.h"
 
 #include <array>
@@ -16,7 +17,7 @@
 #include "io/console_device.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "io/unhandled_error.h"
 #include "report/listing.h"
 #include "text/format.h"
@@ -123,7 +124,7 @@ void RunSequence(Session& session) {
     files.OpenTextOutput(report::kDatabaseChannel, state.currentFileName);
     state.currentFileName = state.reportFileName;
     files.OpenTextOutput(report::kReportChannel, state.currentFileName);
-  } catch (const io::RunError& failure) {
+  } catch (const base::RunError& failure) {
     ReportFileError(failure.errorNumber, session);
   }
 
@@ -147,11 +148,7 @@ void ShowBanner(io::Console& console) {
 
 std::string ReadTurnDirectory(std::string_view commandLine) {
   if (commandLine.empty()) return {};
-  std::string directory(commandLine);
-  for (char& c : directory) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text::TrimText(directory);
+  return text::TrimText(base::AsciiLowerCase(commandLine));
 }
 
 void JoinDirectory(std::string& name, std::string_view directory) {
@@ -159,7 +156,7 @@ void JoinDirectory(std::string& name, std::string_view directory) {
   std::string joined(directory);
   joined += '\\';
   joined += name;
-  if (joined.size() > text::kMaxTextLength) throw io::RunError(io::error::kIllegalFunctionCall);
+  if (joined.size() > base::kMaxTextLength) throw base::RunError(base::error::kIllegalFunctionCall);
   name = std::move(joined);
   text::ReplaceAll(name, "\\\\", "\\");
 }
@@ -171,7 +168,7 @@ std::int16_t AskTurnNumber(io::Console& console) {
     try {
       const std::int16_t turn = text::RoundToInteger(text::NumericValue(entry));
       if (turn >= kFirstTurn && turn <= kLastTurn) return turn;
-    } catch (const io::RunError&) {
+    } catch (const base::RunError&) {
       // A value that does not convert is refused like any other value out of range.
     }
     console.WriteItem("\a");
@@ -197,11 +194,11 @@ int RunProgram(std::string_view arguments, io::Console& console, io::Files& file
   } catch (const EndRun& end) {
     try {
       console.Flush();
-    } catch (const io::RunError&) {
+    } catch (const base::RunError&) {
       return 1;
     }
     return end.exitStatus;
-  } catch (const io::RunError& failure) {
+  } catch (const base::RunError& failure) {
     return io::ReportUnhandledError(failure.errorNumber, console, files);
   } catch (const io::BreakRequested&) {
     return io::ReportBreak(console, files);

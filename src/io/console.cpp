@@ -1,3 +1,4 @@
+#include "base/ascii.h"
 #include "io/console.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include <optional>
 
 #include "io/console_device.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::io {
 
@@ -24,8 +25,6 @@ constexpr unsigned char kDelete = 127;
 constexpr std::size_t kMaxLineLength = 255;
 // An item this long always starts on a line of its own.
 constexpr std::size_t kLongItemLength = 256;
-// The longest text the program holds (a 16-bit length).
-constexpr std::size_t kMaxTextLength = 32767;
 // Output is handed to the device when the buffer reaches this size, and at the latest before a
 // read, a pause or by Flush.
 constexpr std::size_t kFlushSize = 8192;
@@ -136,7 +135,7 @@ Console::Console(ConsoleDevice& device)
 Console::~Console() {
   try {
     Flush();
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
     // Nothing is left to report it to; the run's exit status already says it failed.
   }
 }
@@ -166,7 +165,7 @@ void Console::Flush() {
   if (buffer_.empty()) return;
   try {
     device_.Write(buffer_);
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
     broken_ = true;
     buffer_.clear();
     throw;
@@ -261,7 +260,7 @@ std::string Console::ReadTerminalLine() {
     const int next = NextInputByte();
     if (next < 0) {
       // The terminal hung up: nothing more will come.
-      if (line.empty()) throw RunError(error::kInputPastEndOfFile);
+      if (line.empty()) throw base::RunError(base::error::kInputPastEndOfFile);
       PutLineEnd();
       return line;
     }
@@ -335,7 +334,7 @@ void Console::SkipEscapeSequence() {
 }
 
 std::string Console::ReadRedirectedLine() {
-  if (!FillInput()) throw RunError(error::kInputPastEndOfFile);
+  if (!FillInput()) throw base::RunError(base::error::kInputPastEndOfFile);
   std::string line;
   const auto add = [&line](char c) {
     if (line.size() < kMaxLineLength) line.push_back(c);
@@ -397,11 +396,8 @@ std::string CommandLineText(std::string_view joinedArguments) {
   const std::size_t start = joinedArguments.find_first_not_of(' ');
   std::string text;
   if (start != std::string_view::npos) text = joinedArguments.substr(start);
-  if (text.size() > kMaxTextLength) throw RunError(error::kIllegalFunctionCall);
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
+  if (text.size() > base::kMaxTextLength) base::Raise(base::error::kIllegalFunctionCall);
+  return base::AsciiUpperCase(text);
 }
 
 }  // namespace farwatcher::io

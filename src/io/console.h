@@ -28,7 +28,7 @@ struct BreakRequested {};
 // when n >= 256 or 80 - C < n. The wrap is lazy: the byte after the 80th of a line first writes
 // a line end, and a line end written at that moment writes one LF only.
 //
-// A failed write of standard output raises its RunError once (61 when there is no room, 57
+// A failed write of standard output raises its base::RunError once (61 when there is no room, 57
 // otherwise); from then on the console drops its output, so that the report of that failure
 // cannot fail again in a loop.
 class Console final : public Output {
@@ -55,10 +55,10 @@ class Console final : public Output {
   //   then "*Break*" and a line end, and throws BreakRequested; other control bytes and the
   //   escape sequences of cursor and function keys are ignored. The terminal modes are restored
   //   on every way out. Should the terminal hang up, the bytes typed so far end the line, or
-  //   RunError 62 is raised when there are none.
+  //   base::RunError 62 is raised when there are none.
   // - redirected: the bytes up to the next LF or the end of input; a CR right before that end is
   //   dropped, bytes past the 255th are dropped; no echo, but the line end is written. End of
-  //   input before any byte of a line raises RunError 62.
+  //   input before any byte of a line raises base::RunError 62.
   // Value rules: leading spaces and tabs skipped; a double quote starts a quoted value that
   // runs to the next double quote (or the end), after which only spaces and tabs may follow;
   // otherwise the value runs to the end of the line, trailing spaces removed, and a comma makes

@@ -17,7 +17,7 @@ class ConsoleDevice {
   virtual bool OutputIsTerminal() const = 0;
 
   // Writes the bytes to standard output, all of them. Console buffers and calls this rarely.
-  // A failure raises RunError (61 when there is no room, 57 otherwise).
+  // A failure raises base::RunError (61 when there is no room, 57 otherwise).
   virtual void Write(std::string_view bytes) = 0;
 
   // Reads at most `size` bytes of standard input into `buffer`; blocks until at least one is

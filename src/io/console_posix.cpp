@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "io/console_device.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::io {
 
@@ -114,9 +114,9 @@ class PosixConsoleDevice final : public ConsoleDevice {
       } else if (written < 0 && WouldBlock(errno)) {
         WaitFor(STDOUT_FILENO, POLLOUT, -1);
       } else if (written < 0 && (errno == ENOSPC || errno == EDQUOT)) {
-        throw RunError(error::kDiskFull);
+        throw base::RunError(base::error::kDiskFull);
       } else {
-        throw RunError(error::kDeviceIoError);  // EPIPE, EIO, ...
+        throw base::RunError(base::error::kDeviceIoError);  // EPIPE, EIO, ...
       }
     }
   }
@@ -126,7 +126,7 @@ class PosixConsoleDevice final : public ConsoleDevice {
       const ssize_t got = read(STDIN_FILENO, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
-      if (!WouldBlock(errno)) throw RunError(error::kDeviceIoError);
+      if (!WouldBlock(errno)) throw base::RunError(base::error::kDeviceIoError);
       WaitFor(STDIN_FILENO, POLLIN, -1);
     }
   }

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "io/console_device.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -93,9 +93,9 @@ bool IsConsole(HANDLE handle) {
 }
 
 [[noreturn]] void RaiseWriteFailure(DWORD errorCode) {
-  throw RunError(errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL
-                     ? error::kDiskFull
-                     : error::kDeviceIoError);
+  throw base::RunError(errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL
+                     ? base::error::kDiskFull
+                     : base::error::kDeviceIoError);
 }
 
 // The length of `bytes` without an incomplete UTF-8 sequence at its end.
@@ -181,7 +181,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
     const DWORD errorCode = GetLastError();
     // The writing end of a pipe was closed: the input has ended.
     if (errorCode == ERROR_BROKEN_PIPE || errorCode == ERROR_HANDLE_EOF) return 0;
-    throw RunError(error::kDeviceIoError);
+    throw base::RunError(base::error::kDeviceIoError);
   }
 
   // Key presses only, one at a time, without echo; Ctrl-C arrives as byte 3.
@@ -227,7 +227,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
       if (!WriteFile(output_, bytes.data(), chunk, &written, nullptr)) {
         RaiseWriteFailure(GetLastError());
       }
-      if (written == 0) throw RunError(error::kDeviceIoError);
+      if (written == 0) throw base::RunError(base::error::kDeviceIoError);
       bytes.remove_prefix(written);
     }
   }
@@ -258,7 +258,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
     if (text.empty()) return;
     const int length =
         MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) throw RunError(error::kDeviceIoError);
+    if (length <= 0) throw base::RunError(base::error::kDeviceIoError);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                         length);
@@ -269,7 +269,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
                          &written, nullptr)) {
         RaiseWriteFailure(GetLastError());
       }
-      if (written == 0) throw RunError(error::kDeviceIoError);
+      if (written == 0) throw base::RunError(base::error::kDeviceIoError);
       done += written;
     }
   }

@@ -1,3 +1,4 @@
+#include "base/ascii.h"
 #include "io/files.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "io/host_file_system.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::io {
 
@@ -22,18 +23,14 @@ constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfFileMark = 26;
 
-[[noreturn]] void Raise(std::int16_t number) { throw RunError(number); }
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // The characters that no file name may hold, on any host. A colon is allowed only as the second
 // character after a drive letter; whether that drive exists is the host's affair. An empty name
 // names no file and is refused the same way.
 void CheckFileName(std::string_view name) {
-  if (name.empty()) Raise(error::kBadFileName);
+  if (name.empty()) base::Raise(base::error::kBadFileName);
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    if (static_cast<unsigned char>(c) < 32) Raise(error::kBadFileName);
+    if (static_cast<unsigned char>(c) < 32) base::Raise(base::error::kBadFileName);
     switch (c) {
       case '"':
       case '+':
@@ -47,9 +44,9 @@ void CheckFileName(std::string_view name) {
       case '|':
       case '*':
       case '?':
-        Raise(error::kBadFileName);
+        base::Raise(base::error::kBadFileName);
       case ':':
-        if (i != 1 || !IsLetter(name[0])) Raise(error::kBadFileName);
+        if (i != 1 || !base::IsAsciiLetter(name[0])) base::Raise(base::error::kBadFileName);
         break;
       default:
         break;
@@ -92,7 +89,7 @@ class TextInputChannel final : public Channel {
   using Channel::Channel;
 
   std::string ReadTextLine() {
-    if (!Peek().has_value()) Raise(error::kInputPastEndOfFile);
+    if (!Peek().has_value()) base::Raise(base::error::kInputPastEndOfFile);
     std::string text;
     char previous = 0;
     bool previousIsLoneLineFeed = false;
@@ -157,15 +154,15 @@ class TextOutputChannel final : public Channel {
   }
 
   void Finish() override {
-    std::optional<RunError> failure;
+    std::optional<base::RunError> failure;
     try {
       Flush();
-    } catch (const RunError& e) {
+    } catch (const base::RunError& e) {
       failure = e;
     }
     try {
       File().Close();
-    } catch (const RunError& e) {
+    } catch (const base::RunError& e) {
       if (!failure.has_value()) failure = e;
     }
     if (failure.has_value()) throw *failure;
@@ -251,7 +248,7 @@ class PositionedChannel final : public Channel {
 template <class Kind>
 Kind& As(Channel& channel) {
   static_assert(std::is_final_v<Kind>, "a channel kind with subclasses needs dynamic_cast");
-  if (typeid(channel) != typeid(Kind)) Raise(error::kBadFileNameOrNumber);
+  if (typeid(channel) != typeid(Kind)) base::Raise(base::error::kBadFileNameOrNumber);
   return static_cast<Kind&>(channel);
 }
 
@@ -265,7 +262,7 @@ Files::~Files() {
     const std::unique_ptr<Channel> closing = std::move(channel);
     try {
       closing->Finish();
-    } catch (const RunError&) {
+    } catch (const base::RunError&) {
       // Reported only by CloseFile and CloseAllFiles.
     }
   }
@@ -273,14 +270,14 @@ Files::~Files() {
 
 Channel& Files::InUse(int channel) {
   if (channel < 1 || channel > kLastChannel || channels_[channel] == nullptr) {
-    Raise(error::kBadFileNameOrNumber);
+    base::Raise(base::error::kBadFileNameOrNumber);
   }
   return *channels_[channel];
 }
 
 void Files::CheckFree(int channel) {
-  if (channel < 1 || channel > kLastChannel) Raise(error::kBadFileNameOrNumber);
-  if (channels_[channel] != nullptr) Raise(error::kFileAlreadyOpen);
+  if (channel < 1 || channel > kLastChannel) base::Raise(base::error::kBadFileNameOrNumber);
+  if (channels_[channel] != nullptr) base::Raise(base::error::kFileAlreadyOpen);
 }
 
 std::vector<FileIdentity> Files::OpenIdentities() const {
@@ -329,7 +326,7 @@ void Files::OpenByteFile(int channel, std::string_view name) {
 void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t recordLength) {
   CheckFree(channel);
   // A record of no bytes would put every record at the start of the file.
-  if (recordLength <= 0) Raise(error::kIllegalFunctionCall);
+  if (recordLength <= 0) base::Raise(base::error::kIllegalFunctionCall);
   CheckFileName(name);
   channels_[channel] = std::make_unique<PositionedChannel>(
       host_.OpenForReading(name, InputKind::kByPosition), recordLength);
@@ -337,7 +334,7 @@ void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t reco
 
 std::int32_t Files::ReadBytesAt(int channel, std::int32_t position, std::span<char> into) {
   PositionedChannel& open = As<PositionedChannel>(InUse(channel));
-  if (position <= 0) Raise(error::kBadRecordNumber);
+  if (position <= 0) base::Raise(base::error::kBadRecordNumber);
   return open.ReadAt(std::int64_t{position} - 1, into);
 }
 
@@ -348,15 +345,15 @@ std::int32_t Files::ReadNextBytes(int channel, std::span<char> into) {
 
 void Files::SetPosition(int channel, std::int32_t position) {
   PositionedChannel& open = As<PositionedChannel>(InUse(channel));
-  if (position <= 0) Raise(error::kBadRecordNumber);
+  if (position <= 0) base::Raise(base::error::kBadRecordNumber);
   open.SetCurrentOffset(std::int64_t{position} - 1);
 }
 
 std::int32_t Files::ReadRecordNumber(int channel, std::int32_t record, std::span<char> into) {
   PositionedChannel& open = As<PositionedChannel>(InUse(channel));
   const std::int32_t length = open.RecordLength();
-  if (length == 0) Raise(error::kBadFileNameOrNumber);  // a byte file has no records
-  if (record <= 0) Raise(error::kBadRecordNumber);
+  if (length == 0) base::Raise(base::error::kBadFileNameOrNumber);  // a byte file has no records
+  if (record <= 0) base::Raise(base::error::kBadRecordNumber);
   // A buffer of another size than a record gets the record's first bytes, or the record and
   // zeros after it; it is never overrun.
   const std::size_t recordBytes = static_cast<std::size_t>(length);
@@ -367,18 +364,18 @@ std::int32_t Files::ReadRecordNumber(int channel, std::int32_t record, std::span
 }
 
 void Files::CloseFile(int channel) {
-  if (channel < 1 || channel > kLastChannel) Raise(error::kBadFileNameOrNumber);
+  if (channel < 1 || channel > kLastChannel) base::Raise(base::error::kBadFileNameOrNumber);
   if (channels_[channel] == nullptr) return;
   const std::unique_ptr<Channel> closing = std::move(channels_[channel]);
   closing->Finish();
 }
 
 void Files::CloseAllFiles() {
-  std::optional<RunError> failure;
+  std::optional<base::RunError> failure;
   for (int channel = 1; channel <= kLastChannel; ++channel) {
     try {
       CloseFile(channel);
-    } catch (const RunError& e) {
+    } catch (const base::RunError& e) {
       if (!failure.has_value()) failure = e;
     }
   }

@@ -19,7 +19,7 @@ struct FileIdentity;
 // The program's files, reached through channels 1 to 255 that the caller numbers. A channel
 // holds at most one open file of one kind: text input, text output, byte file or record file.
 //
-// Every operation raises RunError on failure and then has no other effect (a failed open leaves
+// Every operation raises base::RunError on failure and then has no other effect (a failed open leaves
 // the channel free). Numbers: 52 for a channel of 0 or above 255, or an operation on a channel
 // with no file or a file of the wrong kind; 55 for an open on a channel in use, and for
 // OpenTextOutput or DeleteFile of a file that is open on some channel (the same file, however
@@ -33,7 +33,7 @@ struct FileIdentity;
 // bytes read as zero and `found` counts the bytes that lay inside the file.
 //
 // Written bytes are buffered and reach the file at the latest when it is closed; a failure at
-// any write or at the close raises its RunError, so no output is lost silently. Byte and
+// any write or at the close raises its base::RunError, so no output is lost silently. Byte and
 // record files are read through a block buffer, so a whole loader costs a few system calls.
 class Files {
  public:

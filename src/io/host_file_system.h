@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::io {
 
@@ -18,7 +18,7 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A file opened by the host. Every failure raises RunError: 61 when a write finds no room on
+// A file opened by the host. Every failure raises base::RunError: 61 when a write finds no room on
 // the disk, 57 for any other failed read, write or close.
 class HostFile {
  public:
@@ -51,14 +51,14 @@ enum class HostOperation { kTextInput, kTextOutput, kByPosition, kRemove };
 inline std::int16_t OtherFailureNumber(HostOperation operation) {
   switch (operation) {
     case HostOperation::kTextInput:
-      return error::kFileNotFound;
+      return base::error::kFileNotFound;
     case HostOperation::kTextOutput:
-      return error::kTooManyFiles;
+      return base::error::kTooManyFiles;
     case HostOperation::kByPosition:
     case HostOperation::kRemove:
       break;
   }
-  return error::kPathFileAccessError;
+  return base::error::kPathFileAccessError;
 }
 
 // The file system of the host. Names come checked for bad characters (Files does that); the

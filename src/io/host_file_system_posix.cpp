@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "io/host_file_system.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::io {
 
@@ -24,21 +25,7 @@ namespace {
 // other rule names.
 using Operation = HostOperation;
 
-[[noreturn]] void Raise(std::int16_t number) { throw RunError(number); }
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char LowerAsciiLetter(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAsciiLetter(x) == LowerAsciiLetter(y);
-         });
-}
 
 std::string Join(const std::string& directory, std::string_view part) {
   if (directory.empty()) return std::string(part);
@@ -56,7 +43,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory, std::s
   std::optional<std::string> best;
   while (const dirent* entry = readdir(stream)) {
     const std::string_view entryName(entry->d_name);
-    if (EqualIgnoringCase(entryName, part) && (!best.has_value() || entryName < *best)) {
+    if (base::EqualIgnoringAsciiCase(entryName, part) && (!best.has_value() || entryName < *best)) {
       best = std::string(entryName);
     }
   }
@@ -118,26 +105,26 @@ bool ParentDirectoryExists(std::string path) {
 std::int16_t FailureNumber(int errorCode, const std::string& path, Operation operation) {
   switch (errorCode) {
     case ENAMETOOLONG:
-      return error::kBadFileName;
+      return base::error::kBadFileName;
     case ENOENT:
       if (operation == Operation::kRemove || ParentDirectoryExists(path)) {
-        return error::kFileNotFound;
+        return base::error::kFileNotFound;
       }
-      return error::kPathNotFound;
+      return base::error::kPathNotFound;
     case ENOTDIR:
-      return operation == Operation::kRemove ? error::kFileNotFound : error::kPathNotFound;
+      return operation == Operation::kRemove ? base::error::kFileNotFound : base::error::kPathNotFound;
     case EISDIR:
-      return error::kPathFileAccessError;
+      return base::error::kPathFileAccessError;
     case EACCES:
     case EPERM:
     case EROFS:
-      return error::kPermissionDenied;
+      return base::error::kPermissionDenied;
     case EMFILE:
     case ENFILE:
-      return error::kTooManyFiles;
+      return base::error::kTooManyFiles;
     case ENOSPC:
     case EDQUOT:
-      if (operation == Operation::kTextOutput) return error::kTooManyFiles;
+      if (operation == Operation::kTextOutput) return base::error::kTooManyFiles;
       break;
     default:
       break;
@@ -147,7 +134,7 @@ std::int16_t FailureNumber(int errorCode, const std::string& path, Operation ope
 
 // A read or write failure: no room is 61, anything else 57.
 [[noreturn]] void RaiseTransferFailure(int errorCode) {
-  Raise(errorCode == ENOSPC || errorCode == EDQUOT ? error::kDiskFull : error::kDeviceIoError);
+  base::Raise(errorCode == ENOSPC || errorCode == EDQUOT ? base::error::kDiskFull : base::error::kDeviceIoError);
 }
 
 bool IsReadOnly(const struct stat& status) {
@@ -204,7 +191,7 @@ class PosixFile final : public HostFile {
         RaiseTransferFailure(errno);
       }
       // A write that takes nothing would never end.
-      if (put == 0) Raise(error::kDeviceIoError);
+      if (put == 0) base::Raise(base::error::kDeviceIoError);
       bytes.remove_prefix(static_cast<std::size_t>(put));
     }
   }
@@ -236,18 +223,18 @@ std::unique_ptr<HostFile> Adopt(int descriptor, const std::string& path, Operati
   if (fstat(descriptor, &status) != 0) {
     const int errorCode = errno;
     close(descriptor);
-    Raise(FailureNumber(errorCode, path, operation));
+    base::Raise(FailureNumber(errorCode, path, operation));
   }
   if (S_ISDIR(status.st_mode)) {
     close(descriptor);
-    Raise(error::kPathFileAccessError);
+    base::Raise(base::error::kPathFileAccessError);
   }
   return std::make_unique<PosixFile>(descriptor, status);
 }
 
 // POSIX has no drives: a name that starts with one cannot be reached.
 void RefuseDrive(std::string_view name) {
-  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') Raise(error::kDeviceUnavailable);
+  if (name.size() >= 2 && base::IsAsciiLetter(name[0]) && name[1] == ':') base::Raise(base::error::kDeviceUnavailable);
 }
 
 class PosixFileSystem final : public HostFileSystem {
@@ -262,7 +249,7 @@ class PosixFileSystem final : public HostFileSystem {
     // returns at once, and with no writer the reading finds the end of the file. The reads
     // themselves block as usual.
     const int descriptor = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
-    if (descriptor < 0) Raise(FailureNumber(errno, path, operation));
+    if (descriptor < 0) base::Raise(FailureNumber(errno, path, operation));
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags != -1) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     return Adopt(descriptor, path, operation);
@@ -276,13 +263,13 @@ class PosixFileSystem final : public HostFileSystem {
     // a missing file fails here: the open would name a trailing separator as a directory.
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
-      if (S_ISDIR(status.st_mode) || IsReadOnly(status)) Raise(error::kPathFileAccessError);
-      if (IsAmong(status, openFiles)) Raise(error::kFileAlreadyOpen);
+      if (S_ISDIR(status.st_mode) || IsReadOnly(status)) base::Raise(base::error::kPathFileAccessError);
+      if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     } else if (errno != ENOENT) {
-      Raise(FailureNumber(errno, path, Operation::kTextOutput));
+      base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
     }
     const int descriptor = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (descriptor < 0) Raise(FailureNumber(errno, path, Operation::kTextOutput));
+    if (descriptor < 0) base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
     return Adopt(descriptor, path, Operation::kTextOutput);
   }
 
@@ -290,11 +277,11 @@ class PosixFileSystem final : public HostFileSystem {
     RefuseDrive(name);
     const std::string path = HostPath(name);
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) Raise(FailureNumber(errno, path, Operation::kRemove));
-    if (IsReadOnly(status)) Raise(error::kPathFileAccessError);
-    if (IsAmong(status, openFiles)) Raise(error::kFileAlreadyOpen);
-    if (S_ISDIR(status.st_mode)) Raise(error::kPathFileAccessError);
-    if (unlink(path.c_str()) != 0) Raise(FailureNumber(errno, path, Operation::kRemove));
+    if (stat(path.c_str(), &status) != 0) base::Raise(FailureNumber(errno, path, Operation::kRemove));
+    if (IsReadOnly(status)) base::Raise(base::error::kPathFileAccessError);
+    if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
+    if (S_ISDIR(status.st_mode)) base::Raise(base::error::kPathFileAccessError);
+    if (unlink(path.c_str()) != 0) base::Raise(FailureNumber(errno, path, Operation::kRemove));
   }
 };
 

@@ -20,8 +20,9 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "io/host_file_system.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::io {
 
@@ -36,44 +37,40 @@ using Operation = HostOperation;
 // open with a sharing violation (70).
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-[[noreturn]] void Raise(std::int16_t number) { throw RunError(number); }
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // The program's number for a failed open, attribute query or removal.
 std::int16_t FailureNumber(DWORD errorCode, Operation operation) {
   switch (errorCode) {
     case ERROR_FILE_NOT_FOUND:
-      return error::kFileNotFound;
+      return base::error::kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_DIRECTORY:
-      return operation == Operation::kRemove ? error::kFileNotFound : error::kPathNotFound;
+      return operation == Operation::kRemove ? base::error::kFileNotFound : base::error::kPathNotFound;
     case ERROR_INVALID_DRIVE:
-      return error::kDeviceUnavailable;
+      return base::error::kDeviceUnavailable;
     case ERROR_INVALID_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BAD_PATHNAME:
-      return error::kBadFileName;
+      return base::error::kBadFileName;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
-      return error::kPermissionDenied;
+      return base::error::kPermissionDenied;
     case ERROR_NOT_READY:
-      return error::kDiskNotReady;
+      return base::error::kDiskNotReady;
     case ERROR_CRC:
     case ERROR_SEEK:
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_READ_FAULT:
     case ERROR_NOT_DOS_DISK:
-      return error::kDiskMediaError;
+      return base::error::kDiskMediaError;
     case ERROR_TOO_MANY_OPEN_FILES:
-      return error::kTooManyFiles;
+      return base::error::kTooManyFiles;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      if (operation == Operation::kTextOutput) return error::kTooManyFiles;
+      if (operation == Operation::kTextOutput) return base::error::kTooManyFiles;
       break;
     default:
       break;
@@ -83,9 +80,9 @@ std::int16_t FailureNumber(DWORD errorCode, Operation operation) {
 
 // A read or write failure: no room is 61, anything else 57.
 [[noreturn]] void RaiseTransferFailure(DWORD errorCode) {
-  Raise(errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL
-            ? error::kDiskFull
-            : error::kDeviceIoError);
+  base::Raise(errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL
+            ? base::error::kDiskFull
+            : base::error::kDeviceIoError);
 }
 
 // The attributes of what the name reaches, or nothing with the system's error code.
@@ -164,7 +161,7 @@ class WindowsFile final : public HostFile {
         RaiseTransferFailure(GetLastError());
       }
       // A write that takes nothing would never end.
-      if (put == 0) Raise(error::kDeviceIoError);
+      if (put == 0) base::Raise(base::error::kDeviceIoError);
       bytes.remove_prefix(put);
     }
   }
@@ -215,10 +212,10 @@ class HandleGuard {
 // A name that starts with a drive the system does not have cannot be reached. (The open itself
 // would only say that the path was not found.)
 void RefuseMissingDrive(std::string_view name) {
-  if (name.size() < 2 || !IsLetter(name[0]) || name[1] != ':') return;
+  if (name.size() < 2 || !base::IsAsciiLetter(name[0]) || name[1] != ':') return;
   const char root[] = {name[0], ':', '\\', '\0'};
   const UINT type = GetDriveTypeA(root);
-  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) Raise(error::kDeviceUnavailable);
+  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) base::Raise(base::error::kDeviceUnavailable);
 }
 
 // The number of a failed open: a directory or a read-only file that the open was refused for
@@ -229,10 +226,10 @@ void RefuseMissingDrive(std::string_view name) {
     const Attributes attributes = AttributesOf(path);
     if (attributes.value.has_value() &&
         (IsDirectory(*attributes.value) || (writing && RefusesChange(*attributes.value)))) {
-      Raise(error::kPathFileAccessError);
+      base::Raise(base::error::kPathFileAccessError);
     }
   }
-  Raise(FailureNumber(errorCode, operation));
+  base::Raise(FailureNumber(errorCode, operation));
 }
 
 class WindowsFileSystem final : public HostFileSystem {
@@ -259,9 +256,9 @@ class WindowsFileSystem final : public HostFileSystem {
     // the open, which might be allowed to write.
     const Attributes attributes = AttributesOf(path);
     if (attributes.value.has_value()) {
-      if (RefusesChange(*attributes.value)) Raise(error::kPathFileAccessError);
+      if (RefusesChange(*attributes.value)) base::Raise(base::error::kPathFileAccessError);
     } else if (attributes.errorCode != ERROR_FILE_NOT_FOUND) {
-      Raise(FailureNumber(attributes.errorCode, Operation::kTextOutput));
+      base::Raise(FailureNumber(attributes.errorCode, Operation::kTextOutput));
     }
     // Opened without emptying it first, so that a file open on a channel is left as it is.
     HandleGuard handle(CreateFileA(path.c_str(), GENERIC_WRITE, kShareMode, nullptr, OPEN_ALWAYS,
@@ -269,9 +266,9 @@ class WindowsFileSystem final : public HostFileSystem {
     if (handle.Get() == INVALID_HANDLE_VALUE) {
       RaiseOpenFailure(GetLastError(), path, Operation::kTextOutput, true);
     }
-    if (IsAmong(IdentityOf(handle.Get()), openFiles)) Raise(error::kFileAlreadyOpen);
+    if (IsAmong(IdentityOf(handle.Get()), openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     if (GetFileType(handle.Get()) == FILE_TYPE_DISK && !SetEndOfFile(handle.Get())) {
-      Raise(FailureNumber(GetLastError(), Operation::kTextOutput));
+      base::Raise(FailureNumber(GetLastError(), Operation::kTextOutput));
     }
     return std::make_unique<WindowsFile>(handle.Release());
   }
@@ -281,20 +278,20 @@ class WindowsFileSystem final : public HostFileSystem {
     const std::string path(name);
     const Attributes attributes = AttributesOf(path);
     if (!attributes.value.has_value()) {
-      Raise(FailureNumber(attributes.errorCode, Operation::kRemove));
+      base::Raise(FailureNumber(attributes.errorCode, Operation::kRemove));
     }
-    if (RefusesChange(*attributes.value)) Raise(error::kPathFileAccessError);
+    if (RefusesChange(*attributes.value)) base::Raise(base::error::kPathFileAccessError);
     {
       // Opened for no access at all, only to learn which file the name reaches.
       const HandleGuard handle(CreateFileA(path.c_str(), 0,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (handle.Get() == INVALID_HANDLE_VALUE) {
-        Raise(FailureNumber(GetLastError(), Operation::kRemove));
+        base::Raise(FailureNumber(GetLastError(), Operation::kRemove));
       }
-      if (IsAmong(IdentityOf(handle.Get()), openFiles)) Raise(error::kFileAlreadyOpen);
+      if (IsAmong(IdentityOf(handle.Get()), openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     }
-    if (!DeleteFileA(path.c_str())) Raise(FailureNumber(GetLastError(), Operation::kRemove));
+    if (!DeleteFileA(path.c_str())) base::Raise(FailureNumber(GetLastError(), Operation::kRemove));
   }
 };
 

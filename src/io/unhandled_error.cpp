@@ -5,7 +5,7 @@
 #include "io/code_location.h"
 #include "io/console.h"
 #include "io/files.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::io {
 
@@ -20,14 +20,14 @@ template <typename Step>
 void IgnoringConsoleFailure(Step step) {
   try {
     step();
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
   }
 }
 
 void WriteReportLine(Console& console, std::int16_t errorNumber) {
   IgnoringConsoleFailure([&] {
     console.WriteLine("");
-    console.WriteItem(ErrorMessageText(errorNumber));
+    console.WriteItem(base::ErrorMessageText(errorNumber));
     console.WriteItem(" in ");
     console.WriteItem("line ");
     console.WriteItem("0");
@@ -43,7 +43,7 @@ void WriteReportLine(Console& console, std::int16_t errorNumber) {
 void CloseAndFinish(Console& console, Files& files) {
   try {
     files.CloseAllFiles();
-  } catch (const RunError& failure) {
+  } catch (const base::RunError& failure) {
     // Every file is closed by now; the first failure among them is reported, once.
     WriteReportLine(console, failure.errorNumber);
   }

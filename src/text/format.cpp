@@ -8,14 +8,15 @@
 #include <string>
 #include <utility>
 
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::text {
 namespace {
 
-using io::RunError;
+using base::kMaxTextLength;
+using base::RunError;
 
-void RaiseIllegalFunctionCall() { throw RunError(io::error::kIllegalFunctionCall); }
+void RaiseIllegalFunctionCall() { throw RunError(base::error::kIllegalFunctionCall); }
 
 // Every text the program forms stays within kMaxTextLength characters.
 std::string LimitedText(std::string text) {

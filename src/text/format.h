@@ -7,11 +7,9 @@
 
 // The formatting and conversion operations that decide the exact characters of every output.
 // A text is a std::string of 8-bit bytes (0 to 32767 of them, byte 0 an ordinary character);
-// integers are 16-bit signed. Failures raise io::RunError: 5 for a negative width, an empty fill
+// integers are 16-bit signed. Failures raise base::RunError: 5 for a negative width, an empty fill
 // text or a result longer than 32767; 6 and 13 from the conversions.
 namespace farwatcher::text {
-
-inline constexpr std::size_t kMaxTextLength = 32767;
 
 // "7", "-5", "-32768": the digits, "-" in front when negative.
 std::string NumberText(std::int16_t value);

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "text/format.h"
 
 namespace farwatcher::text {
 namespace {
 
-using io::RunError;
+using base::RunError;
 
 // The number is looked for in at most this many characters, counted from its first character
 // (the blanks in front of it do not count; blanks inside it do).
@@ -83,7 +83,7 @@ double ReadBasedNumber(NumberCursor& in) {
   for (int digit = DigitValue(in.Peek(), base); digit >= 0; digit = DigitValue(in.Peek(), base)) {
     magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     if (magnitude > UINT32_MAX) {
-      throw RunError(io::error::kOverflow);
+      throw RunError(base::error::kOverflow);
     }
     in.Advance();
   }
@@ -98,7 +98,7 @@ double ReadBasedNumber(NumberCursor& in) {
     value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
   }
   if (mark == '%' && (value < INT16_MIN || value > INT16_MAX)) {
-    throw RunError(io::error::kTypeMismatch);
+    throw RunError(base::error::kTypeMismatch);
   }
   return value;
 }
@@ -172,7 +172,7 @@ double ReadDecimalNumber(NumberCursor& in) {
   const int mark = in.Peek();
   const bool typeMarked = mark == '%' || mark == '&';
   if (typeMarked && (point || exponentWritten)) {
-    throw RunError(io::error::kTypeMismatch);
+    throw RunError(base::error::kTypeMismatch);
   }
 
   double value = 0.0;
@@ -182,7 +182,7 @@ double ReadDecimalNumber(NumberCursor& in) {
     const std::string normalized = digits + "e" + std::to_string(powerOfTen);
     value = std::strtod(normalized.c_str(), nullptr);
     if (std::isinf(value)) {
-      throw RunError(io::error::kOverflow);
+      throw RunError(base::error::kOverflow);
     }
     if (negative) {
       value = -value;
@@ -191,7 +191,7 @@ double ReadDecimalNumber(NumberCursor& in) {
 
   if ((mark == '%' && (value < INT16_MIN || value > INT16_MAX)) ||
       (mark == '&' && (value < INT32_MIN || value > INT32_MAX))) {
-    throw RunError(io::error::kTypeMismatch);
+    throw RunError(base::error::kTypeMismatch);
   }
   return value;
 }
@@ -210,7 +210,7 @@ double NumericValue(std::string_view text) {
 std::int16_t RoundToInteger(double value) {
   // Exactly the values that round into range pass; NaN fails every comparison.
   if (!(value >= -32768.5 && value < 32767.5)) {
-    throw RunError(io::error::kOverflow);
+    throw RunError(base::error::kOverflow);
   }
   // Worked out by hand rather than with the current rounding mode of the host. Both steps are
   // exact in this range.

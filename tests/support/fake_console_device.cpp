@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "io/run_error.h"
+#include "base/run_error.h"
 
 namespace farwatcher::testing {
 
 void FakeConsoleDevice::Write(std::string_view bytes) {
   calls.emplace_back("Write");
-  if (failWritesWith != 0) throw io::RunError(static_cast<std::int16_t>(failWritesWith));
+  if (failWritesWith != 0) throw base::RunError(static_cast<std::int16_t>(failWritesWith));
   output.append(bytes);
   ++writes;
 }

@@ -10,7 +10,7 @@
 
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "io/run_error.h"
+#include "base/run_error.h"
 #include "support/temp_dir.h"
 
 // What the tests of the file layer share, on whichever host they run.
@@ -20,7 +20,7 @@ namespace farwatcher::testing {
 inline int Failure(const std::function<void()>& step) {
   try {
     step();
-  } catch (const io::RunError& e) {
+  } catch (const base::RunError& e) {
     return e.errorNumber;
   }
   return 0;
@@ -60,8 +60,8 @@ class FilesFixture : public ::testing::Test {
       SCOPED_TRACE(c.label);
       WriteFileBytes("data.txt", "data\r\n");
       c.open();
-      EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, c.name); }), io::error::kFileAlreadyOpen);
-      EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), io::error::kFileAlreadyOpen);
+      EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, c.name); }), base::error::kFileAlreadyOpen);
+      EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), base::error::kFileAlreadyOpen);
       files_.CloseAllFiles();
       EXPECT_EQ(ReadFileBytes("data.txt"), c.contentsAfter);
       EXPECT_EQ(Failure([&] { files_.OpenTextInput(2, c.name); }), 0);

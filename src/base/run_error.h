@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string_view>
 
-namespace farwatcher::io {
+namespace farwatcher::base {
 
 // The failure that every console, file and conversion operation raises. errorNumber is one of
 // the numbers below; the handlers of the run test it, and ReportUnhandledError shows its text.
@@ -15,6 +16,13 @@ class RunError : public std::exception {
 
   std::int16_t errorNumber;
 };
+
+// Raises RunError `number`.
+[[noreturn]] inline void Raise(std::int16_t number) { throw RunError(number); }
+
+// The longest text the program holds: its texts carry a 16-bit length. A text that would grow
+// past it raises 5 (Illegal function call).
+inline constexpr std::size_t kMaxTextLength = 32767;
 
 namespace error {
 inline constexpr std::int16_t kIllegalFunctionCall = 5;
@@ -41,4 +49,4 @@ inline constexpr std::int16_t kPathNotFound = 76;
 // number that has none.
 std::string_view ErrorMessageText(int errorNumber);
 
-}  // namespace farwatcher::io
+}  // namespace farwatcher::base

@@ -1,6 +1,6 @@
-#include "io/run_error.h"
+#include "base/run_error.h"
 
-namespace farwatcher::io {
+namespace farwatcher::base {
 
 const char* RunError::what() const noexcept { return ErrorMessageText(errorNumber).data(); }
 
@@ -28,4 +28,4 @@ std::string_view ErrorMessageText(int errorNumber) {
   }
 }
 
-}  // namespace farwatcher::io
+}  // namespace farwatcher::base
