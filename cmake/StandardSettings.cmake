@@ -28,7 +28,29 @@ if(FARWATCHER_SANITIZE)
   target_compile_definitions(farwatcher_sanitizers INTERFACE FARWATCHER_SANITIZED_BUILD=1)
 endif()
 
+# The hardening that Debian builds its packages with (and lintian looks for in the .deb):
+# checked variants of the C library's memory and string functions, stack canaries in every
+# function with an array or an address taken, and the relocations resolved at start and then
+# made read-only. Linux (ELF and GNU ld) only. Not with the sanitizers, the fuzz builds
+# included: their own checks do the fortified functions' work better, and they intercept the
+# unchecked variants only.
+option(FARWATCHER_HARDENING "Build with Debian's hardening flags (Linux)" ON)
+add_library(farwatcher_hardening INTERFACE)
+if(FARWATCHER_HARDENING AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
+   AND NOT FARWATCHER_SANITIZE AND NOT FARWATCHER_BUILD_FUZZERS)
+  # _FORTIFY_SOURCE works from the optimiser's knowledge of object sizes: without optimisation
+  # the C library warns that it does nothing, and the warning is fatal. It is undefined first
+  # because some compilers define it themselves, and a second definition is a warning too.
+  set(farwatcher_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  target_compile_options(farwatcher_hardening INTERFACE
+    $<${farwatcher_optimised}:-U_FORTIFY_SOURCE> $<${farwatcher_optimised}:-D_FORTIFY_SOURCE=2>
+    -fstack-protector-strong)
+  target_link_options(farwatcher_hardening INTERFACE -Wl,-z,relro,-z,now)
+endif()
+
 add_library(farwatcher_settings INTERFACE)
-target_link_libraries(farwatcher_settings INTERFACE farwatcher_warnings farwatcher_sanitizers)
+target_link_libraries(farwatcher_settings INTERFACE farwatcher_warnings farwatcher_sanitizers
+                                                    farwatcher_hardening)
 # Includes are written from src/: #include "io/files.h".
 target_include_directories(farwatcher_settings INTERFACE ${PROJECT_SOURCE_DIR}/src)
