@@ -1,23 +1,95 @@
 # Installation beyond the binary (which src/ installs to bin) and the packages that CPack
 # builds from it: on Linux and other POSIX hosts a .deb and a .tar.gz holding the binary and
-# its man page, on Windows a .zip holding farwatcher.exe and the README.
+# its man page, on Windows a .zip holding farwatcher.exe; the archives also hold README.md and
+# LICENSE at their top, the .deb holds Debian's copyright file and changelog instead.
 #
-#   cmake --install build --prefix ~/.local
+#   cmake --install build --prefix ~/.local --strip
 #   cd build && cpack
+#
+# The install rules fall into components, and each kind of package takes its own set of them
+# (cmake/CPackPerGenerator.cmake.in):
+#   program  bin/farwatcher and share/man/man1/farwatcher.1.gz         every install
+#   doc      share/doc/farwatcher/README.md and LICENSE                 cmake --install only
+#   archive  README.md and LICENSE at the top                           .tar.gz and .zip
+#   debian   share/doc/farwatcher/copyright and changelog.gz            .deb
 
 include(GNUInstallDirs)
 
-if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-else()
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/farwatcher.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
-
 set(FARWATCHER_PACKAGE_MAINTAINER "Farwatcher developers <farwatcher@example.org>"
     CACHE STRING "The maintainer named in the packages")
+set(farwatcher_package_dir ${PROJECT_BINARY_DIR}/packaging)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+
+if(NOT WIN32)
+  # The man page and the changelog are installed compressed, as Debian wants them. gzip -n
+  # leaves the time out of the header, so every build gives the same bytes.
+  find_program(FARWATCHER_GZIP gzip REQUIRED)
+  function(farwatcher_gzip input output)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${FARWATCHER_GZIP} -DINPUT=${input} -DOUTPUT=${output}
+              -P ${PROJECT_SOURCE_DIR}/cmake/GzipFile.cmake
+      DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/GzipFile.cmake
+      COMMENT "Compressing ${output}" VERBATIM)
+  endfunction()
+  farwatcher_gzip(${PROJECT_SOURCE_DIR}/doc/farwatcher.1 ${farwatcher_package_dir}/farwatcher.1.gz)
+  farwatcher_gzip(${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+                  ${farwatcher_package_dir}/changelog.gz)
+  add_custom_target(farwatcher_package_files ALL DEPENDS ${farwatcher_package_dir}/farwatcher.1.gz
+                                                         ${farwatcher_package_dir}/changelog.gz)
+
+  install(FILES ${farwatcher_package_dir}/farwatcher.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+
+  # The copyright file in Debian's machine-readable format, made from LICENSE: its copyright
+  # line and its permission text, indented, with " ." for each empty line.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE farwatcher_license)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" farwatcher_copyright_line "${farwatcher_license}")
+  string(FIND "${farwatcher_license}" "Permission is hereby granted" farwatcher_permission_start)
+  if(NOT farwatcher_copyright_line OR farwatcher_permission_start EQUAL -1)
+    message(FATAL_ERROR "LICENSE lacks the copyright line or the permission text")
+  endif()
+  set(FARWATCHER_COPYRIGHT "${CMAKE_MATCH_1}")
+  string(SUBSTRING "${farwatcher_license}" ${farwatcher_permission_start} -1
+         FARWATCHER_LICENSE_TEXT)
+  string(STRIP "${FARWATCHER_LICENSE_TEXT}" FARWATCHER_LICENSE_TEXT)
+  string(REPLACE "\n\n" "\n.\n" FARWATCHER_LICENSE_TEXT "${FARWATCHER_LICENSE_TEXT}")
+  string(REPLACE "\n" "\n " FARWATCHER_LICENSE_TEXT " ${FARWATCHER_LICENSE_TEXT}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${farwatcher_package_dir}/copyright
+                 @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+
+  # The .deb's version is the changelog's latest entry: a new version needs a new entry.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog farwatcher_changelog_top
+       LIMIT_COUNT 1)
+  string(REGEX MATCH "^farwatcher \\(([^)]+)\\) " farwatcher_changelog_top
+         "${farwatcher_changelog_top}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "The latest entry of cmake/debian/changelog is version '${CMAKE_MATCH_1}',"
+                        " the project is version ${PROJECT_VERSION}: add an entry for it")
+  endif()
+
+  install(FILES ${farwatcher_package_dir}/copyright ${farwatcher_package_dir}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+  # A stripped ELF binary still holds the compilers' version strings (.comment), which Debian
+  # removes from its packages as well.
+  if(CMAKE_OBJCOPY AND NOT APPLE)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:farwatcher>\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT program)
+  endif()
+endif()
 
 set(CPACK_PACKAGE_NAME farwatcher)
-set(CPACK_PACKAGE_VENDOR "Farwatcher")
+set(CPACK_PACKAGE_VENDOR "The Farwatcher developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${FARWATCHER_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -29,9 +101,14 @@ scanners saw: id, race, hull class, name, position, warp, heading and
 mass, with an estimate of the planet it came from and the planet it is
 flying to. The list goes to the screen, into a text report and into a
 comma-separated file.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
-# Packages hold the binary without its debug information.
+# Packages hold the binary without its debug information; the build tree keeps it.
 set(CPACK_STRIP_FILES TRUE)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackPerGenerator.cmake.in
+               ${farwatcher_package_dir}/CPackPerGenerator.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${farwatcher_package_dir}/CPackPerGenerator.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -40,15 +117,17 @@ else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FARWATCHER_PACKAGE_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The C and C++ runtime libraries are all the binary needs. dpkg-shlibdeps (package
-  # dpkg-dev, with the file command) works out their versions; without it the plain names
-  # are given.
+  # The C library (and the C++ runtime when it is not linked in) is all the binary needs.
+  # dpkg-shlibdeps (package dpkg-dev, with the file command) works out the versions; without
+  # it the plain names are given.
   find_program(FARWATCHER_DPKG_SHLIBDEPS dpkg-shlibdeps)
   find_program(FARWATCHER_FILE_COMMAND file)
   if(FARWATCHER_DPKG_SHLIBDEPS AND FARWATCHER_FILE_COMMAND)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  elseif(FARWATCHER_STATIC_CXX_RUNTIME)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
   endif()

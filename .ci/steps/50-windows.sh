@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Windows: cross-builds farwatcher.exe and the unit tests with mingw-w64 (warnings as errors, the
 # "mingw" preset, build-mingw/), runs the unit tests and the end-to-end suites under wine on the
-# same fixtures and golden files as on Linux, and packs the .zip with CPack.
+# same fixtures and golden files as on Linux, and packs the .zip with CPack (farwatcher.exe,
+# README.md and LICENSE).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
@@ -59,9 +60,9 @@ rm -f build-mingw/farwatcher-*.zip
 (cd build-mingw && cpack -G ZIP)
 python3 - build-mingw/farwatcher-*.zip <<'EOF'
 import sys, zipfile
+# The names below the zip's top folder: the program in bin/, README.md and LICENSE beside bin/.
 names = [name.split("/", 1)[-1] for name in zipfile.ZipFile(sys.argv[1]).namelist()]
-missing = [want for want in ("farwatcher.exe", "README.md")
-           if not any(name.rsplit("/", 1)[-1] == want for name in names)]
+missing = [want for want in ("bin/farwatcher.exe", "README.md", "LICENSE") if want not in names]
 if missing:
     sys.exit("the zip lacks %s: %s" % (", ".join(missing), names))
 print("zip holds", ", ".join(names))
