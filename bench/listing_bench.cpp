@@ -28,6 +28,7 @@ class MemoryConsoleDevice final : public io::ConsoleDevice {
   bool InputIsTerminal() const override { return false; }
   bool OutputIsTerminal() const override { return false; }
   void Write(std::string_view bytes) override { output.append(bytes); }
+  void WriteStandardError(std::string_view) override {}
   std::size_t Read(char*, std::size_t) override { return 0; }
   void BeginRawInput() override {}
   void EndRawInput() override {}

@@ -57,6 +57,7 @@ class MemoryConsoleDevice final : public io::ConsoleDevice {
   bool InputIsTerminal() const override { return terminalInput_; }
   bool OutputIsTerminal() const override { return terminalOutput_; }
   void Write(std::string_view bytes) override { output.append(bytes); }
+  void WriteStandardError(std::string_view bytes) override { errorOutput.append(bytes); }
   std::size_t Read(char* buffer, std::size_t size) override;
   void BeginRawInput() override {}
   void EndRawInput() override {}
@@ -67,6 +68,7 @@ class MemoryConsoleDevice final : public io::ConsoleDevice {
   std::size_t Consumed() const { return position_; }
 
   std::string output;
+  std::string errorOutput;
 
  private:
   std::string_view input_;

@@ -379,6 +379,12 @@ bool Console::InputWithin(int milliseconds) {
   return device_.WaitForInput(milliseconds) && FillInput();
 }
 
+void Console::WriteErrorLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  device_.WriteStandardError(line);
+}
+
 void Console::WaitForKey() {
   Flush();
   // Raw from before the pause: a key pressed during it is not echoed by the terminal, and the

@@ -44,6 +44,11 @@ class Console final : public Output {
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
 
+  // Writes the text and a line end ('\n') to standard error, at once and as it is (no columns, no
+  // glyphs), for a diagnostic that is not part of the screen. Nothing buffered for standard
+  // output is written first.
+  void WriteErrorLine(std::string_view text);
+
   // Clears the screen on a terminal (ESC [ H ESC [ 2 J); writes nothing when redirected.
   // Either way the column count becomes 0.
   void ClearScreen();

@@ -20,6 +20,10 @@ class ConsoleDevice {
   // A failure raises base::RunError (61 when there is no room, 57 otherwise).
   virtual void Write(std::string_view bytes) = 0;
 
+  // Writes the bytes to standard error at once, unbuffered and unchanged. A failure is ignored:
+  // a diagnostic has nowhere else to go, and the exit status tells the rest.
+  virtual void WriteStandardError(std::string_view bytes) = 0;
+
   // Reads at most `size` bytes of standard input into `buffer`; blocks until at least one is
   // there. Returns 0 at the end of input.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;

@@ -121,6 +121,21 @@ class PosixConsoleDevice final : public ConsoleDevice {
     }
   }
 
+  void WriteStandardError(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+      } else if (written < 0 && errno == EINTR) {
+        continue;
+      } else if (written < 0 && WouldBlock(errno)) {
+        WaitFor(STDERR_FILENO, POLLOUT, -1);
+      } else {
+        return;
+      }
+    }
+  }
+
   std::size_t Read(char* buffer, std::size_t size) override {
     for (;;) {
       const ssize_t got = read(STDIN_FILENO, buffer, size);

@@ -174,6 +174,19 @@ class WindowsConsoleDevice final : public ConsoleDevice {
     }
   }
 
+  // The bytes as they are, also to a console: a diagnostic is plain ASCII but for the words of
+  // the command line that it quotes, which came in the same code page.
+  void WriteStandardError(std::string_view bytes) override {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    while (!bytes.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(error, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+      bytes.remove_prefix(written);
+    }
+  }
+
   std::size_t Read(char* buffer, std::size_t size) override {
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD got = 0;

@@ -25,6 +25,7 @@ class FakeConsoleDevice final : public io::ConsoleDevice {
   bool InputIsTerminal() const override { return terminalInput_; }
   bool OutputIsTerminal() const override { return terminalOutput_; }
   void Write(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override { errorOutput.append(bytes); }
   std::size_t Read(char* buffer, std::size_t size) override;
   void BeginRawInput() override;
   void EndRawInput() override;
@@ -34,6 +35,8 @@ class FakeConsoleDevice final : public io::ConsoleDevice {
 
   // What was written, and how many Write calls it took.
   std::string output;
+  // What was written to standard error.
+  std::string errorOutput;
   int writes = 0;
   int rawDepth = 0;
   int discards = 0;
