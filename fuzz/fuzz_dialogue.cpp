@@ -1,13 +1,17 @@
 // A whole run on a fixed small game with everything the user gives being arbitrary: the command
 // line, the stored player number and the typing. After a mode byte (bit 0: standard input is a
 // terminal, bit 1: standard output is), the input is split (support/fuzz_support.h) into the
-// argument text, the contents of player.dat (none when empty) and what arrives on standard input.
+// arguments (words separated by zero bytes), the contents of player.dat (none when empty) and
+// what arrives on standard input.
 //
-// The run must end with exit status 0 or 1, and the status must tell the truth: 1 exactly when
-// one of the program's reports was written (the file-error report, the player-file report, the
-// unhandled-error report or the break), 0 when none was. (That is checked on redirected input
-// only: typing at a terminal is echoed, and may spell a report's words itself.)
+// The run must end with exit status 0, 1 or 2, and the status must tell the truth: 2 exactly
+// when a usage error went to standard error, with nothing on standard output and no file
+// written; otherwise 1 exactly when one of the program's reports was written (the file-error
+// report, the player-file report, the unhandled-error report or the break), 0 when none was.
+// (Reports are checked on redirected input only: typing at a terminal is echoed, and may spell
+// a report's words itself.)
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -71,6 +75,15 @@ void RemoveAllBut(const std::set<std::string>& keep) {
   }
 }
 
+// Nothing but the game and the player.dat that the input gave, if any, is in the directory.
+bool OnlyGameLeft(const std::set<std::string>& game, bool playerFileGiven) {
+  for (const auto& entry : std::filesystem::directory_iterator(fuzz::ScratchDirectory())) {
+    const std::string name = entry.path().filename().string();
+    if (game.count(name) == 0 && !(playerFileGiven && name == "player.dat")) return false;
+  }
+  return true;
+}
+
 bool HoldsReport(std::string_view screen) {
   for (const std::string_view report :
        {"*** PROGRAM ERROR ***", "Unrecoverable error attempting to access file: PLAYER.DAT",
@@ -89,8 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool terminalInput = (data[0] & 1) != 0;
   const bool terminalOutput = (data[0] & 2) != 0;
   const std::vector<std::string_view> parts = fuzz::SplitParts(data + 1, size - 1, 3);
-  // Arguments come from a C command line: they end at a zero byte.
-  const std::string_view arguments = parts[0].substr(0, parts[0].find('\0'));
+  // Arguments come from a C command line: a zero byte ends each.
+  std::vector<std::string> arguments;
+  for (std::string_view rest = parts[0]; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\0'), rest.size());
+    arguments.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
   if (!parts[1].empty()) fuzz::WriteScratchFile("player.dat", parts[1]);
 
   fuzz::MemoryConsoleDevice device(parts[2], terminalInput, terminalOutput);
@@ -101,7 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     io::Files files(host);
     status = driver::RunProgram(arguments, console, files);
   }
-  Require(status == 0 || status == 1, "exit status other than 0 and 1");
+  Require(status == 0 || status == 1 || status == 2, "exit status other than 0, 1 and 2");
+  Require((status == 2) == !device.errorOutput.empty(),
+          status == 2 ? "exit status 2 without a usage error" : "standard error without status 2");
+  if (status == 2) {
+    Require(device.output.empty(), "standard output after a usage error");
+    Require(OnlyGameLeft(game, !parts[1].empty()), "a file written after a usage error");
+    Require(fuzz::ReadScratchFile("player.dat") == parts[1], "player.dat changed by a usage error");
+    return 0;
+  }
   if (terminalInput) return 0;
   Require((status == 1) == HoldsReport(device.output),
           status == 1 ? "exit status 1 without a report" : "a report with exit status 0");

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     io::Console console(device);
     io::Files files(host);
-    status = driver::RunProgram("", console, files);
+    status = driver::RunProgram({}, console, files);
   }
   Require(status == 0 || status == 1, "exit status other than 0 and 1");
   Require(status == 0, "a run on readable game files ended in a report");

@@ -44,13 +44,13 @@ timeout 120 wine build-mingw/farwatcher.exe --version </dev/null >/dev/null 2>&1
 
 echo "-- unit tests under wine"
 for test in analysis_test text_test gamedata_test report_test console_test driver_test \
-  run_error_test files_windows_test; do
+  run_error_test files_windows_test command_line_test; do
   echo "$test"
   timeout 300 wine "build-mingw/tests/$test.exe" --gtest_brief=1 </dev/null
 done
 
 echo "-- end-to-end tests under wine"
-for suite in driver listing demo; do
+for suite in driver listing demo options; do
   FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
     timeout 900 python3 "tests/e2e/${suite}_e2e.py" build-mingw/farwatcher.exe </dev/null
 done

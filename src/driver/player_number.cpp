@@ -1,12 +1,13 @@
-#include "base/ascii.h"
 #include "driver/player_number.h"
 
 #include <string_view>
 
+#include "base/ascii.h"
+#include "base/run_error.h"
+#include "driver/command_line.h"
 #include "driver/run_steps.h"
 #include "io/console.h"
 #include "io/files.h"
-#include "base/run_error.h"
 #include "text/format.h"
 
 namespace farwatcher::driver {
@@ -75,8 +76,7 @@ void PlayerFileError(std::int16_t errorNumber, Session& session) {
 
 void CheckResetOption(Session& session) {
   io::SetCodeLocation(step::kReset);
-  const std::string option = base::AsciiUpperCase(text::TrimText(session.commandLine));
-  if (option != "/RESET" && option != "RESET") return;
+  if (!AsksForReset(session.commandLine)) return;
   try {
     session.files.DeleteFile(kPlayerFileName);
   } catch (const base::RunError& failure) {

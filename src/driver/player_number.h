@@ -21,8 +21,8 @@ void AskPlayerNumber(Session& session);
 // The report of a player.dat that exists but cannot be opened; ends the run (exit status 1).
 [[noreturn]] void PlayerFileError(std::int16_t errorNumber, Session& session);
 
-// Returns unless the command line is RESET or /RESET; then deletes player.dat, says so and
-// ends the run (exit status 0).
+// Returns unless the argument text is RESET or /RESET (AsksForReset); then deletes player.dat,
+// says so and ends the run (exit status 0).
 void CheckResetOption(Session& session);
 
 }  // namespace farwatcher::driver

@@ -1,10 +1,12 @@
-#include "base/ascii.h"
 #include "driver/run.h"
 
 #include <array>
 #include <memory>
 #include <string_view>
 
+#include "base/ascii.h"
+#include "base/run_error.h"
+#include "driver/command_line.h"
 #include "driver/file_error.h"
 #include "driver/player_number.h"
 #include "driver/run_sequence.h"
@@ -17,7 +19,6 @@
 #include "io/console_device.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "base/run_error.h"
 #include "io/unhandled_error.h"
 #include "report/listing.h"
 #include "text/format.h"
@@ -33,33 +34,6 @@ inline constexpr std::array<std::string_view, 4> kTitleLines = {"MERIDANTHOS 3.x
 inline constexpr std::int16_t kTitleWidth = 75;
 inline constexpr std::int16_t kFirstTurn = 1;
 inline constexpr std::int16_t kLastTurn = 500;
-
-inline constexpr std::string_view kUsage =
-    "Usage: farwatcher [DIRECTORY | RESET | /RESET]\n"
-    "\n"
-    "Lists every foreign ship that your scanners saw this turn, with an estimate of\n"
-    "the planet it came from and the planet it is flying to.\n"
-    "\n"
-    "  DIRECTORY  where the turn files target<P>.dat and shipxy<P>.dat are\n"
-    "             (default: the current directory)\n"
-    "  RESET      forget the stored player number (player.dat)\n"
-    "  --help     show this text;  --version  show the version\n"
-    "\n"
-    "Reads hullspec.dat, planet.nm, xyplan.dat, race.nm and player.dat from the\n"
-    "current directory; asks for the player number on the first run and for the\n"
-    "turn number.\n"
-    "Writes sight<TTT>.txt and sight<TTT>.db into the current directory.\n"
-    "\n"
-    "Exit status: 0 after a listing or a reset, 1 after an error report.";
-
-// The whole argument text, spaces around it and letter case aside.
-bool ArgumentIs(std::string_view arguments, std::initializer_list<std::string_view> forms) {
-  const std::string word = text::TrimText(io::CommandLineText(arguments));
-  for (std::string_view form : forms) {
-    if (word == io::CommandLineText(form)) return true;
-  }
-  return false;
-}
 
 // The tables of a run, filled once before the listing pass.
 struct GameTables {
@@ -89,14 +63,16 @@ void RunSequence(Session& session) {
   io::SetCodeLocation(step::kLoadRaces);
   gamedata::LoadRaces(files, tables->races);
 
-  state.playerNumberText = ReadPlayerNumber(session);
+  // A number given on the command line leaves player.dat alone.
+  state.playerNumberText =
+      session.playerOption.empty() ? ReadPlayerNumber(session) : session.playerOption;
   io::SetCodeLocation(step::kTurnDirectory);
   state.turnDirectory = ReadTurnDirectory(session.commandLine);
   io::SetCodeLocation(step::kPlayerNumberValue);
   state.playerNumber = text::RoundToInteger(text::NumericValue(state.playerNumberText));
 
   io::SetCodeLocation(step::kTurnPrompt);
-  state.turnNumber = AskTurnNumber(console);
+  state.turnNumber = session.turnOption ? *session.turnOption : AskTurnNumber(console);
   state.turnText = text::RightJustifyNumber(state.turnNumber, 3, "0");
   console.WriteLine("");
 
@@ -176,19 +152,29 @@ std::int16_t AskTurnNumber(io::Console& console) {
   }
 }
 
-int RunProgram(std::string_view arguments, io::Console& console, io::Files& files) {
+int RunProgram(const std::vector<std::string>& arguments, io::Console& console, io::Files& files) {
+  const CommandLine commandLine = ParseCommandLine(arguments);
   try {
-    if (ArgumentIs(arguments, {"--help", "-h", "/?"})) {
-      console.WriteLine(kUsage);
-      console.Flush();
-      return 0;
+    switch (commandLine.action) {
+      case CommandLine::Action::kUsageError:
+        // Before anything else is written or opened: a mistyped line changes nothing.
+        console.WriteErrorLine(UsageErrorLine(commandLine.reason));
+        console.WriteErrorLine(kUsageHintLine);
+        return kUsageErrorStatus;
+      case CommandLine::Action::kHelp:
+        console.WriteItem(UsageText());
+        console.Flush();
+        return 0;
+      case CommandLine::Action::kVersion:
+        console.WriteItem(VersionText());
+        console.Flush();
+        return 0;
+      case CommandLine::Action::kRun:
+        break;
     }
-    if (ArgumentIs(arguments, {"--version"})) {
-      console.WriteLine("farwatcher " FARWATCHER_VERSION);
-      console.Flush();
-      return 0;
-    }
-    Session session{console, files, io::CommandLineText(arguments), {}};
+    Session session{console, files, io::CommandLineText(commandLine.argumentText), {}};
+    session.turnOption = commandLine.turnNumber;
+    session.playerOption = commandLine.playerNumberText;
     RunSequence(session);
     return 0;
   } catch (const EndRun& end) {
@@ -205,7 +191,7 @@ int RunProgram(std::string_view arguments, io::Console& console, io::Files& file
   }
 }
 
-int RunOnHost(std::string_view arguments) {
+int RunOnHost(const std::vector<std::string>& arguments) {
   const std::unique_ptr<io::ConsoleDevice> device = io::MakeHostConsoleDevice();
   const std::unique_ptr<io::HostFileSystem> host = io::MakeHostFileSystem();
   io::Console console(*device);

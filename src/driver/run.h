@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace farwatcher::io {
 class Console;
@@ -9,12 +10,12 @@ class Files;
 
 namespace farwatcher::driver {
 
-// One whole run on the given console and files; returns the exit status (0 after a normal run
-// or the reset, 1 after every failure report). `arguments` is the program's arguments joined
-// with single spaces.
-int RunProgram(std::string_view arguments, io::Console& console, io::Files& files);
+// One whole run on the given console and files; returns the exit status (0 after a normal run,
+// the reset, --help or --version, 1 after every failure report, 2 after a usage error).
+// `arguments` are the program's arguments, word by word (command_line.h).
+int RunProgram(const std::vector<std::string>& arguments, io::Console& console, io::Files& files);
 
 // RunProgram on this host's console and file system.
-int RunOnHost(std::string_view arguments);
+int RunOnHost(const std::vector<std::string>& arguments);
 
 }  // namespace farwatcher::driver

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace farwatcher::io {
@@ -34,8 +35,10 @@ struct RunState {
 struct Session {
   io::Console& console;
   io::Files& files;
-  std::string commandLine;  // CommandLineText of the arguments
+  std::string commandLine;  // CommandLineText of the argument text
   RunState state;
+  std::optional<std::int16_t> turnOption = {};  // --turn: no turn prompt
+  std::string playerOption = {};                // --player: player.dat left alone; empty: not given
 };
 
 }  // namespace farwatcher::driver

@@ -181,7 +181,7 @@ class Reset(harness.FarwatcherCase):
         self.assertFalse(result.exists("player.dat"))
 
     def test_forms_that_become_the_turn_directory(self):
-        for args, directory in [(["RESET", "X"], b"reset x"), (["-RESET"], b"-reset"),
+        for args, directory in [(["RESET", "X"], b"reset x"), (["--", "-RESET"], b"-reset"),
                                 (["/RESET/"], b"/reset/"), (["reset", "now"], b"reset now")]:
             with self.subTest(args=args):
                 self.new_directory()
@@ -285,7 +285,7 @@ class CommandLineOptions(harness.FarwatcherCase):
                 self.assertEqual(result.status, 0)
                 self.assertTrue(result.stdout.startswith(b"Usage: farwatcher"), result.stdout)
         result = self.run_program(b"", ["--version"])
-        self.assertRegex(result.stdout, rb"^farwatcher \d+\.\d+\.\d+\n$")
+        self.assertRegex(result.stdout, rb"^farwatcher \d+\.\d+\.\d+\nCopyright .*\n.*MIT.*\n$")
         self.assertEqual(os.listdir(self.directory), [])
 
 

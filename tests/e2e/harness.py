@@ -100,12 +100,18 @@ class FarwatcherCase(unittest.TestCase):
                 self.write("shipxy%s.dat" % player.decode(), b"")
 
     def run_program(self, stdin=b"", args=(), env=None):
-        completed = subprocess.run([*RUNNER, BINARY, *args], input=stdin, cwd=self.directory,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   timeout=60, env=env)
-        result = Result(self.directory, completed)
+        result = self.run_with_stderr(stdin, args, env)
         self.assertEqual(result.stderr, b"", "nothing may go to standard error")
         return result
+
+    def run_with_stderr(self, stdin=b"", args=(), env=None):
+        """Runs the program without checking its standard error. `stdin` is the bytes piped to
+        it, or None for no input at all (/dev/null)."""
+        source = {"stdin": subprocess.DEVNULL} if stdin is None else {"input": stdin}
+        completed = subprocess.run([*RUNNER, BINARY, *args], cwd=self.directory,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   timeout=60, env=env, **source)
+        return Result(self.directory, completed)
 
 
 def main():

@@ -122,7 +122,8 @@ class ScreenLayout(TerminalCase):
         session = self.start("--help")
         self.assertEqual(session.wait_for_exit(), 0)
         rows = session.rows()
-        self.assertIn("Usage: farwatcher [DIRECTORY | RESET | /RESET]", rows)
+        # Its first row still on the screen: the whole text fits 25 rows.
+        self.assertIn("Usage: farwatcher [--turn N] [--player P] [--] [DIRECTORY]", rows)
         self.assertTrue(any(row.startswith("Exit status:") for row in rows), rows)
         self.assertEqual([row for row in rows if len(row) >= 80], [])
 

@@ -1,0 +1,244 @@
+#include "driver/command_line.h"
+
+#include <cstddef>
+
+#include "base/ascii.h"
+
+namespace farwatcher::driver {
+
+namespace {
+
+inline constexpr std::int16_t kFirstTurn = 1;
+inline constexpr std::int16_t kLastTurn = 500;
+
+// At most 79 columns and 24 rows, so that it shows whole on an 80 x 25 screen.
+inline constexpr std::string_view kUsage =
+    "Usage: farwatcher [--turn N] [--player P] [--] [DIRECTORY]\n"
+    "       farwatcher RESET | /RESET | --help | -h | /? | --version\n"
+    "Lists the foreign ships that your scanners saw this turn, with the planets they\n"
+    "probably came from and are flying to.\n"
+    "\n"
+    "  DIRECTORY   where the turn files are (default: the current directory): the\n"
+    "              words that are not options, joined with single spaces\n"
+    "  RESET       forget the stored player number: delete player.dat (also /RESET)\n"
+    "  --turn N    list turn N (1 to 500) without asking for it\n"
+    "  --player P  use player number P (1 to 9, A or 10, B or 11) without asking;\n"
+    "              player.dat is neither read nor written nor deleted\n"
+    "  --          end of the options: the words after it belong to DIRECTORY, so a\n"
+    "              directory whose name starts with '-' goes after -- or is ./-name\n"
+    "  -h, --help  show this text (also /?)\n"
+    "  --version   show the version\n"
+    "\n"
+    "Options are taken in any letter case, also as --turn=N and --player=P. The\n"
+    "first of --help and --version wins over the rest of the line.\n"
+    "Reads hullspec.dat, planet.nm, xyplan.dat, race.nm and player.dat from the\n"
+    "current directory and writes sight<TTT>.txt and sight<TTT>.db there.\n"
+    "Exit status: 0 after a listing, a reset, --help or --version; 1 after an error\n"
+    "report; 2 after a usage error (reported on standard error).\n"
+    "Report faults to the Farwatcher developers.\n";
+
+inline constexpr std::string_view kVersionNotice =
+    "Copyright (c) 2026 The Farwatcher developers\n"
+    "Free software under the MIT licence.\n";
+
+enum class Option { kHelp, kVersion, kTurn, kPlayer, kEndOfOptions };
+
+struct OptionName {
+  std::string_view name;  // as the messages spell it
+  Option option;
+};
+
+inline constexpr OptionName kOptionNames[] = {
+    {"--help", Option::kHelp},       {"-h", Option::kHelp},     {"/?", Option::kHelp},
+    {"--version", Option::kVersion}, {"--turn", Option::kTurn}, {"--player", Option::kPlayer},
+    {"--", Option::kEndOfOptions},
+};
+
+std::string_view WithoutSpacesAround(std::string_view word) {
+  const std::size_t first = word.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return word.substr(first, word.find_last_not_of(' ') - first + 1);
+}
+
+const OptionName* FindOption(std::string_view name) {
+  for (const OptionName& known : kOptionNames) {
+    if (base::EqualIgnoringAsciiCase(name, known.name)) return &known;
+  }
+  return nullptr;
+}
+
+// A word between quotes for a message. A control byte is written as \xHH, so that no word of
+// the command line can act on the terminal that shows the message.
+std::string Quoted(std::string_view word) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string quoted = "'";
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      quoted += "\\x";
+      quoted += kHexDigits[byte >> 4];
+      quoted += kHexDigits[byte & 0xF];
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+// A whole number in decimal digits only, 1 to 500; leading zeros are allowed ("007").
+std::optional<std::int16_t> TurnValue(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  int turn = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    turn = turn * 10 + (c - '0');
+    if (turn > kLastTurn) return std::nullopt;  // stops before any overflow, however long
+  }
+  if (turn < kFirstTurn) return std::nullopt;
+  return static_cast<std::int16_t>(turn);
+}
+
+// The answers of the player number dialogue (1 to 9, A, B) and the numbers that A and B stand
+// for; the result is the text that player.dat would hold.
+std::string PlayerValue(std::string_view value) {
+  const std::string upper = base::AsciiUpperCase(value);
+  if (upper.size() == 1 && upper[0] >= '1' && upper[0] <= '9') return upper;
+  if (upper == "A" || upper == "10") return "10";
+  if (upper == "B" || upper == "11") return "11";
+  return {};
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& words) : words_(words) {}
+
+  CommandLine Parse() {
+    bool optionsEnded = false;
+    bool firstArgumentWord = true;
+    for (next_ = 0; next_ < words_.size();) {
+      const std::string& word = words_[next_++];
+      if (!optionsEnded && IsOptionWord(word)) {
+        optionsEnded = TakeOption(WithoutSpacesAround(word));
+        continue;
+      }
+      if (!firstArgumentWord) result_.argumentText += ' ';
+      result_.argumentText += word;
+      firstArgumentWord = false;
+    }
+    if (request_) {
+      result_.action = *request_;
+    } else if (!result_.reason.empty()) {
+      result_.action = CommandLine::Action::kUsageError;
+    } else if (!result_.playerNumberText.empty() && AsksForReset(result_.argumentText)) {
+      // A run with --player neither reads nor stores a number: a reset would have nothing to
+      // forget, and would delete the number that later runs without --player rely on.
+      result_.action = CommandLine::Action::kUsageError;
+      result_.reason = "RESET cannot be used with --player: such a run keeps no player number";
+    }
+    return result_;
+  }
+
+ private:
+  static bool IsOptionWord(std::string_view word) {
+    const std::string_view trimmed = WithoutSpacesAround(word);
+    return (trimmed.size() > 1 && trimmed[0] == '-') || trimmed == "/?";
+  }
+
+  // Returns true for --, after which no word is an option.
+  bool TakeOption(std::string_view word) {
+    std::string_view name = word;
+    std::optional<std::string_view> attached;
+    const std::size_t equals = word.find('=');
+    if (word.substr(0, 2) == "--" && equals != std::string_view::npos && equals > 2) {
+      name = word.substr(0, equals);
+      attached = word.substr(equals + 1);
+    }
+    const OptionName* known = FindOption(name);
+    if (known == nullptr) {
+      Mistake("unknown option " + Quoted(word));
+      return false;
+    }
+    switch (known->option) {
+      case Option::kHelp:
+      case Option::kVersion:
+        if (attached) {
+          Mistake(std::string(known->name) + " takes no value");
+        } else if (!request_) {
+          request_ = known->option == Option::kHelp ? CommandLine::Action::kHelp
+                                                    : CommandLine::Action::kVersion;
+        }
+        return false;
+      case Option::kTurn:
+        TakeTurn(attached);
+        return false;
+      case Option::kPlayer:
+        TakePlayer(attached);
+        return false;
+      case Option::kEndOfOptions:
+        return true;
+    }
+    return false;
+  }
+
+  // The value of an option: after '=' in the same word, or else the next word, whatever it
+  // looks like. Spaces around it do not count.
+  std::optional<std::string_view> Value(std::optional<std::string_view> attached) {
+    if (attached) return WithoutSpacesAround(*attached);
+    if (next_ == words_.size()) return std::nullopt;
+    return WithoutSpacesAround(words_[next_++]);
+  }
+
+  void TakeTurn(std::optional<std::string_view> attached) {
+    static constexpr std::string_view kNeeds = "--turn needs a number from 1 to 500";
+    const std::optional<std::string_view> value = Value(attached);
+    if (!value) return Mistake(std::string(kNeeds));
+    const std::optional<std::int16_t> turn = TurnValue(*value);
+    if (!turn) return Mistake(std::string(kNeeds) + ", not " + Quoted(*value));
+    if (result_.turnNumber) return Mistake("--turn given more than once");
+    result_.turnNumber = turn;
+  }
+
+  void TakePlayer(std::optional<std::string_view> attached) {
+    static constexpr std::string_view kNeeds =
+        "--player needs a player number from 1 to 11 (or A for 10, B for 11)";
+    const std::optional<std::string_view> value = Value(attached);
+    if (!value) return Mistake(std::string(kNeeds));
+    std::string number = PlayerValue(*value);
+    if (number.empty()) return Mistake(std::string(kNeeds) + ", not " + Quoted(*value));
+    if (!result_.playerNumberText.empty()) return Mistake("--player given more than once");
+    result_.playerNumberText = std::move(number);
+  }
+
+  // Only the first mistake is reported; the words after it are still read, for --help.
+  void Mistake(std::string reason) {
+    if (result_.reason.empty()) result_.reason = std::move(reason);
+  }
+
+  const std::vector<std::string>& words_;
+  std::size_t next_ = 0;
+  CommandLine result_;
+  std::optional<CommandLine::Action> request_;  // the first --help or --version
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& words) {
+  return Parser(words).Parse();
+}
+
+bool AsksForReset(std::string_view argumentText) {
+  const std::string_view text = WithoutSpacesAround(argumentText);
+  return base::EqualIgnoringAsciiCase(text, "RESET") ||
+         base::EqualIgnoringAsciiCase(text, "/RESET");
+}
+
+std::string_view UsageText() { return kUsage; }
+
+std::string VersionText() {
+  return "farwatcher " FARWATCHER_VERSION "\n" + std::string(kVersionNotice);
+}
+
+std::string UsageErrorLine(std::string_view reason) { return "farwatcher: " + std::string(reason); }
+
+}  // namespace farwatcher::driver

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program's arguments, word by word: the options, and the argument text that the run works
+// on (the turn directory or RESET).
+//
+// A word is looked at with the spaces around it removed, and options are matched in any letter
+// case (as the rest of the command line is):
+//   --help, -h, /?         the usage text        --version        the version
+//   --turn N, --turn=N     the turn, 1 to 500    --player P, --player=P   1-9, A/B, 10/11
+//   --                     every later word is argument text, whatever it looks like
+// Any other word that starts with '-', a lone '-' aside, is a mistake: a mistyped option must
+// not be taken for a directory and found missing only after the dialogue. A directory whose
+// name starts with '-' is given as ./-name or after --.
+namespace farwatcher::driver {
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+
+  Action action = Action::kRun;
+  // The words that are not options, joined with single spaces, exactly as given: with no
+  // options at all this is the whole command line, as it always was.
+  std::string argumentText;
+  std::optional<std::int16_t> turnNumber;
+  // As player.dat would hold it: "1" to "11" (A and B become 10 and 11). Empty: not given.
+  std::string playerNumberText;
+  // Action::kUsageError: why, in one line ("unknown option '--hepl'").
+  std::string reason;
+};
+
+// Reads the words after the program name. Never fails: a mistake is Action::kUsageError, and
+// the first mistake in word order is the one reported. --help or --version anywhere among the
+// options wins over everything else, the first of them over the other, so that a user can
+// always ask for help by adding it to the line that went wrong.
+CommandLine ParseCommandLine(const std::vector<std::string>& words);
+
+// The argument text asks for the reset: RESET or /RESET, in any letter case, spaces around it
+// aside.
+bool AsksForReset(std::string_view argumentText);
+
+// What --help and --version write on standard output, each line ended by '\n'.
+std::string_view UsageText();
+std::string VersionText();
+
+// The two lines of a usage error on standard error, each without its line end.
+std::string UsageErrorLine(std::string_view reason);
+inline constexpr std::string_view kUsageHintLine = "Try 'farwatcher --help' for more information.";
+
+// The exit status of a usage error.
+inline constexpr int kUsageErrorStatus = 2;
+
+}  // namespace farwatcher::driver

@@ -1,0 +1,150 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "io/console.h"
+#include "io/files.h"
+#include "io/host_file_system.h"
+#include "support/fake_console_device.h"
+#include "support/temp_dir.h"
+
+namespace farwatcher::driver {
+namespace {
+
+using Action = CommandLine::Action;
+using Words = std::vector<std::string>;
+
+// The argument text must be the non-option words exactly as a run without options has always
+// seen the whole command line: every word kept as it is, empty ones too, one space between.
+TEST(CommandLineTest, ArgumentTextAndOptionValues) {
+  struct Case {
+    Words words;
+    std::string argumentText;
+    std::optional<std::int16_t> turn;
+    std::string player;
+  };
+  const Case cases[] = {
+      {{}, "", {}, ""},
+      {{"My", "Games"}, "My Games", {}, ""},
+      {{"My  Games "}, "My  Games ", {}, ""},
+      {{"", "x"}, " x", {}, ""},
+      {{"  ", "--turn", "3"}, "  ", 3, ""},
+      {{"-"}, "-", {}, ""},
+      {{"/?x"}, "/?x", {}, ""},
+      {{"/RESET"}, "/RESET", {}, ""},
+      {{"x", "--turn", "5", "y"}, "x y", 5, ""},
+      {{"--", "--turn", "5"}, "--turn 5", {}, ""},
+      {{"--turn", "5", "--", "--", "-x"}, "-- -x", 5, ""},
+      {{" --turn ", " 007 "}, "", 7, ""},
+      {{"--Turn=500"}, "", 500, ""},
+      {{"--turn=1", "a"}, "a", 1, ""},
+      {{"--player", "1"}, "", {}, "1"},
+      {{"--player=9"}, "", {}, "9"},
+      {{"--player", "a"}, "", {}, "10"},
+      {{"--PLAYER=B"}, "", {}, "11"},
+      {{"--player", "10"}, "", {}, "10"},
+      {{"--player", " 11 "}, "", {}, "11"},
+      {{"--player=7", "--turn=25", "dir"}, "dir", 25, "7"},
+      {{"RESET", "--turn", "2"}, "RESET", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const CommandLine line = ParseCommandLine(c.words);
+    EXPECT_EQ(line.action, Action::kRun) << line.reason;
+    EXPECT_EQ(line.argumentText, c.argumentText);
+    EXPECT_EQ(line.turnNumber, c.turn);
+    EXPECT_EQ(line.playerNumberText, c.player);
+  }
+}
+
+TEST(CommandLineTest, RequestsAndMistakes) {
+  struct Case {
+    Words words;
+    Action action;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"--help"}, Action::kHelp, ""},
+      {{"-H"}, Action::kHelp, ""},
+      {{" /? "}, Action::kHelp, ""},
+      {{"--VERSION"}, Action::kVersion, ""},
+      {{"--version", "--help"}, Action::kVersion, ""},
+      {{"--bad", "--turn", "0", "--help"}, Action::kHelp, ""},
+      {{"--", "--help"}, Action::kRun, ""},
+      {{"--turn", "--help"},
+       Action::kUsageError,
+       "--turn needs a number from 1 to 500, not '--help'"},
+      {{"--turn", "501"}, Action::kUsageError, "--turn needs a number from 1 to 500, not '501'"},
+      {{"--turn", "000"}, Action::kUsageError, "--turn needs a number from 1 to 500, not '000'"},
+      {{"--turn", "5000000000000000000000000"},
+       Action::kUsageError,
+       "--turn needs a number from 1 to 500, not '5000000000000000000000000'"},
+      {{"--turn"}, Action::kUsageError, "--turn needs a number from 1 to 500"},
+      {{"--turn", "5", "--TURN", "5"}, Action::kUsageError, "--turn given more than once"},
+      {{"--player", ""},
+       Action::kUsageError,
+       "--player needs a player number from 1 to 11 (or A for 10, B for 11), not ''"},
+      {{"--player=1", "--player=2"}, Action::kUsageError, "--player given more than once"},
+      {{"--help=", "--x"}, Action::kUsageError, "--help takes no value"},
+      {{"-h=1"}, Action::kUsageError, "unknown option '-h=1'"},
+      {{"--x", "--turn", "0"}, Action::kUsageError, "unknown option '--x'"},
+      {{"--\t\x1b\x7f\xe9"}, Action::kUsageError, "unknown option '--\\x09\\x1B\\x7F\xe9'"},
+      {{"--player", "7", "  rEsEt "},
+       Action::kUsageError,
+       "RESET cannot be used with --player: such a run keeps no player number"},
+      {{"--player", "7", "RESET", "now"}, Action::kRun, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const CommandLine line = ParseCommandLine(c.words);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::kUsageError) {
+      EXPECT_EQ(line.reason, c.reason);
+    }
+  }
+}
+
+TEST(CommandLineTest, ResetForms) {
+  for (const char* text : {"RESET", "reset", "/Reset", "  /RESET  ", " reset"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(AsksForReset(text));
+  }
+  for (const char* text : {"", "RESET X", "-RESET", "/RESET/", "RESETS", "\\RESET", "RE SET"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(AsksForReset(text));
+  }
+}
+
+// The two ends of a run that come before the banner, on a console whose standard error the
+// fake device keeps apart.
+class RunBeforeBannerTest : public ::testing::Test {
+ protected:
+  int Run(const Words& words) {
+    io::Console console(device_);
+    io::Files files(*host_);
+    return RunProgram(words, console, files);
+  }
+
+  testing::ScopedTempDir directory_;
+  testing::FakeConsoleDevice device_;
+  std::unique_ptr<io::HostFileSystem> host_ = io::MakeHostFileSystem();
+};
+
+TEST_F(RunBeforeBannerTest, UsageErrorGoesToStandardErrorOnly) {
+  EXPECT_EQ(Run({"games", "--hepl"}), 2);
+  EXPECT_EQ(device_.errorOutput,
+            "farwatcher: unknown option '--hepl'\n"
+            "Try 'farwatcher --help' for more information.\n");
+  EXPECT_EQ(device_.output, "");
+  EXPECT_TRUE(std::filesystem::is_empty(directory_.Path()));
+}
+
+}  // namespace
+}  // namespace farwatcher::driver

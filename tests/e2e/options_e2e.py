@@ -1,0 +1,279 @@
+"""The options of the command line through the whole program, on the demo game: --turn,
+--player, --, --help and --version, the usage errors, and the argument text they leave.
+
+A run with --turn or --player is held against the same run answered at the prompts: its screen
+is that run's screen without the prompts it skipped, and it leaves the same files (player.dat
+aside, which --player leaves alone).
+"""
+
+import os
+import subprocess
+
+import harness
+from harness import BANNER
+
+TURN_PROMPT = b"Current Turn # ? "
+PLAYER_DIALOGUE = b"\nEnter your player number (123456789AB) ? \n\n\n"
+HINT = b"Try 'farwatcher --help' for more information.\n"
+RESET_OUTPUT = BANNER + b"\n\nOld Player Number delete!\n\n"
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
+
+
+def golden(name):
+    with open(os.path.join(GOLDEN, name), "rb") as f:
+        return f.read()
+
+
+def file_error(kind, name):
+    return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
+
+
+class OptionsCase(harness.FarwatcherCase):
+    def demo_game(self, turn_directory=None, player="7", stored="7"):
+        """The demo game with its turn files in `turn_directory` (None: the current directory),
+        named for player `player`, and `stored` in player.dat (None: no player.dat)."""
+        subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
+        where = self.path(turn_directory) if turn_directory else self.directory
+        os.makedirs(where, exist_ok=True)
+        for kind in ("target", "shipxy"):
+            os.rename(self.path(kind + "7.dat"), os.path.join(where, "%s%s.dat" % (kind, player)))
+        if stored is not None:
+            self.write("player.dat", stored.encode() + b"\r\n")
+
+    def snapshot(self):
+        """Every file under the scratch directory, by its path there, with its bytes."""
+        files = {}
+        for root, _, names in os.walk(self.directory):
+            for name in names:
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, self.directory)] = f.read()
+        return files
+
+
+class OptionsThatSkipAPrompt(OptionsCase):
+    # args; the turn directory and the player number of the game; what player.dat holds (None:
+    # none); what is typed (None: no input at all). The turn is 25 throughout but where an
+    # option names another, which the run at the prompts then types.
+    CASES = [
+        (["--turn", "25"], None, "7", "7", None),
+        (["--turn=25"], None, "7", "7", None),
+        (["--TURN=025"], None, "7", "7", None),
+        (["--turn", " 25 "], None, "7", "7", None),
+        (["--turn=1"], None, "7", "7", None),
+        (["--turn", "500"], None, "7", "7", None),
+        (["--player", "7"], None, "7", None, b"25\n"),
+        (["--player=7"], None, "7", None, b"25\n"),
+        (["--PLAYER=7", "--turn=25"], None, "7", None, None),
+        (["--turn", "25", "--player", "7"], None, "7", "3", None),
+        (["--player", "a"], None, "10", None, b"25\n"),
+        (["--player=B"], None, "11", None, b"25\n"),
+        (["--player", "10", "--turn", "25"], None, "10", None, None),
+        (["--player=11"], None, "11", "7", b"25\n"),
+        (["--player", "1"], None, "1", None, b"25\n"),
+        (["--player", "9"], None, "9", None, b"25\n"),
+        # With a directory, before it, after it, around it and after --.
+        (["--turn", "25", "turns"], "turns", "7", "7", None),
+        (["Turns", "--player=7"], "turns", "7", None, b"25\n"),
+        (["my", "--turn=25", "games"], "my games", "7", "7", None),
+        (["--turn", "25", "--", "-turns"], "-turns", "7", "7", None),
+        (["--", "--turn"], "--turn", "7", "7", b"25\n"),
+        (["--player", "7", "--", "--player", "7"], "--player 7", "7", None, b"25\n"),
+        (["./-turns", "--turn=25"], "-turns", "7", "7", None),
+        (["-", "--player", "7", "--turn", "25"], "-", "7", None, None),
+    ]
+
+    def turn_of(self, args):
+        for index, word in enumerate(args):
+            if word == "--":
+                break
+            if word.lower().startswith("--turn="):
+                return int(word.split("=", 1)[1])
+            if word == "--turn":
+                return int(args[index + 1])
+        return None
+
+    def test_each_option_as_if_typed_at_its_prompt(self):
+        for args, directory, player, stored, typed in self.CASES:
+            with self.subTest(args=args):
+                given_turn = self.turn_of(args)
+                turn = given_turn or 25
+                # The same game answered at the prompts, the player number stored.
+                self.new_directory()
+                self.demo_game(directory, player, stored=player)
+                at_prompts = self.run_program(b"%d\n" % turn,
+                                              ["./" + directory] if directory else [])
+                self.assertEqual(at_prompts.status, 0)
+                self.assertIn(b"#0", at_prompts.stdout, "the game lists ships")
+                expected_files = self.snapshot()
+                del expected_files["player.dat"]
+
+                self.new_directory()
+                self.demo_game(directory, player, stored)
+                result = self.run_program(typed, args)
+                expected = at_prompts.stdout
+                if given_turn:
+                    expected = expected.replace(TURN_PROMPT + b"\n", b"", 1)
+                self.assertEqual(result.stdout, expected)
+                self.assertEqual(result.status, 0)
+                files = self.snapshot()
+                player_file = files.pop("player.dat", None)
+                self.assertEqual(files, expected_files)
+                if stored is None:
+                    self.assertIsNone(player_file)
+                else:
+                    self.assertEqual(player_file, stored.encode() + b"\r\n")
+
+    def test_script_run_with_no_input_at_all(self):
+        self.demo_game(stored=None)
+        result = self.run_program(None, ["--player", "7", "--turn", "25"])
+        screen = golden("screen.out").replace(PLAYER_DIALOGUE, b"", 1)
+        self.assertEqual(result.stdout, screen.replace(TURN_PROMPT + b"\n", b"", 1))
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.file("sight025.txt"), golden("sight025.txt"))
+        self.assertEqual(result.file("sight025.db"), golden("sight025.db"))
+        self.assertFalse(result.exists("player.dat"))
+
+    def test_player_option_never_opens_player_file(self):
+        # A player.dat that cannot be opened ends every run that reads it in a report.
+        self.demo_game(stored=None)
+        os.mkdir(self.path("player.dat"))
+        result = self.run_program(None, ["--player=7", "--turn=25"])
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.file("sight025.db"), golden("sight025.db"))
+        self.assertTrue(os.path.isdir(self.path("player.dat")))
+
+
+class UsageErrors(OptionsCase):
+    CASES = [
+        (["--hepl"], b"unknown option '--hepl'"),
+        (["-v"], b"unknown option '-v'"),
+        (["-V"], b"unknown option '-V'"),
+        (["-RESET"], b"unknown option '-RESET'"),
+        (["--t", "25"], b"unknown option '--t'"),
+        (["--=25"], b"unknown option '--=25'"),
+        (["--help=x"], b"--help takes no value"),
+        (["--VERSION="], b"--version takes no value"),
+        (["games", "--bogus"], b"unknown option '--bogus'"),
+        (["--\x1b[2J"], b"unknown option '--\\x1B[2J'"),
+        (["--turn"], b"--turn needs a number from 1 to 500"),
+        (["--turn="], b"--turn needs a number from 1 to 500, not ''"),
+        (["--turn", "600"], b"--turn needs a number from 1 to 500, not '600'"),
+        (["--turn=0"], b"--turn needs a number from 1 to 500, not '0'"),
+        (["--turn", "-3"], b"--turn needs a number from 1 to 500, not '-3'"),
+        (["--turn", "+25"], b"--turn needs a number from 1 to 500, not '+25'"),
+        (["--turn", "4.2E1"], b"--turn needs a number from 1 to 500, not '4.2E1'"),
+        (["--turn", "&H2A"], b"--turn needs a number from 1 to 500, not '&H2A'"),
+        (["--turn", "2 5"], b"--turn needs a number from 1 to 500, not '2 5'"),
+        (["--turn", "99999999999999999999"],
+         b"--turn needs a number from 1 to 500, not '99999999999999999999'"),
+        (["--turn", "--help"], b"--turn needs a number from 1 to 500, not '--help'"),
+        (["--turn", "25", "--turn=26"], b"--turn given more than once"),
+        (["--player"], b"--player needs a player number from 1 to 11 (or A for 10, B for 11)"),
+        (["--player", "C"], b"--player needs a player number from 1 to 11 (or A for 10, "
+                            b"B for 11), not 'C'"),
+        (["--player=0"], b"--player needs a player number from 1 to 11 (or A for 10, "
+                         b"B for 11), not '0'"),
+        (["--player", "12"], b"--player needs a player number from 1 to 11 (or A for 10, "
+                             b"B for 11), not '12'"),
+        (["--player", "07"], b"--player needs a player number from 1 to 11 (or A for 10, "
+                             b"B for 11), not '07'"),
+        (["--player", "AB"], b"--player needs a player number from 1 to 11 (or A for 10, "
+                             b"B for 11), not 'AB'"),
+        (["--player=7", "--player=7"], b"--player given more than once"),
+        (["--player", "7", "RESET"],
+         b"RESET cannot be used with --player: such a run keeps no player number"),
+        (["/reset", "--player=a"],
+         b"RESET cannot be used with --player: such a run keeps no player number"),
+        (["--player", "7", "--", " reset "],
+         b"RESET cannot be used with --player: such a run keeps no player number"),
+        # The first mistake is the one reported.
+        (["--turn", "600", "--hepl"], b"--turn needs a number from 1 to 500, not '600'"),
+        (["--hepl", "--player", "7", "reset"], b"unknown option '--hepl'"),
+    ]
+
+    def test_each_usage_error_changes_nothing(self):
+        for args, reason in self.CASES:
+            with self.subTest(args=args):
+                self.new_directory()
+                self.demo_game()
+                self.write("sight025.txt", b"old report")
+                before = self.snapshot()
+                result = self.run_with_stderr(b"25\n", args)
+                self.assertEqual(result.stderr, b"farwatcher: " + reason + b"\n" + HINT)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.status, 2)
+                self.assertEqual(self.snapshot(), before)
+
+
+class HelpAndVersion(OptionsCase):
+    def test_first_of_help_and_version_wins(self):
+        help_text = self.run_program(None, ["--help"]).stdout
+        version_text = self.run_program(None, ["--version"]).stdout
+        self.assertTrue(help_text.startswith(b"Usage: farwatcher "), help_text)
+        self.assertTrue(version_text.startswith(b"farwatcher "), version_text)
+        cases = [
+            (["--help", "--version"], help_text),
+            (["--version", "-h"], version_text),
+            (["/?", "--version"], help_text),
+            (["-H"], help_text),
+            (["--Version", "/?"], version_text),
+            (["--turn", "25", "games", "--help"], help_text),
+            (["--hepl", "--help"], help_text),
+            (["--turn", "600", "--version"], version_text),
+            (["--player", "7", "RESET", "-h"], help_text),
+            (["--help=x", "--version"], version_text),
+            (["--version", "--", "--help"], version_text),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                self.new_directory()
+                self.demo_game()
+                before = self.snapshot()
+                result = self.run_program(None, args)
+                self.assertEqual(result.stdout, expected)
+                self.assertEqual(result.status, 0)
+                self.assertEqual(self.snapshot(), before)
+
+    def test_version_names_the_licence(self):
+        lines = self.run_program(None, ["--version"]).stdout.split(b"\n")
+        self.assertRegex(lines[0], rb"^farwatcher \d+\.\d+\.\d+$")
+        self.assertEqual(lines[1], b"Copyright (c) 2026 The Farwatcher developers")
+        self.assertIn(b"MIT", lines[2])
+        self.assertEqual(lines[3:], [b""])
+
+    def test_help_lists_every_option_and_exit_status(self):
+        text = self.run_program(None, ["--help"]).stdout
+        for word in [b"--turn N", b"--player P", b"--turn=N", b"--player=P", b"--help", b"-h",
+                     b"/?", b"--version", b"RESET", b"/RESET", b"DIRECTORY", b"./-name",
+                     b"Exit status: 0", b"1 after", b"2 after", b"Report faults"]:
+            self.assertIn(word, text)
+        self.assertIn(b"\n  --          end of the options", text)
+
+
+class ArgumentText(OptionsCase):
+    def test_words_after_the_end_of_options_are_never_options(self):
+        for args, directory in [(["--", "--help"], b"--help"), (["--", "--version"], b"--version"),
+                                (["--", "--hepl"], b"--hepl"), (["--", "--"], b"--"),
+                                (["--", "-h", "--turn", "3"], b"-h --turn 3")]:
+            with self.subTest(args=args):
+                self.new_directory()
+                self.demo_game()
+                result = self.run_program(b"25\n", args)
+                self.assertEqual(result.stdout, BANNER + TURN_PROMPT + b"\n\n" + file_error(
+                    b"UNABLE TO LOCATE PATH FOR FILE: ", directory + b"\\target7.dat"))
+                self.assertEqual(result.status, 1)
+
+    def test_reset_keeps_its_meaning_beside_other_options(self):
+        for args in [["--turn", "25", "RESET"], ["--", "reset"], ["/Reset", "--turn=3"]]:
+            with self.subTest(args=args):
+                self.new_directory()
+                self.demo_game()
+                result = self.run_program(None, args)
+                self.assertEqual(result.stdout, RESET_OUTPUT)
+                self.assertEqual(result.status, 0)
+                self.assertFalse(result.exists("player.dat"))
+
+
+if __name__ == "__main__":
+    harness.main()
