@@ -146,5 +146,14 @@ TEST_F(RunBeforeBannerTest, UsageErrorGoesToStandardErrorOnly) {
   EXPECT_TRUE(std::filesystem::is_empty(directory_.Path()));
 }
 
+// A Windows command line cannot be that long, so only this test reaches the case there.
+TEST_F(RunBeforeBannerTest, OverlongArgumentTextIsReportedAtTheCommandLineStep) {
+  EXPECT_EQ(Run({std::string(16384, 'a'), "--turn=5", std::string(16383, 'b')}), 1);
+  EXPECT_EQ(device_.output,
+            "\nIllegal function call in line 0 of module FARWATCH at address 0001:0009\n");
+  EXPECT_EQ(device_.errorOutput, "");
+  EXPECT_TRUE(std::filesystem::is_empty(directory_.Path()));
+}
+
 }  // namespace
 }  // namespace farwatcher::driver

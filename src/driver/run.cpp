@@ -155,6 +155,9 @@ std::int16_t AskTurnNumber(io::Console& console) {
 int RunProgram(const std::vector<std::string>& arguments, io::Console& console, io::Files& files) {
   const CommandLine commandLine = ParseCommandLine(arguments);
   try {
+    // Everything before the banner belongs to this step; of it only the argument text can fail,
+    // when it is too long for a text (5).
+    io::SetCodeLocation(step::kCommandLine);
     switch (commandLine.action) {
       case CommandLine::Action::kUsageError:
         // Before anything else is written or opened: a mistyped line changes nothing.

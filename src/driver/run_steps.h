@@ -16,6 +16,8 @@ inline constexpr io::CodeLocation kTurnPrompt{0x0001, 0x0005};
 inline constexpr io::CodeLocation kTurnFileOpens{0x0001, 0x0006};
 inline constexpr io::CodeLocation kOutputCreation{0x0001, 0x0007};
 inline constexpr io::CodeLocation kFinalClose{0x0001, 0x0008};
+// Reading the command line, before the banner: the argument text can be too long for a text.
+inline constexpr io::CodeLocation kCommandLine{0x0001, 0x0009};
 // 0002: the player number store.
 inline constexpr io::CodeLocation kReset{0x0002, 0x0001};
 inline constexpr io::CodeLocation kPlayerFileRead{0x0002, 0x0002};

@@ -28,6 +28,10 @@ def file_error(kind, name):
     return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
 
 
+def unhandled(message, location):
+    return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"
+
+
 class OptionsCase(harness.FarwatcherCase):
     def demo_game(self, turn_directory=None, player="7", stored="7"):
         """The demo game with its turn files in `turn_directory` (None: the current directory),
@@ -273,6 +277,29 @@ class ArgumentText(OptionsCase):
                 self.assertEqual(result.stdout, RESET_OUTPUT)
                 self.assertEqual(result.status, 0)
                 self.assertFalse(result.exists("player.dat"))
+
+    @harness.posix_only("a Windows command line holds at most 32767 characters in all")
+    def test_argument_text_longer_than_a_text_is_reported_before_the_banner(self):
+        report = unhandled(b"Illegal function call", b"0001:0009")
+        for args, too_long in [(["a" * 32768], True), (["a" * 20000, "b" * 12768], True),
+                               (["--turn", "25", "a" * 16384, "--", "b" * 16383], True),
+                               (["a" * 32767], False), (["a" * 16383, "b" * 16383], False),
+                               (["--turn", "25", "a" * 32767], False),
+                               (["  " + "a" * 32767], False)]:
+            with self.subTest(args=[arg[:8] for arg in args]):
+                self.new_directory()
+                self.demo_game()
+                before = self.snapshot()
+                result = self.run_program(b"25\n", args)
+                self.assertEqual(result.status, 1)
+                if too_long:
+                    self.assertEqual(result.stdout, report)
+                    self.assertEqual(self.snapshot(), before)
+                else:
+                    # Too long only once the name of a turn file is put behind it.
+                    self.assertTrue(result.stdout.startswith(BANNER), result.stdout[:100])
+                    self.assertTrue(result.stdout.endswith(
+                        unhandled(b"Illegal function call", b"0001:0006")), result.stdout[-100:])
 
 
 if __name__ == "__main__":
