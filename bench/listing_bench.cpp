@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
 #include "bench_game.h"
+#include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/console_device.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
 #include "io/output.h"
-#include "base/run_error.h"
 #include "report/database.h"
 #include "report/listing.h"
 
@@ -96,8 +97,8 @@ void BM_ListForeignShips(benchmark::State& state) {
     device.output.clear();
     io::Console screen(device);
     io::Files files(host);
-    files.OpenTextOutput(report::kDatabaseChannel, "sight025.db");
-    files.OpenTextOutput(report::kReportChannel, "sight025.txt");
+    files.OpenTextOutput(gamedata::channel::kDatabase, "sight025.db");
+    files.OpenTextOutput(gamedata::channel::kReport, "sight025.txt");
     report::ListForeignShips(screen, files, game.ships, game.races, game.hulls, game.planets,
                              kPlayer, kTurn);
     files.CloseAllFiles();

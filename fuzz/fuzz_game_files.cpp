@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_error.h"
+#include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
 #include "io/files.h"
-#include "base/run_error.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -75,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gamedata::LoadHullNames(files, tables->hulls);
     gamedata::LoadPlanets(files, tables->planets);
     gamedata::LoadRaces(files, tables->races);
-    files.OpenByteFile(gamedata::kTargetChannel, "target7.dat");
-    files.OpenByteFile(gamedata::kShipPositionChannel, "shipxy7.dat");
+    files.OpenByteFile(gamedata::channel::kTarget, "target7.dat");
+    files.OpenByteFile(gamedata::channel::kShipPosition, "shipxy7.dat");
     gamedata::LoadTargets(files, tables->ships);
     gamedata::LoadShipPositions(files, tables->ships);
     files.CloseAllFiles();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
@@ -412,14 +413,14 @@ TEST_F(GameDataTest, TurnFilesFillTheShipTable) {
     SCOPED_TRACE(c.what);
     Write("target1.dat", c.targetFile);
     Write("shipxy1.dat", c.positionFile);
-    files_.OpenByteFile(kTargetChannel, "target1.dat");
-    files_.OpenByteFile(kShipPositionChannel, "shipxy1.dat");
+    files_.OpenByteFile(channel::kTarget, "target1.dat");
+    files_.OpenByteFile(channel::kShipPosition, "shipxy1.dat");
 
     ShipTable table{};
     LoadTargets(files_, table);
     LoadShipPositions(files_, table);
-    files_.CloseFile(kTargetChannel);
-    files_.CloseFile(kShipPositionChannel);
+    files_.CloseFile(channel::kTarget);
+    files_.CloseFile(channel::kShipPosition);
 
     for (int id = 0; id <= kLastShip; ++id) {
       const auto found = c.ships.find(id);
@@ -434,8 +435,8 @@ TEST_F(GameDataTest, TurnFilesFillTheShipTable) {
 TEST_F(GameDataTest, LoadersLeaveOtherFieldsAlone) {
   Write("target1.dat", TargetFile(1, {{1, kTargetA}}));
   Write("shipxy1.dat", PositionFile({{7, {1510, 1620, 6, 80}}}));
-  files_.OpenByteFile(kTargetChannel, "target1.dat");
-  files_.OpenByteFile(kShipPositionChannel, "shipxy1.dat");
+  files_.OpenByteFile(channel::kTarget, "target1.dat");
+  files_.OpenByteFile(channel::kShipPosition, "shipxy1.dat");
 
   ShipTable table{};
   table[7].mass = 55;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamedata/channels.h"
 #include "gamedata/tables.h"
 #include "io/console.h"
 #include "io/files.h"
@@ -441,8 +442,8 @@ class ListForeignShipsTest : public ::testing::Test {
     {
       io::Console screen(device);
       io::Files files(*host);
-      files.OpenTextOutput(kDatabaseChannel, "sight025.db");
-      files.OpenTextOutput(kReportChannel, "sight025.txt");
+      files.OpenTextOutput(gamedata::channel::kDatabase, "sight025.db");
+      files.OpenTextOutput(gamedata::channel::kReport, "sight025.txt");
       ListForeignShips(screen, files, ships, tables.races, tables.hulls, planets, kPlayer, turn);
       files.CloseAllFiles();
     }

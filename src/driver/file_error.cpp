@@ -1,15 +1,12 @@
 #include "driver/file_error.h"
 
+#include "base/run_error.h"
+#include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/files.h"
-#include "base/run_error.h"
 #include "text/format.h"
 
 namespace farwatcher::driver {
-
-namespace {
-inline constexpr int kPresenceCheckChannel = 7;
-}  // namespace
 
 void ReportFileError(std::int16_t errorNumber, Session& session) {
   io::Console& console = session.console;
@@ -41,8 +38,8 @@ void ReportFileError(std::int16_t errorNumber, Session& session) {
 void CheckFilePresent(Session& session, const std::string& name) {
   try {
     session.state.currentFileName = name;
-    session.files.OpenTextInput(kPresenceCheckChannel, session.state.currentFileName);
-    session.files.CloseFile(kPresenceCheckChannel);
+    session.files.OpenTextInput(gamedata::channel::kPresenceCheck, session.state.currentFileName);
+    session.files.CloseFile(gamedata::channel::kPresenceCheck);
   } catch (const base::RunError& failure) {
     ReportFileError(failure.errorNumber, session);
   }

@@ -11,8 +11,8 @@ namespace farwatcher::driver {
 // with "ERROR CODE: " for any other number. Closes every file and ends the run (exit status 1).
 [[noreturn]] void ReportFileError(std::int16_t errorNumber, Session& session);
 
-// Returns when the file can be opened for reading (it is opened on channel 7 and closed again);
-// otherwise the file-error report ends the run.
+// Returns when the file can be opened for reading (it is opened on channel::kPresenceCheck and
+// closed again); otherwise the file-error report ends the run.
 void CheckFilePresent(Session& session, const std::string& name);
 
 }  // namespace farwatcher::driver

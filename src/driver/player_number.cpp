@@ -6,6 +6,7 @@
 #include "base/run_error.h"
 #include "driver/command_line.h"
 #include "driver/run_steps.h"
+#include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "text/format.h"
@@ -23,7 +24,7 @@ std::string ReadPlayerNumber(Session& session) {
   io::SetCodeLocation(step::kPlayerFileRead);
   bool missing = false;
   try {
-    session.files.OpenTextInput(kPlayerFileChannel, kPlayerFileName);
+    session.files.OpenTextInput(gamedata::channel::kPlayerFile, kPlayerFileName);
   } catch (const base::RunError& failure) {
     if (failure.errorNumber != base::error::kFileNotFound) {
       PlayerFileError(failure.errorNumber, session);
@@ -34,8 +35,8 @@ std::string ReadPlayerNumber(Session& session) {
     AskPlayerNumber(session);
     io::SetCodeLocation(step::kPlayerFileRead);
   }
-  std::string number = text::TrimText(session.files.ReadTextLine(kPlayerFileChannel));
-  session.files.CloseFile(kPlayerFileChannel);
+  std::string number = text::TrimText(session.files.ReadTextLine(gamedata::channel::kPlayerFile));
+  session.files.CloseFile(gamedata::channel::kPlayerFile);
   return number;
 }
 
@@ -55,10 +56,10 @@ void AskPlayerNumber(Session& session) {
   console.WriteLine("");
   if (answer == "A") answer = "10";
   if (answer == "B") answer = "11";
-  session.files.OpenTextOutput(kPlayerFileChannel, kPlayerFileName);
-  session.files.WriteLine(kPlayerFileChannel, answer);
-  session.files.CloseFile(kPlayerFileChannel);
-  session.files.OpenTextInput(kPlayerFileChannel, kPlayerFileName);
+  session.files.OpenTextOutput(gamedata::channel::kPlayerFile, kPlayerFileName);
+  session.files.WriteLine(gamedata::channel::kPlayerFile, answer);
+  session.files.CloseFile(gamedata::channel::kPlayerFile);
+  session.files.OpenTextInput(gamedata::channel::kPlayerFile, kPlayerFileName);
 }
 
 void PlayerFileError(std::int16_t errorNumber, Session& session) {

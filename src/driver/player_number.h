@@ -9,13 +9,11 @@
 // or "11", ended by CR LF. It is asked for when the file does not exist.
 namespace farwatcher::driver {
 
-inline constexpr int kPlayerFileChannel = 9;
-
 // The stored number text, trimmed of spaces; asks for it first when player.dat is missing.
 std::string ReadPlayerNumber(Session& session);
 
 // The dialogue of a first run; stores the answer and leaves player.dat open for reading on
-// channel 9.
+// channel::kPlayerFile.
 void AskPlayerNumber(Session& session);
 
 // The report of a player.dat that exists but cannot be opened; ends the run (exit status 1).

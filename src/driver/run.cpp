@@ -12,6 +12,7 @@
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
 #include "driver/run_steps.h"
+#include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
@@ -82,24 +83,24 @@ void RunSequence(Session& session) {
   JoinDirectory(state.targetFileName, state.turnDirectory);
   JoinDirectory(state.shipPositionFileName, state.turnDirectory);
   CheckFilePresent(session, state.targetFileName);
-  files.OpenByteFile(gamedata::kTargetChannel, state.targetFileName);
+  files.OpenByteFile(gamedata::channel::kTarget, state.targetFileName);
   CheckFilePresent(session, state.shipPositionFileName);
-  files.OpenByteFile(gamedata::kShipPositionChannel, state.shipPositionFileName);
+  files.OpenByteFile(gamedata::channel::kShipPosition, state.shipPositionFileName);
 
   io::SetCodeLocation(step::kLoadTargets);
   gamedata::LoadTargets(files, tables->ships);
   io::SetCodeLocation(step::kLoadShipPositions);
   gamedata::LoadShipPositions(files, tables->ships);
-  files.CloseFile(gamedata::kShipPositionChannel);
+  files.CloseFile(gamedata::channel::kShipPosition);
 
   io::SetCodeLocation(step::kOutputCreation);
   state.reportFileName = "sight" + state.turnText + ".txt";
   state.databaseFileName = "sight" + state.turnText + ".db";
   try {
     state.currentFileName = state.databaseFileName;
-    files.OpenTextOutput(report::kDatabaseChannel, state.currentFileName);
+    files.OpenTextOutput(gamedata::channel::kDatabase, state.currentFileName);
     state.currentFileName = state.reportFileName;
-    files.OpenTextOutput(report::kReportChannel, state.currentFileName);
+    files.OpenTextOutput(gamedata::channel::kReport, state.currentFileName);
   } catch (const base::RunError& failure) {
     ReportFileError(failure.errorNumber, session);
   }

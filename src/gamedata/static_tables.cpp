@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gamedata/channels.h"
 #include "gamedata/record_reader.h"
 #include "io/files.h"
 #include "text/format.h"
@@ -12,13 +13,6 @@
 namespace farwatcher::gamedata {
 
 namespace {
-
-// The channels of the static files. Each loader opens its file and closes it before it returns,
-// so planet.nm and race.nm can both use channel 5.
-constexpr int kHullChannel = 1;
-constexpr int kPlanetNameChannel = 5;
-constexpr int kPlanetPositionChannel = 6;
-constexpr int kRaceChannel = 5;
 
 constexpr std::int32_t kHullRecordLength = 60;
 constexpr std::size_t kHullNameLength = 30;
@@ -29,56 +23,56 @@ constexpr std::int32_t kPlanetPositionLength = 6;
 
 void LoadHullNames(io::Files& files, HullNameTable& table) {
   table.fill(std::string());
-  files.OpenByteFile(kHullChannel, "hullspec.dat");
+  files.OpenByteFile(channel::kHullNames, "hullspec.dat");
   // Position p of name k is 1 + 60 x (k - 1); with at most 200 names it stays far below the
   // 32-bit limit. Names past the 200th have no entry and are not read.
   std::int32_t position = 1;
   for (std::size_t k = 1; k <= static_cast<std::size_t>(kLastHull); ++k) {
     // Bytes past the end of the file read as zero, so a name cut short keeps zero bytes.
     std::array<char, kHullNameLength> name{};
-    const std::int32_t found = files.ReadBytesAt(kHullChannel, position, name);
+    const std::int32_t found = files.ReadBytesAt(channel::kHullNames, position, name);
     if (found == 0) break;
     table[k] = text::FieldToText(name);
     if (found < static_cast<std::int32_t>(kHullNameLength)) break;
     position += kHullRecordLength;
   }
-  files.CloseFile(kHullChannel);
+  files.CloseFile(channel::kHullNames);
   table[0] = "(Unknown Class)";
 }
 
 void LoadPlanets(io::Files& files, PlanetTable& table) {
-  files.OpenRecordFile(kPlanetNameChannel, "planet.nm", kPlanetNameLength);
+  files.OpenRecordFile(channel::kPlanetNames, "planet.nm", kPlanetNameLength);
   for (std::int32_t n = 1; n <= kLastPlanet; ++n) {
-    files.ReadRecordNumber(kPlanetNameChannel, n, table[static_cast<std::size_t>(n)].name);
+    files.ReadRecordNumber(channel::kPlanetNames, n, table[static_cast<std::size_t>(n)].name);
   }
-  files.CloseFile(kPlanetNameChannel);
+  files.CloseFile(channel::kPlanetNames);
 
-  files.OpenRecordFile(kPlanetPositionChannel, "xyplan.dat", kPlanetPositionLength);
+  files.OpenRecordFile(channel::kPlanetPositions, "xyplan.dat", kPlanetPositionLength);
   for (std::int32_t n = 1; n <= kLastPlanet; ++n) {
     std::array<char, kPlanetPositionLength> bytes{};
-    files.ReadRecordNumber(kPlanetPositionChannel, n, bytes);
+    files.ReadRecordNumber(channel::kPlanetPositions, n, bytes);
     RecordReader record(bytes);
     PlanetRecord& planet = table[static_cast<std::size_t>(n)];
     planet.x = record.Int16();
     planet.y = record.Int16();
   }
-  files.CloseFile(kPlanetPositionChannel);
+  files.CloseFile(channel::kPlanetPositions);
 }
 
 void LoadRaces(io::Files& files, RaceTable& table) {
-  files.OpenByteFile(kRaceChannel, "race.nm");
-  files.SetPosition(kRaceChannel, 1);
+  files.OpenByteFile(channel::kRaceNames, "race.nm");
+  files.SetPosition(channel::kRaceNames, 1);
   // Three blocks in file order, each field read where the one before it ended.
   for (std::size_t r = 1; r <= static_cast<std::size_t>(kLastRace); ++r) {
-    files.ReadNextBytes(kRaceChannel, table[r].fullName);
+    files.ReadNextBytes(channel::kRaceNames, table[r].fullName);
   }
   for (std::size_t r = 1; r <= static_cast<std::size_t>(kLastRace); ++r) {
-    files.ReadNextBytes(kRaceChannel, table[r].shortName);
+    files.ReadNextBytes(channel::kRaceNames, table[r].shortName);
   }
   for (std::size_t r = 1; r <= static_cast<std::size_t>(kLastRace); ++r) {
-    files.ReadNextBytes(kRaceChannel, table[r].adjective);
+    files.ReadNextBytes(channel::kRaceNames, table[r].adjective);
   }
-  files.CloseFile(kRaceChannel);
+  files.CloseFile(channel::kRaceNames);
 }
 
 }  // namespace farwatcher::gamedata

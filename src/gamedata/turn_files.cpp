@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gamedata/channels.h"
 #include "gamedata/record_reader.h"
 #include "io/files.h"
 
@@ -61,7 +62,7 @@ ShipPositionRecord DecodeShipPositionRecord(
 
 void LoadTargets(io::Files& files, ShipTable& table) {
   std::array<char, 2> countBytes{};
-  files.ReadBytesAt(kTargetChannel, 1, countBytes);
+  files.ReadBytesAt(channel::kTarget, 1, countBytes);
   const std::int16_t count = RecordReader(countBytes).Int16();
 
   // Positions in 32 bits: record k starts at 3 + 34 x (k - 1), past 32767 from record 965 on,
@@ -70,7 +71,7 @@ void LoadTargets(io::Files& files, ShipTable& table) {
   std::int32_t position = 3;
   for (std::int32_t k = 1; k <= count; ++k) {
     std::array<char, kTargetRecordLength> bytes{};
-    files.ReadBytesAt(kTargetChannel, position, bytes);
+    files.ReadBytesAt(channel::kTarget, position, bytes);
     const TargetRecord record = DecodeTargetRecord(bytes);
     // An id above 500 has no entry in the table; such a record is skipped like one of id 0.
     if (record.x > 0 && record.id > 0 && record.id <= kLastShip) {
@@ -90,7 +91,7 @@ void LoadTargets(io::Files& files, ShipTable& table) {
 void LoadShipPositions(io::Files& files, ShipTable& table) {
   for (std::int32_t i = 1; i <= kLastShip; ++i) {
     std::array<char, kShipPositionRecordLength> bytes{};
-    files.ReadBytesAt(kShipPositionChannel, kShipPositionRecordLength * i - 7, bytes);
+    files.ReadBytesAt(channel::kShipPosition, kShipPositionRecordLength * i - 7, bytes);
     const ShipPositionRecord record = DecodeShipPositionRecord(bytes);
     if (record.x > 0 && record.y > 0) {
       ShipRecord& ship = table[static_cast<std::size_t>(i)];

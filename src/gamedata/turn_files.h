@@ -8,12 +8,10 @@ class Files;
 
 namespace farwatcher::gamedata {
 
-// The channels the driver opens the turn files on, as byte files.
-inline constexpr int kTargetChannel = 1;
-inline constexpr int kShipPositionChannel = 2;
-
-// target<P>.dat, on channel 1: a count (2 bytes at offset 0), then `count` records of 34 bytes,
-// record k at offset 2 + 34 x (k - 1):
+// The turn files are opened by the driver, as byte files on the channels of gamedata/channels.h.
+//
+// target<P>.dat, on channel::kTarget: a count (2 bytes at offset 0), then `count` records of 34
+// bytes, record k at offset 2 + 34 x (k - 1):
 //   0 id   2 owner   4 warp   6 x   8 y   10 hull   12 heading   14 name (20 bytes)
 // A record is taken when x > 0 and 0 < id <= 500, whatever its y; it sets owner, warp, x, y,
 // hull, heading and name of ship id, a later record of the same id over an earlier one. No pass
@@ -22,7 +20,7 @@ inline constexpr int kShipPositionChannel = 2;
 // The channel stays open.
 void LoadTargets(io::Files& files, ShipTable& table);
 
-// shipxy<P>.dat, on channel 2: 500 records of 8 bytes, ship i at offset 8 x (i - 1):
+// shipxy<P>.dat, on channel::kShipPosition: 500 records of 8 bytes, ship i at offset 8 x (i - 1):
 //   0 x   2 y   4 owner   6 mass
 // A record is taken when x > 0 and y > 0; it sets x, y, owner and mass of ship i, over what the
 // target file gave. Loaded after the targets. The channel stays open.

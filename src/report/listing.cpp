@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/course.h"
+#include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "report/database.h"
@@ -73,8 +74,8 @@ void ListForeignShips(io::Console& screen, io::Files& files, gamedata::ShipTable
                       const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls,
                       const gamedata::PlanetTable& planets, std::int16_t playerNumber,
                       std::int16_t turnNumber) {
-  io::ChannelOutput report(files, kReportChannel);
-  io::ChannelOutput database(files, kDatabaseChannel);
+  io::ChannelOutput report(files, gamedata::channel::kReport);
+  io::ChannelOutput database(files, gamedata::channel::kDatabase);
   const analysis::CourseEstimator courses(planets);
   for (int id = 1; id <= gamedata::kLastShip; ++id) {
     auto& ship = ships[static_cast<std::size_t>(id)];

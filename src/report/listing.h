@@ -13,13 +13,10 @@ class Output;
 
 namespace farwatcher::report {
 
-inline constexpr int kReportChannel = 2;
-inline constexpr int kDatabaseChannel = 3;
-
 // The listing pass: every ship 1 to 500 with mass > 0 and an owner other than playerNumber gets
 // its course estimated, the blank-name rule, an entry on the screen ("  ") and in the text report
-// on channel 2 ("   "), and a row in the database file on channel 3. Ends with an empty screen
-// line and a form feed in the text report.
+// on channel::kReport ("   "), and a row in the database file on channel::kDatabase. Ends with
+// an empty screen line and a form feed in the text report.
 void ListForeignShips(io::Console& screen, io::Files& files, gamedata::ShipTable& ships,
                       const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls,
                       const gamedata::PlanetTable& planets, std::int16_t playerNumber,
