@@ -8,27 +8,14 @@
 namespace farwatcher::bench {
 namespace {
 
-// The estimation pass of a full listing: every one of the 500 ships against the 500 planets.
-void BM_EstimateFullShipTable(benchmark::State& state) {
-  BenchGame game = MakeBenchGame();
-  for (auto _ : state) {
-    for (std::size_t id = 1; id <= static_cast<std::size_t>(gamedata::kLastShip); ++id) {
-      analysis::EstimateOriginAndDestination(game.ships[id], game.planets);
-    }
-    benchmark::DoNotOptimize(game.ships.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * gamedata::kLastShip);
-}
-BENCHMARK(BM_EstimateFullShipTable);
-
-// The same through the estimator of the listing pass, which orders the planets once.
+// The estimation pass of a full listing: every one of the 500 ships against the 500 planets,
+// with the ordering of the planets that the estimator does once per listing.
 void BM_CourseEstimatorFullShipTable(benchmark::State& state) {
   BenchGame game = MakeBenchGame();
   for (auto _ : state) {
     const analysis::CourseEstimator courses(game.planets);
     for (std::size_t id = 1; id <= static_cast<std::size_t>(gamedata::kLastShip); ++id) {
-      courses.Estimate(game.ships[id]);
+      courses.EstimateOriginAndDestination(game.ships[id]);
     }
     benchmark::DoNotOptimize(game.ships.data());
     benchmark::ClobberMemory();
@@ -45,14 +32,15 @@ void BM_EstimateMovingShip(benchmark::State& state) {
   ship.y = 2000;
   ship.warp = 9;
   ship.heading = 45;
+  const analysis::CourseEstimator courses(game.planets);
   for (auto _ : state) {
-    analysis::EstimateOriginAndDestination(ship, game.planets);
+    courses.EstimateOriginAndDestination(ship);
     benchmark::DoNotOptimize(ship);
   }
 }
 BENCHMARK(BM_EstimateMovingShip);
 
-// A moving ship far from every planet: the cost of the distance tests alone.
+// A moving ship far from every planet: the cost of finding that none is within reach.
 void BM_EstimateShipFarFromAllPlanets(benchmark::State& state) {
   const BenchGame game = MakeBenchGame();
   gamedata::ShipRecord ship{};
@@ -60,8 +48,9 @@ void BM_EstimateShipFarFromAllPlanets(benchmark::State& state) {
   ship.y = -30000;
   ship.warp = 9;
   ship.heading = 45;
+  const analysis::CourseEstimator courses(game.planets);
   for (auto _ : state) {
-    analysis::EstimateOriginAndDestination(ship, game.planets);
+    courses.EstimateOriginAndDestination(ship);
     benchmark::DoNotOptimize(ship);
   }
 }

@@ -82,15 +82,9 @@ void RunCases(const std::vector<CourseCase>& cases) {
     // Earlier results must never survive a call, so every case starts from stale ones.
     ship.destination = 499;
     ship.origin = 499;
-    EstimateOriginAndDestination(ship, planets);
+    CourseEstimator(planets).EstimateOriginAndDestination(ship);
     EXPECT_EQ(ship.destination, c.expected.destination);
     EXPECT_EQ(ship.origin, c.expected.origin);
-    // The estimator of the listing pass finds its planets another way; it must agree.
-    ship.destination = 499;
-    ship.origin = 499;
-    CourseEstimator(planets).Estimate(ship);
-    EXPECT_EQ(ship.destination, c.expected.destination) << "CourseEstimator";
-    EXPECT_EQ(ship.origin, c.expected.origin) << "CourseEstimator";
   }
 }
 
@@ -187,7 +181,7 @@ TEST(EstimateOriginAndDestinationTest, StationaryOrHeadinglessShipTakesThePlanet
 TEST(EstimateOriginAndDestinationTest, UnloadedPlanetsAreCandidates) {
   PlanetTable planets{};
   ShipRecord ship;
-  EstimateOriginAndDestination(ship, planets);
+  CourseEstimator(planets).EstimateOriginAndDestination(ship);
   EXPECT_EQ(ship.destination, 1);
   EXPECT_EQ(ship.origin, 1);
 }
@@ -213,8 +207,8 @@ TEST(EstimateOriginAndDestinationTest, LargeWarpsAndDistancesDoNotWrap) {
 }
 
 // The estimation worked out the plain way, with no shortcut: every planet goes through the
-// exact distance test and the bearing. The program rejects most planets with whole-number tests
-// first, and the estimator of the listing pass looks only at those within reach along x; both
+// exact distance test and the bearing. The estimator looks only at the planets within reach
+// along x and y, and rejects most of those with a whole-number test before the exact one; it
 // must give exactly what this gives.
 Estimate PlainEstimate(const ShipRecord& ship, const PlanetTable& planets) {
   if (ship.warp <= 0 || ship.heading < 0) {
@@ -333,14 +327,10 @@ TEST(EstimateOriginAndDestinationTest, ShortcutsGiveWhatThePlainArithmeticGives)
     const Estimate expected = PlainEstimate(ship, planets);
     if (ship.warp > 0 && ship.heading >= 0) ++moving;
     if (expected.destination != 0 || expected.origin != 0) ++chosen;
-    ShipRecord single = ship;
-    EstimateOriginAndDestination(single, planets);
-    EXPECT_EQ(single.destination, expected.destination);
-    EXPECT_EQ(single.origin, expected.origin);
-    ShipRecord batched = ship;
-    CourseEstimator(planets).Estimate(batched);
-    EXPECT_EQ(batched.destination, expected.destination) << "CourseEstimator";
-    EXPECT_EQ(batched.origin, expected.origin) << "CourseEstimator";
+    ShipRecord estimated = ship;
+    CourseEstimator(planets).EstimateOriginAndDestination(estimated);
+    EXPECT_EQ(estimated.destination, expected.destination);
+    EXPECT_EQ(estimated.origin, expected.origin);
   }
   // The crowding must have done its work: mostly moving ships, most of them with a result.
   EXPECT_GT(moving, 400);

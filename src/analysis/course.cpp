@@ -42,8 +42,8 @@ float AheadDifference(float difference) {
   return static_cast<float>(kFullTurn - static_cast<long double>(rest));
 }
 
-// A whole-number distance R beyond which no planet passes the range test of EstimateFromCourse,
-// for a range limit L (a float of at least 0): the next float above L, rounded up to a whole
+// A whole-number distance R beyond which no planet passes the range test of CourseSearch, for a
+// range limit L (a float of at least 0): the next float above L, rounded up to a whole
 // number. Why no planet with dx x dx + dy x dy > R x R passes: that sum is a whole number below
 // 2^34, so the test computes it exactly, and the true distance s exceeds R, which is at least
 // the next float above L. Rounding to nearest never carries a value past a representable
@@ -138,18 +138,6 @@ class CourseSearch {
 
 bool IsMoving(const gamedata::ShipRecord& ship) { return ship.warp > 0 && ship.heading >= 0; }
 
-void EstimateFromCourse(gamedata::ShipRecord& ship, const gamedata::PlanetTable& planets) {
-  CourseSearch search(ship);
-  const std::int64_t reach = search.Reach();
-  for (int n = 1; n <= kLastPlanet; ++n) {
-    const auto& planet = planets[static_cast<std::size_t>(n)];
-    // A planet beyond the reach along x alone is beyond it in all: the cheapest test first.
-    if (std::abs(std::int64_t{planet.x} - ship.x) > reach) continue;
-    search.Examine(n, planet);
-  }
-  search.Store(ship);
-}
-
 }  // namespace
 
 float BearingTo(float dx, float dy) {
@@ -162,15 +150,6 @@ float BearingTo(float dx, float dy) {
   return bearing;
 }
 
-void EstimateOriginAndDestination(gamedata::ShipRecord& ship,
-                                  const gamedata::PlanetTable& planets) {
-  if (IsMoving(ship)) {
-    EstimateFromCourse(ship, planets);
-  } else {
-    EstimateAtPosition(ship, planets);
-  }
-}
-
 CourseEstimator::CourseEstimator(const gamedata::PlanetTable& planets) : planets_(planets) {
   for (int n = 1; n <= kLastPlanet; ++n) {
     const auto& planet = planets[static_cast<std::size_t>(n)];
@@ -179,7 +158,7 @@ CourseEstimator::CourseEstimator(const gamedata::PlanetTable& planets) : planets
   std::sort(byX_.begin(), byX_.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
 }
 
-void CourseEstimator::Estimate(gamedata::ShipRecord& ship) const {
+void CourseEstimator::EstimateOriginAndDestination(gamedata::ShipRecord& ship) const {
   if (!IsMoving(ship)) {
     EstimateAtPosition(ship, planets_);
     return;

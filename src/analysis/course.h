@@ -7,18 +7,17 @@
 
 namespace farwatcher::analysis {
 
-// Sets ship.destination and ship.origin (planet numbers, 0 for none) from the ship's position,
-// warp and heading and the positions of planets 1 to 500. Both are rewritten on every call.
-void EstimateOriginAndDestination(gamedata::ShipRecord& ship, const gamedata::PlanetTable& planets);
-
-// The estimation of many ships against one planet table, as the listing pass does it: the
-// planets are put in order of x once, so that each moving ship looks only at those within its
-// range along x and y. Estimate gives exactly what EstimateOriginAndDestination gives. The
-// table must outlive the estimator and stay unchanged while it is used.
+// The course estimation against one planet table. The planets are put in order of x once, so
+// that each moving ship looks only at those within its range along x and y; the result is the
+// same as if every planet were examined. The table must outlive the estimator and stay unchanged
+// while it is used.
 class CourseEstimator {
  public:
   explicit CourseEstimator(const gamedata::PlanetTable& planets);
-  void Estimate(gamedata::ShipRecord& ship) const;
+
+  // Sets ship.destination and ship.origin (planet numbers, 0 for none) from the ship's position,
+  // warp and heading and the positions of planets 1 to 500. Both are rewritten on every call.
+  void EstimateOriginAndDestination(gamedata::ShipRecord& ship) const;
 
  private:
   struct Entry {

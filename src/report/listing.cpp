@@ -84,7 +84,7 @@ void ListForeignShips(io::Console& screen, io::Files& files, gamedata::ShipTable
     if (ship.mass <= 0 || ship.owner == playerNumber) {
       continue;
     }
-    courses.Estimate(ship);
+    courses.EstimateOriginAndDestination(ship);
     ApplyBlankNameRule(ship);
     WriteListingEntry(screen, kScreenPrefix, id, ship, races, hulls);
     WriteListingEntry(report, kReportPrefix, id, ship, races, hulls);
