@@ -11,12 +11,7 @@ namespace farwatcher::bench {
 
 inline constexpr std::int16_t kPlayer = 7;
 
-struct BenchGame {
-  gamedata::PlanetTable planets{};
-  gamedata::HullNameTable hulls{};
-  gamedata::RaceTable races{};
-  gamedata::ShipTable ships{};
-};
+using BenchGame = gamedata::GameTables;
 
 BenchGame MakeBenchGame();
 

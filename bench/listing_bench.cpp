@@ -89,7 +89,7 @@ class StringOutput final : public io::Output {
 // The whole listing pass of the largest game: estimation, screen, text report and database,
 // each into memory through the program's own console and file channels.
 void BM_ListForeignShips(benchmark::State& state) {
-  BenchGame game = MakeBenchGame();
+  const BenchGame game = MakeBenchGame();
   MemoryConsoleDevice device;
   MemoryFileSystem host;
   std::size_t bytes = 0;
@@ -99,8 +99,10 @@ void BM_ListForeignShips(benchmark::State& state) {
     io::Files files(host);
     files.OpenTextOutput(gamedata::channel::kDatabase, "sight025.db");
     files.OpenTextOutput(gamedata::channel::kReport, "sight025.txt");
-    report::ListForeignShips(screen, files, game.ships, game.races, game.hulls, game.planets,
-                             kPlayer, kTurn);
+    io::ChannelOutput reportFile(files, gamedata::channel::kReport);
+    io::ChannelOutput databaseFile(files, gamedata::channel::kDatabase);
+    report::ListForeignShips(game, kPlayer, kTurn,
+                             {.screen = screen, .report = reportFile, .database = databaseFile});
     files.CloseAllFiles();
     screen.Flush();
     bytes = device.output.size() + host.report.size() + host.database.size();

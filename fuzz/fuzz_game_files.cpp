@@ -22,13 +22,6 @@ namespace {
 using namespace farwatcher;
 using fuzz::Require;
 
-struct Tables {
-  gamedata::HullNameTable hulls;
-  gamedata::PlanetTable planets{};
-  gamedata::RaceTable races{};
-  gamedata::ShipTable ships{};
-};
-
 std::int16_t Int16At(std::string_view bytes, std::size_t offset) {
   const auto byte = [&](std::size_t at) {
     return at < bytes.size() ? static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) : 0U;
@@ -71,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string_view> parts = fuzz::WriteGameFiles(data, size);
   fuzz::ScratchFileSystem host;
   io::Files files(host);
-  const auto tables = std::make_unique<Tables>();
+  const auto tables = std::make_unique<gamedata::GameTables>();
   try {
     gamedata::LoadHullNames(files, tables->hulls);
     gamedata::LoadPlanets(files, tables->planets);

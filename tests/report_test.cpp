@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "gamedata/channels.h"
 #include "gamedata/tables.h"
 #include "io/console.h"
-#include "io/files.h"
-#include "io/host_file_system.h"
 #include "io/output.h"
 #include "report/database.h"
 #include "report/listing.h"
 #include "support/fake_console_device.h"
-#include "support/temp_dir.h"
 
 namespace farwatcher::report {
 namespace {
@@ -416,12 +413,15 @@ TEST(WriteDatabaseRowTest, QuotesTextFieldsThatWouldSplitTheRow) {
 }
 
 // The pass on a real console (redirected, so bytes come out unchanged and a line end is one
-// LF) and real files in a temporary directory.
+// LF), the text report and the database file in memory with the line ends of a file.
 class ListForeignShipsTest : public ::testing::Test {
  protected:
   static constexpr std::int16_t kPlayer = 7;
 
   void SetUp() override {
+    const Tables names;
+    game.races = names.races;
+    game.hulls = names.hulls;
     planets[4] = {1200, 1300, Field<20>("Four")};
     planets[301] = {2210, 1345, Field<20>("Three-o-one")};
   }
@@ -439,24 +439,21 @@ class ListForeignShipsTest : public ::testing::Test {
   }
 
   void Run(std::int16_t turn = 25) {
+    RecordingOutput reportFile;
+    RecordingOutput databaseFile;
     {
       io::Console screen(device);
-      io::Files files(*host);
-      files.OpenTextOutput(gamedata::channel::kDatabase, "sight025.db");
-      files.OpenTextOutput(gamedata::channel::kReport, "sight025.txt");
-      ListForeignShips(screen, files, ships, tables.races, tables.hulls, planets, kPlayer, turn);
-      files.CloseAllFiles();
+      ListForeignShips(game, kPlayer, turn,
+                       {.screen = screen, .report = reportFile, .database = databaseFile});
     }
-    report = testing::ReadFileBytes(dir.Path() / "sight025.txt");
-    database = testing::ReadFileBytes(dir.Path() / "sight025.db");
+    report = reportFile.bytes;
+    database = databaseFile.bytes;
   }
 
-  testing::ScopedTempDir dir;
   testing::FakeConsoleDevice device;
-  std::unique_ptr<io::HostFileSystem> host = io::MakeHostFileSystem();
-  Tables tables;
-  gamedata::PlanetTable planets{};
-  gamedata::ShipTable ships{};
+  gamedata::GameTables game;
+  gamedata::PlanetTable& planets = game.planets;
+  gamedata::ShipTable& ships = game.ships;
   std::string report;
   std::string database;
 };
@@ -502,12 +499,6 @@ TEST_F(ListForeignShipsTest, ListsForeignShipsWithMassInAscendingIds) {
             "25,1,Korvan,1200,1300,0,0,10,DUSK HAULER,4,4,Lead\r\n"
             "25,250,Ostrani,1200,1300,0,0,7,DUSK HAULER,4,4,Mid\r\n"
             "25,500,Ostrani,2210,1345,0,0,95,(Unknown Class),301,301,\r\n");
-
-  // What the pass stored stays in the table.
-  EXPECT_EQ(ships[500].name, Field<20>(""));
-  EXPECT_EQ(ships[250].origin, 4);
-  EXPECT_EQ(ships[250].destination, 4);
-  EXPECT_EQ(ships[2].origin, 0);  // not listed, not estimated
 }
 
 // Only the first byte decides the blank name; later zero bytes are written out unchanged.
@@ -518,8 +509,6 @@ TEST_F(ListForeignShipsTest, BlankNameRuleTestsTheFirstByteOnly) {
   ships[1].name[1] = 'X';  // a zero byte first: the whole field becomes spaces
   ships[2] = Parked(kKorvan, 10, "A\0B"s);
   Run();
-  EXPECT_EQ(ships[1].name, Field<20>(""));
-  EXPECT_EQ(ships[2].name, Field<20>("A\0B"s));
   EXPECT_NE(device.output.find("  #002 Korvan      " + Padded("DUSK HAULER", 34) + "A\0B\n"s),
             std::string::npos);
   EXPECT_NE(report.find("   #001 Korvan      " + Padded("DUSK HAULER", 34) + "\r\n"),

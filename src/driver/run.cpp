@@ -36,19 +36,12 @@ inline constexpr std::int16_t kTitleWidth = 75;
 inline constexpr std::int16_t kFirstTurn = 1;
 inline constexpr std::int16_t kLastTurn = 500;
 
-// The tables of a run, filled once before the listing pass.
-struct GameTables {
-  gamedata::HullNameTable hulls;
-  gamedata::PlanetTable planets{};
-  gamedata::RaceTable races{};
-  gamedata::ShipTable ships{};
-};
 
 void RunSequence(Session& session) {
   io::Console& console = session.console;
   io::Files& files = session.files;
   RunState& state = session.state;
-  auto tables = std::make_unique<GameTables>();
+  auto tables = std::make_unique<gamedata::GameTables>();
 
   io::SetCodeLocation(step::kBanner);
   ShowBanner(console);
@@ -106,8 +99,10 @@ void RunSequence(Session& session) {
   }
 
   io::SetCodeLocation(step::kListing);
-  report::ListForeignShips(console, files, tables->ships, tables->races, tables->hulls,
-                           tables->planets, state.playerNumber, state.turnNumber);
+  io::ChannelOutput reportFile(files, gamedata::channel::kReport);
+  io::ChannelOutput databaseFile(files, gamedata::channel::kDatabase);
+  report::ListForeignShips(*tables, state.playerNumber, state.turnNumber,
+                           {.screen = console, .report = reportFile, .database = databaseFile});
 
   io::SetCodeLocation(step::kFinalClose);
   files.CloseAllFiles();

@@ -39,13 +39,22 @@ struct ShipRecord {
   std::int16_t x = 0;
   std::int16_t y = 0;
   std::int16_t hull = 0;
-  std::int16_t heading = 0;  // degrees; -1 when the game gives none
-  std::int16_t mass = 0;     // above 0 only for a ship the position file reported
+  std::int16_t heading = 0;      // degrees; -1 when the game gives none
+  std::int16_t mass = 0;         // above 0 only for a ship the position file reported
   std::int16_t destination = 0;  // estimated planet, 0 = none
   std::int16_t origin = 0;       // estimated planet, 0 = none
   std::array<char, 20> name{};
 };
 // Index: the ship id, 1 to 500; entry 0 is never filled.
 using ShipTable = std::array<ShipRecord, kLastShip + 1>;
+
+// The tables of a run: filled by the loaders, then only read. About 40 KB, so a run keeps them
+// on the heap.
+struct GameTables {
+  HullNameTable hulls;
+  PlanetTable planets{};
+  RaceTable races{};
+  ShipTable ships{};
+};
 
 }  // namespace farwatcher::gamedata

@@ -1,12 +1,10 @@
 #include "report/listing.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "analysis/course.h"
-#include "gamedata/channels.h"
-#include "io/console.h"
-#include "io/files.h"
+#include "io/output.h"
 #include "report/database.h"
 #include "report/ship_texts.h"
 #include "text/format.h"
@@ -26,10 +24,11 @@ std::string_view WithoutTrailingSpaces(std::string_view name) {
 }
 
 // A name whose first byte is zero is no name at all (a ship the target file did not report):
-// the record gets 20 spaces, so every output of the ship shows the same blank.
+// the record gets 20 spaces (the empty text stored into the field), so every output of the ship
+// shows the same blank.
 void ApplyBlankNameRule(gamedata::ShipRecord& ship) {
   if (ship.name[0] == '\0') {
-    std::fill(ship.name.begin(), ship.name.end(), ' ');
+    text::TextToField("", ship.name);
   }
 }
 
@@ -70,29 +69,27 @@ void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
   output.WriteLine("");
 }
 
-void ListForeignShips(io::Console& screen, io::Files& files, gamedata::ShipTable& ships,
-                      const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls,
-                      const gamedata::PlanetTable& planets, std::int16_t playerNumber,
-                      std::int16_t turnNumber) {
-  io::ChannelOutput report(files, gamedata::channel::kReport);
-  io::ChannelOutput database(files, gamedata::channel::kDatabase);
-  const analysis::CourseEstimator courses(planets);
+void ListForeignShips(const gamedata::GameTables& tables, std::int16_t playerNumber,
+                      std::int16_t turnNumber, const ListingOutputs& outputs) {
+  const analysis::CourseEstimator courses(tables.planets);
   for (int id = 1; id <= gamedata::kLastShip; ++id) {
-    auto& ship = ships[static_cast<std::size_t>(id)];
+    const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
     // Only the position file gives a mass, so a ship known from the target file alone is not
     // listed; the player's own ships never are.
-    if (ship.mass <= 0 || ship.owner == playerNumber) {
+    if (loaded.mass <= 0 || loaded.owner == playerNumber) {
       continue;
     }
+    gamedata::ShipRecord ship = loaded;
     courses.EstimateOriginAndDestination(ship);
     ApplyBlankNameRule(ship);
-    WriteListingEntry(screen, kScreenPrefix, id, ship, races, hulls);
-    WriteListingEntry(report, kReportPrefix, id, ship, races, hulls);
-    WriteDatabaseRow(database, turnNumber, kDatabaseSeparator, id, ship, races, hulls);
+    WriteListingEntry(outputs.screen, kScreenPrefix, id, ship, tables.races, tables.hulls);
+    WriteListingEntry(outputs.report, kReportPrefix, id, ship, tables.races, tables.hulls);
+    WriteDatabaseRow(outputs.database, turnNumber, kDatabaseSeparator, id, ship, tables.races,
+                     tables.hulls);
   }
-  screen.WriteLine("");
+  outputs.screen.WriteLine("");
   // The report ends in the form feed itself, with no line end after it.
-  report.WriteItem(std::string_view(&kFormFeed, 1));
+  outputs.report.WriteItem(std::string_view(&kFormFeed, 1));
 }
 
 }  // namespace farwatcher::report

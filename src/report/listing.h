@@ -6,21 +6,26 @@
 #include "gamedata/tables.h"
 
 namespace farwatcher::io {
-class Console;
-class Files;
 class Output;
 }  // namespace farwatcher::io
 
 namespace farwatcher::report {
 
+// Where the listing pass writes: the console, the text report sight<TTT>.txt and the database
+// file sight<TTT>.db.
+struct ListingOutputs {
+  io::Output& screen;
+  io::Output& report;
+  io::Output& database;
+};
+
 // The listing pass: every ship 1 to 500 with mass > 0 and an owner other than playerNumber gets
-// its course estimated, the blank-name rule, an entry on the screen ("  ") and in the text report
-// on channel::kReport ("   "), and a row in the database file on channel::kDatabase. Ends with
-// an empty screen line and a form feed in the text report.
-void ListForeignShips(io::Console& screen, io::Files& files, gamedata::ShipTable& ships,
-                      const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls,
-                      const gamedata::PlanetTable& planets, std::int16_t playerNumber,
-                      std::int16_t turnNumber);
+// an entry on the screen ("  ") and in the text report ("   "), and a row in the database file.
+// Each is written from the pass's own copy of the ship's record, which gets the estimated origin
+// and destination and the blank-name rule; the tables are only read. Ends with an empty screen
+// line and a form feed in the text report.
+void ListForeignShips(const gamedata::GameTables& tables, std::int16_t playerNumber,
+                      std::int16_t turnNumber, const ListingOutputs& outputs);
 
 // The three lines of one ship's entry.
 void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
