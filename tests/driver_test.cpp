@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "base/run_error.h"
+#include "driver/code_locations.h"
 #include "driver/run_sequence.h"
+#include "io/code_location.h"
 #include "io/console.h"
 
 namespace farwatcher::driver {
@@ -39,6 +42,30 @@ TEST(TurnDirectoryTest, CommandLineToTargetFileName) {
 
 TEST(TurnDirectoryTest, BlanksOnlyGiveTheCurrentDirectory) {
   EXPECT_EQ(ReadTurnDirectory(io::CommandLineText("   ")), "");
+}
+
+std::string Current() { return io::FormatCodeLocation(io::CurrentCodeLocation()); }
+
+// A step that returns hands the location back to the one it started from, also from inside
+// another step; a step that throws leaves its own, which the unhandled-error report then names.
+TEST(RunStepTest, RestoresTheLocationOnReturnAndKeepsItOnFailure) {
+  io::SetCodeLocation({0x0001, 0x0005});
+  const int value = RunStep({0x0002, 0x0002}, [] {
+    EXPECT_EQ(Current(), "0002:0002");
+    RunStep({0x0002, 0x0003}, [] { EXPECT_EQ(Current(), "0002:0003"); });
+    EXPECT_EQ(Current(), "0002:0002");
+    return 42;
+  });
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(Current(), "0001:0005");
+
+  EXPECT_THROW(RunStep({0x0003, 0x0001},
+                       [] {
+                         RunStep({0x0003, 0x0004},
+                                 [] { throw base::RunError(base::error::kInputPastEndOfFile); });
+                       }),
+               base::RunError);
+  EXPECT_EQ(Current(), "0003:0004");
 }
 
 }  // namespace

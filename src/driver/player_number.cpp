@@ -4,8 +4,8 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "driver/code_locations.h"
 #include "driver/command_line.h"
-#include "driver/run_steps.h"
 #include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/files.h"
@@ -21,7 +21,6 @@ inline constexpr std::string_view kPlayerAnswers = "123456789AB";
 }  // namespace
 
 std::string ReadPlayerNumber(Session& session) {
-  io::SetCodeLocation(step::kPlayerFileRead);
   bool missing = false;
   try {
     session.files.OpenTextInput(gamedata::channel::kPlayerFile, kPlayerFileName);
@@ -31,17 +30,13 @@ std::string ReadPlayerNumber(Session& session) {
     }
     missing = true;
   }
-  if (missing) {
-    AskPlayerNumber(session);
-    io::SetCodeLocation(step::kPlayerFileRead);
-  }
+  if (missing) RunStep(location::kPlayerNumberAsked, AskPlayerNumber, session);
   std::string number = text::TrimText(session.files.ReadTextLine(gamedata::channel::kPlayerFile));
   session.files.CloseFile(gamedata::channel::kPlayerFile);
   return number;
 }
 
 void AskPlayerNumber(Session& session) {
-  io::SetCodeLocation(step::kPlayerNumberAsked);
   io::Console& console = session.console;
   std::string answer;
   for (;;) {
@@ -76,7 +71,6 @@ void PlayerFileError(std::int16_t errorNumber, Session& session) {
 }
 
 void CheckResetOption(Session& session) {
-  io::SetCodeLocation(step::kReset);
   if (!AsksForReset(session.commandLine)) return;
   try {
     session.files.DeleteFile(kPlayerFileName);

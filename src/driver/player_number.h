@@ -9,7 +9,8 @@
 // or "11", ended by CR LF. It is asked for when the file does not exist.
 namespace farwatcher::driver {
 
-// The stored number text, trimmed of spaces; asks for it first when player.dat is missing.
+// The stored number text, trimmed of spaces; asks for it first when player.dat is missing (the
+// dialogue runs at location::kPlayerNumberAsked, the rest at the caller's location).
 std::string ReadPlayerNumber(Session& session);
 
 // The dialogue of a first run; stores the answer and leaves player.dat open for reading on

@@ -6,12 +6,12 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "driver/code_locations.h"
 #include "driver/command_line.h"
 #include "driver/file_error.h"
 #include "driver/player_number.h"
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
-#include "driver/run_steps.h"
 #include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
@@ -36,77 +36,100 @@ inline constexpr std::int16_t kTitleWidth = 75;
 inline constexpr std::int16_t kFirstTurn = 1;
 inline constexpr std::int16_t kLastTurn = 500;
 
-
-void RunSequence(Session& session) {
-  io::Console& console = session.console;
-  io::Files& files = session.files;
-  RunState& state = session.state;
-  auto tables = std::make_unique<gamedata::GameTables>();
-
-  io::SetCodeLocation(step::kBanner);
-  ShowBanner(console);
-  CheckResetOption(session);
-
-  io::SetCodeLocation(step::kStaticFileChecks);
+void CheckStaticFilesPresent(Session& session) {
   for (std::string_view name : kStaticFiles) CheckFilePresent(session, std::string(name));
+}
 
-  io::SetCodeLocation(step::kLoadHullNames);
-  gamedata::LoadHullNames(files, tables->hulls);
-  io::SetCodeLocation(step::kLoadPlanets);
-  gamedata::LoadPlanets(files, tables->planets);
-  io::SetCodeLocation(step::kLoadRaces);
-  gamedata::LoadRaces(files, tables->races);
+std::int16_t PlayerNumberValue(const std::string& numberText) {
+  return text::RoundToInteger(text::NumericValue(numberText));
+}
 
-  // A number given on the command line leaves player.dat alone.
-  state.playerNumberText =
-      session.playerOption.empty() ? ReadPlayerNumber(session) : session.playerOption;
-  io::SetCodeLocation(step::kTurnDirectory);
-  state.turnDirectory = ReadTurnDirectory(session.commandLine);
-  io::SetCodeLocation(step::kPlayerNumberValue);
-  state.playerNumber = text::RoundToInteger(text::NumericValue(state.playerNumberText));
-
-  io::SetCodeLocation(step::kTurnPrompt);
-  state.turnNumber = session.turnOption ? *session.turnOption : AskTurnNumber(console);
+// The turn prompt, or the turn given on the command line; the turn as three digits, and the
+// empty line after the entry.
+void TakeTurnNumber(Session& session) {
+  RunState& state = session.state;
+  state.turnNumber =
+      session.turnOption ? *session.turnOption : AskTurnNumber(session.console);
   state.turnText = text::RightJustifyNumber(state.turnNumber, 3, "0");
-  console.WriteLine("");
+  session.console.WriteLine("");
+}
 
-  io::SetCodeLocation(step::kTurnFileOpens);
+// Both turn files are checked under the file-error report before they are opened.
+void OpenTurnFiles(Session& session) {
+  RunState& state = session.state;
   state.targetFileName = "target" + state.playerNumberText + ".dat";
   state.shipPositionFileName = "shipxy" + state.playerNumberText + ".dat";
   JoinDirectory(state.targetFileName, state.turnDirectory);
   JoinDirectory(state.shipPositionFileName, state.turnDirectory);
   CheckFilePresent(session, state.targetFileName);
-  files.OpenByteFile(gamedata::channel::kTarget, state.targetFileName);
+  session.files.OpenByteFile(gamedata::channel::kTarget, state.targetFileName);
   CheckFilePresent(session, state.shipPositionFileName);
-  files.OpenByteFile(gamedata::channel::kShipPosition, state.shipPositionFileName);
+  session.files.OpenByteFile(gamedata::channel::kShipPosition, state.shipPositionFileName);
+}
 
-  io::SetCodeLocation(step::kLoadTargets);
-  gamedata::LoadTargets(files, tables->ships);
-  io::SetCodeLocation(step::kLoadShipPositions);
-  gamedata::LoadShipPositions(files, tables->ships);
-  files.CloseFile(gamedata::channel::kShipPosition);
+// Closing the ship position file frees its channel for the text report.
+void LoadShipPositionFile(Session& session, gamedata::ShipTable& ships) {
+  gamedata::LoadShipPositions(session.files, ships);
+  session.files.CloseFile(gamedata::channel::kShipPosition);
+}
 
-  io::SetCodeLocation(step::kOutputCreation);
+// The database file first, then the text report, both under the file-error report.
+void CreateOutputs(Session& session) {
+  RunState& state = session.state;
   state.reportFileName = "sight" + state.turnText + ".txt";
   state.databaseFileName = "sight" + state.turnText + ".db";
   try {
     state.currentFileName = state.databaseFileName;
-    files.OpenTextOutput(gamedata::channel::kDatabase, state.currentFileName);
+    session.files.OpenTextOutput(gamedata::channel::kDatabase, state.currentFileName);
     state.currentFileName = state.reportFileName;
-    files.OpenTextOutput(gamedata::channel::kReport, state.currentFileName);
+    session.files.OpenTextOutput(gamedata::channel::kReport, state.currentFileName);
   } catch (const base::RunError& failure) {
     ReportFileError(failure.errorNumber, session);
   }
+}
 
-  io::SetCodeLocation(step::kListing);
-  io::ChannelOutput reportFile(files, gamedata::channel::kReport);
-  io::ChannelOutput databaseFile(files, gamedata::channel::kDatabase);
-  report::ListForeignShips(*tables, state.playerNumber, state.turnNumber,
-                           {.screen = console, .report = reportFile, .database = databaseFile});
+void ListShips(Session& session, const gamedata::GameTables& tables) {
+  io::ChannelOutput reportFile(session.files, gamedata::channel::kReport);
+  io::ChannelOutput databaseFile(session.files, gamedata::channel::kDatabase);
+  report::ListForeignShips(
+      tables, session.state.playerNumber, session.state.turnNumber,
+      {.screen = session.console, .report = reportFile, .database = databaseFile});
+}
 
-  io::SetCodeLocation(step::kFinalClose);
-  files.CloseAllFiles();
-  console.Flush();
+void CloseEverything(Session& session) {
+  session.files.CloseAllFiles();
+  session.console.Flush();
+}
+
+// Each step runs at its own code location (code_locations.h).
+void RunSequence(Session& session) {
+  io::Files& files = session.files;
+  RunState& state = session.state;
+  const auto tables = std::make_unique<gamedata::GameTables>();
+
+  RunStep(location::kBanner, ShowBanner, session.console);
+  RunStep(location::kReset, CheckResetOption, session);
+  RunStep(location::kStaticFileChecks, CheckStaticFilesPresent, session);
+  RunStep(location::kLoadHullNames, gamedata::LoadHullNames, files, tables->hulls);
+  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files, tables->planets);
+  RunStep(location::kLoadRaces, gamedata::LoadRaces, files, tables->races);
+
+  // A number given on the command line leaves player.dat alone.
+  state.playerNumberText = session.playerOption.empty()
+                               ? RunStep(location::kPlayerFileRead, ReadPlayerNumber, session)
+                               : session.playerOption;
+  state.turnDirectory = RunStep(location::kTurnDirectory, ReadTurnDirectory, session.commandLine);
+  state.playerNumber =
+      RunStep(location::kPlayerNumberValue, PlayerNumberValue, state.playerNumberText);
+  RunStep(location::kTurnPrompt, TakeTurnNumber, session);
+
+  RunStep(location::kTurnFileOpens, OpenTurnFiles, session);
+  RunStep(location::kLoadTargets, gamedata::LoadTargets, files, tables->ships);
+  RunStep(location::kLoadShipPositions, LoadShipPositionFile, session, tables->ships);
+
+  RunStep(location::kOutputCreation, CreateOutputs, session);
+  RunStep(location::kListing, ListShips, session, *tables);
+  RunStep(location::kFinalClose, CloseEverything, session);
 }
 
 }  // namespace
@@ -153,7 +176,7 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
   try {
     // Everything before the banner belongs to this step; of it only the argument text can fail,
     // when it is too long for a text (5).
-    io::SetCodeLocation(step::kCommandLine);
+    io::SetCodeLocation(location::kCommandLine);
     switch (commandLine.action) {
       case CommandLine::Action::kUsageError:
         // Before anything else is written or opened: a mistyped line changes nothing.

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <type_traits>
+#include <utility>
+
 #include "io/code_location.h"
 
 // The code locations of the unhandled-error report ("... at address 0003:0004"): the first
-// group names the subsystem, the second the step within it. The driver sets the location before
-// it starts each step. The README lists them.
-namespace farwatcher::driver::step {
+// group names the subsystem, the second the step within it. The README lists them.
+namespace farwatcher::driver::location {
 
 // 0001: the run sequence.
 inline constexpr io::CodeLocation kBanner{0x0001, 0x0001};
@@ -31,4 +34,29 @@ inline constexpr io::CodeLocation kLoadShipPositions{0x0003, 0x0005};
 // 0005: the reports.
 inline constexpr io::CodeLocation kListing{0x0005, 0x0001};
 
-}  // namespace farwatcher::driver::step
+}  // namespace farwatcher::driver::location
+
+namespace farwatcher::driver {
+
+// Runs one step of the run at its code location: sets the location, calls step(args...) and
+// returns what it returns. When the step returns, the location it was started from is set again,
+// so a step nested in another hands the location back to the outer one. When it throws, its
+// location stays, so that what reports the failure (the unhandled-error report, or the line of a
+// close that fails after a break) names the step that failed.
+template <typename Step, typename... Args>
+std::invoke_result_t<Step, Args...> RunStep(io::CodeLocation location, Step&& step,
+                                            Args&&... args) {
+  const io::CodeLocation outer = io::CurrentCodeLocation();
+  io::SetCodeLocation(location);
+  if constexpr (std::is_void_v<std::invoke_result_t<Step, Args...>>) {
+    std::invoke(std::forward<Step>(step), std::forward<Args>(args)...);
+    io::SetCodeLocation(outer);
+  } else {
+    std::invoke_result_t<Step, Args...> result =
+        std::invoke(std::forward<Step>(step), std::forward<Args>(args)...);
+    io::SetCodeLocation(outer);
+    return result;
+  }
+}
+
+}  // namespace farwatcher::driver
