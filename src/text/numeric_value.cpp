@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,9 +68,9 @@ class NumberCursor {
 // "&H..." (hexadecimal), "&O..." (octal) or "&..." (octal, the character after "&" being the
 // first digit); the cursor stands on the "&". No blanks are skipped inside.
 //
-// Chosen behaviour where the format leaves it open: a value that needs more than 32 bits fails
-// with error 6 (Overflow), like a decimal number beyond the range of a double; a sign after
-// "&H" or "&O" is not a digit, so it ends the number ("&H-5" is 0).
+// A value that needs more than 32 bits fails with 6 (Overflow), as a decimal number beyond the
+// range of a double does, rather than losing its high bits. A based number is a bit pattern with
+// no sign of its own: a sign after "&H" or "&O" is not a digit and ends the number ("&H-5" is 0).
 double ReadBasedNumber(NumberCursor& in) {
   in.Advance();
   int base = 8;
@@ -103,96 +104,113 @@ double ReadBasedNumber(NumberCursor& in) {
   return value;
 }
 
-// A decimal number: sign, digits with at most one point, exponent; blanks anywhere inside.
-// The cursor stands on its first character.
-//
-// The significant digits (at most 18) and the power of ten are gathered first and then
-// converted in one step, so the value is the correctly rounded double of the digits used.
-//
-// Chosen behaviour where the format leaves it open: without a digit before the exponent there
-// is no number, so nothing after it is read ("E5" and "%" are 0 and raise nothing); an exponent
-// letter without digits still makes the number one with an exponent, so "5E%" fails with 13.
-double ReadDecimalNumber(NumberCursor& in) {
-  bool negative = false;
-  if (in.Peek() == '+' || in.Peek() == '-') {
-    negative = in.Peek() == '-';
-    in.Advance();
-  }
+// A "+" or "-" at the cursor is read; true for "-".
+bool ReadSign(NumberCursor& in) {
+  const int c = in.Peek();
+  if (c != '+' && c != '-') return false;
+  in.Advance();
+  return c == '-';
+}
 
-  std::string digits;  // the significant digits, without leading zeros
-  int powerOfTen = 0;  // the value is digits * 10^powerOfTen
+// The digits of a decimal number up to its exponent, gathered as the significant digits and a
+// power of ten, so that the value can be converted in one step.
+struct Mantissa {
+  std::string digits;  // the significant digits (at most 18), without leading zeros
+  int powerOfTen = 0;  // the value is digits x 10^powerOfTen
   bool anyDigit = false;
   bool point = false;
+};
+
+// Digits with at most one point; blanks anywhere among them are skipped. A digit past the 18th
+// significant one counts as a zero before the point and is dropped after it.
+Mantissa ReadMantissa(NumberCursor& in) {
+  Mantissa mantissa;
   for (;;) {
     in.SkipBlanks();
     const int c = in.Peek();
     if (IsDecimalDigit(c)) {
-      anyDigit = true;
-      if (digits.empty() && c == '0') {
-        powerOfTen -= point ? 1 : 0;
-      } else if (digits.size() < kMaxSignificantDigits) {
-        digits.push_back(static_cast<char>(c));
-        powerOfTen -= point ? 1 : 0;
-      } else if (!point) {
-        ++powerOfTen;
+      mantissa.anyDigit = true;
+      if (mantissa.digits.empty() && c == '0') {
+        mantissa.powerOfTen -= mantissa.point ? 1 : 0;
+      } else if (mantissa.digits.size() < kMaxSignificantDigits) {
+        mantissa.digits.push_back(static_cast<char>(c));
+        mantissa.powerOfTen -= mantissa.point ? 1 : 0;
+      } else if (!mantissa.point) {
+        ++mantissa.powerOfTen;
       }
       in.Advance();
-    } else if (c == '.' && !point) {
-      point = true;
+    } else if (c == '.' && !mantissa.point) {
+      mantissa.point = true;
       in.Advance();
     } else {
-      break;
+      return mantissa;
     }
   }
-  if (!anyDigit) {
-    return 0.0;
-  }
+}
 
-  bool exponentWritten = false;
-  int exponent = 0;
+// An exponent letter (E, e, D or d), then a sign and digits, blanks skipped around them. Empty
+// when there is no letter; 0 for a letter without digits, which still makes the number one with
+// an exponent.
+std::optional<int> ReadExponent(NumberCursor& in) {
   const int letter = in.Peek();
-  if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
-    exponentWritten = true;
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return std::nullopt;
+  in.Advance();
+  in.SkipBlanks();
+  const bool negative = ReadSign(in);
+  int exponent = 0;
+  for (in.SkipBlanks(); IsDecimalDigit(in.Peek()); in.SkipBlanks()) {
+    if (exponent < kExponentCap) {
+      exponent = exponent * 10 + (in.Peek() - '0');
+    }
     in.Advance();
-    in.SkipBlanks();
-    bool negativeExponent = false;
-    if (in.Peek() == '+' || in.Peek() == '-') {
-      negativeExponent = in.Peek() == '-';
-      in.Advance();
-    }
-    for (in.SkipBlanks(); IsDecimalDigit(in.Peek()); in.SkipBlanks()) {
-      if (exponent < kExponentCap) {
-        exponent = exponent * 10 + (in.Peek() - '0');
-      }
-      in.Advance();
-    }
-    powerOfTen += negativeExponent ? -exponent : exponent;
   }
+  return negative ? -exponent : exponent;
+}
 
-  const int mark = in.Peek();
-  const bool typeMarked = mark == '%' || mark == '&';
-  if (typeMarked && (point || exponentWritten)) {
-    throw RunError(base::error::kTypeMismatch);
+// The correctly rounded double of the digits used; 6 beyond the range of a double.
+double DecimalValue(const Mantissa& mantissa, bool negative) {
+  if (mantissa.digits.empty()) return 0.0;  // only zeros: +0 whatever the sign
+  // Digits and an integer exponent only, so the conversion does not depend on the locale's
+  // decimal point. A value too small for a double becomes 0 (or a denormal).
+  const std::string normalized = mantissa.digits + "e" + std::to_string(mantissa.powerOfTen);
+  const double value = std::strtod(normalized.c_str(), nullptr);
+  if (std::isinf(value)) {
+    throw RunError(base::error::kOverflow);
   }
+  return negative ? -value : value;
+}
 
-  double value = 0.0;
-  if (!digits.empty()) {
-    // Digits and an integer exponent only, so the conversion does not depend on the locale's
-    // decimal point. A value too small for a double becomes 0 (or a denormal).
-    const std::string normalized = digits + "e" + std::to_string(powerOfTen);
-    value = std::strtod(normalized.c_str(), nullptr);
-    if (std::isinf(value)) {
-      throw RunError(base::error::kOverflow);
-    }
-    if (negative) {
-      value = -value;
-    }
-  }
-
+// A type mark right after the number holds its value to the type's range: % to 16 bits, & to
+// 32 bits; 13 (Type mismatch) outside it.
+void CheckTypeMarkRange(int mark, double value) {
   if ((mark == '%' && (value < INT16_MIN || value > INT16_MAX)) ||
       (mark == '&' && (value < INT32_MIN || value > INT32_MAX))) {
     throw RunError(base::error::kTypeMismatch);
   }
+}
+
+// A decimal number: sign, digits with at most one point, exponent; blanks anywhere inside.
+// The cursor stands on its first character.
+//
+// Without a digit before the exponent there is no number, and nothing after the sign is read:
+// "E5" and "%" are 0 and raise nothing, since a letter or a mark only qualifies digits that are
+// there. An exponent letter without digits still makes the number one with an exponent, so
+// "5E%" fails with 13 like "5E2%": an integer type mark never follows a point or an exponent.
+double ReadDecimalNumber(NumberCursor& in) {
+  const bool negative = ReadSign(in);
+  Mantissa mantissa = ReadMantissa(in);
+  if (!mantissa.anyDigit) {
+    return 0.0;
+  }
+  const std::optional<int> exponent = ReadExponent(in);
+  if (exponent.has_value()) mantissa.powerOfTen += *exponent;
+
+  const int mark = in.Peek();
+  if ((mark == '%' || mark == '&') && (mantissa.point || exponent.has_value())) {
+    throw RunError(base::error::kTypeMismatch);
+  }
+  const double value = DecimalValue(mantissa, negative);
+  CheckTypeMarkRange(mark, value);
   return value;
 }
 
