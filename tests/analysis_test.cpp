@@ -90,7 +90,7 @@ void RunCases(const std::vector<CourseCase>& cases) {
 
 TEST(EstimateOriginAndDestinationTest, MovingShipTakesThePlanetsAheadAndBehind) {
   RunCases({
-      {"worked example",
+      {"planets straight ahead and behind, one beyond the range",
        {1500, 1500, 9, 45},
        {{12, 1400, 1400}, {87, 1600, 1600}, {88, 1700, 1700}},
        {87, 12}},

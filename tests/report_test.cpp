@@ -75,7 +75,7 @@ struct Tables {
   gamedata::HullNameTable hulls{};
 };
 
-// Ship 7 of the listing's description.
+// Ship 7, moving north-east from planet 12 towards planet 87: every column of its entry is filled.
 ShipRecord NightHeron() {
   ShipRecord ship;
   ship.owner = kKorvan;

@@ -10,12 +10,13 @@
 
 namespace farwatcher::analysis {
 
-// Why extended precision: the planets chosen must equal the reference results to the last bit of
-// every float that is compared. Those results come from computing each quantity with a 64-bit
-// significand (rounding to nearest) and rounding it to 32 bits when it is stored. Doing the same
-// here (long double operands, an explicit float cast at each store) gives those floats exactly;
-// float or double arithmetic rounds differently in the last bit now and then, and a bearing
-// right at the 1.5-degree tolerance could then change sides.
+// Why extended precision: the rule of the estimation is that each quantity is computed with a
+// 64-bit significand (rounding to nearest) and rounded to 32 bits when it is stored. The planets
+// chosen depend on the last bit of every float that is compared: a bearing right at the
+// 1.5-degree tolerance changes sides when it rounds the other way. So the estimate is only
+// fixed, the same on every build and in every listing, when each step rounds exactly so.
+// Long double operands and an explicit float cast at each store give those floats exactly;
+// float or double arithmetic rounds differently in the last bit now and then.
 // A host whose long double is not the 80-bit x87 format (MSVC, AArch64) would build without
 // complaint and pick other planets at the edges, so it must not build at all.
 static_assert(std::numeric_limits<long double>::digits == 64,

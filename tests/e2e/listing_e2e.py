@@ -37,7 +37,8 @@ def report_lines(*lines):
 
 
 class WorkedExamples(ListingCase):
-    """The documented examples of the layouts, each through a whole run for turn 25."""
+    """One ship of each kind of entry (moving with both planets, without a heading, seen by
+    position only), each through a whole run for turn 25."""
 
     def test_examples(self):
         hulls = ["H%d" % n for n in range(1, 12)] + ["BRASS LANTERN TENDER", "DUSK HAULER"]
