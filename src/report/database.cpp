@@ -10,6 +10,9 @@
 namespace farwatcher::report {
 namespace {
 
+// Room for a row of long names without growing; a longer one grows as a string does.
+constexpr std::size_t kTypicalRowLength = 160;
+
 // A text field that would break the row apart for a reader (the separator, a double quote, a
 // line end) goes inside double quotes with its own double quotes doubled, the way every CSV
 // reader takes it back. Any other field is written exactly as it is.
@@ -30,9 +33,13 @@ std::string QuotedWhereNeeded(std::string field, std::string_view separator) {
 void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, std::string_view separator,
                       int shipId, const gamedata::ShipRecord& ship,
                       const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls) {
-  const auto field = [&](const std::string& value) {
-    database.WriteItem(value);
-    database.WriteItem(separator);
+  // A row only ever goes to a file, where its pieces mean nothing: it is formed whole and written
+  // with one call, rather than two calls for each of its twelve fields.
+  std::string row;
+  row.reserve(kTypicalRowLength);
+  const auto field = [&](std::string_view value) {
+    row += value;
+    row += separator;
   };
   field(text::NumberText(turnNumber));
   field(text::NumberText(static_cast<std::int16_t>(shipId)));
@@ -46,7 +53,8 @@ void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, std::string
   field(QuotedWhereNeeded(text::TrimText(HullName(hulls, ship.hull)), separator));
   field(text::NumberText(ship.origin));
   field(text::NumberText(ship.destination));
-  database.WriteLine(QuotedWhereNeeded(text::TrimText(ShipName(ship)), separator));
+  row += QuotedWhereNeeded(text::TrimText(ShipName(ship)), separator);
+  database.WriteLine(row);
 }
 
 }  // namespace farwatcher::report

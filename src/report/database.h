@@ -12,9 +12,9 @@ class Output;
 namespace farwatcher::report {
 
 // One row of sight<TTT>.db: turn, id, race, x, y, warp, heading ("???" for -1), mass, hull,
-// origin, destination, name, separated by `separator` and ended by the line end. A race, hull
-// or name field that holds the separator, a double quote, CR or LF is written in double quotes
-// with inner quotes doubled, so every row reads back as twelve fields.
+// origin, destination, name, separated by `separator` and ended by the line end, written as one
+// WriteLine. A race, hull or name field that holds the separator, a double quote, CR or LF is
+// written in double quotes with inner quotes doubled, so every row reads back as twelve fields.
 void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, std::string_view separator,
                       int shipId, const gamedata::ShipRecord& ship,
                       const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls);
