@@ -31,6 +31,8 @@ class MemoryConsoleDevice final : public io::ConsoleDevice {
   void Write(std::string_view bytes) override { output.append(bytes); }
   void WriteStandardError(std::string_view) override {}
   std::size_t Read(char*, std::size_t) override { return 0; }
+  void ClearScreen() override {}
+  void EraseCharacter(int, EraseRow) override {}
   void BeginRawInput() override {}
   void EndRawInput() override {}
   bool WaitForInput(int) override { return false; }

@@ -187,16 +187,29 @@ TEST(ConsoleOutputTest, EveryByteShowsAsItsOwnPrintableGlyph) {
   }
 }
 
+// On a terminal the clear is the device's, handed over after the output written before it;
+// redirected nothing is written for it.
 TEST(ConsoleOutputTest, ClearScreen) {
-  for (const bool terminal : {false, true}) {
-    SCOPED_TRACE(terminal ? "terminal" : "redirected");
-    FakeConsoleDevice device("", false, terminal);
+  struct Case {
+    bool terminal;
+    std::string output;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {false, "abcd", {"Write"}},
+      {true, "ab[ClearScreen]cd", {"Write", "ClearScreen", "Write"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal ? "terminal" : "redirected");
+    FakeConsoleDevice device("", false, c.terminal);
     Console console(device);
     console.WriteItem("ab");
     console.ClearScreen();
     EXPECT_EQ(console.Column(), 0);
+    console.WriteItem("cd");
     console.Flush();
-    EXPECT_EQ(device.output, terminal ? "ab\x1b[H\x1b[2J" : "ab");
+    EXPECT_EQ(device.output, c.output);
+    EXPECT_EQ(device.calls, c.calls);
   }
 }
 
@@ -235,6 +248,20 @@ TEST(ConsoleOutputTest, FailedWriteIsRaisedOnceThenOutputIsDropped) {
     console.WriteLine("more");
   }
   EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "Write"), 1);
+}
+
+// A terminal control that fails counts as a failed write.
+TEST(ConsoleOutputTest, FailedControlIsRaisedOnceThenOutputIsDropped) {
+  FakeConsoleDevice device("", false, true);
+  device.failWritesWith = base::error::kDeviceIoError;
+  {
+    Console console(device);
+    EXPECT_EQ(RaisedNumber([&] { console.ClearScreen(); }), base::error::kDeviceIoError);
+    console.WriteLine("report");
+    EXPECT_EQ(RaisedNumber([&] { console.ClearScreen(); }), 0);
+    EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), 0);
+  }
+  EXPECT_EQ(device.calls, std::vector<std::string>{"ClearScreen"});
 }
 
 TEST(ConsoleTest, IsInteractiveOnlyWithBothTerminals) {
@@ -398,21 +425,26 @@ TEST(ReadConsoleLineTest, EchoIsShownBeforeEachKeyIsAwaited) {
   EXPECT_EQ(device.outputAtRead, (std::vector<std::string>{"? ", "? 4", "? 42"}));
 }
 
-// Backspace over a character whose echo wrapped to the next line: on a terminal the cursor goes
-// back up to column 80, so what is typed next lands where it would have.
-TEST(ReadConsoleLineTest, BackspaceAcrossTheLazyWrap) {
+// Backspace over the 80th character of a row: on a terminal the device erases it, whether the
+// cursor still waits after it for the lazy wrap or the next echo has wrapped and been erased
+// (then the cursor goes back up to column 80), so what is typed next lands where it would have.
+// Redirected output gets backspaces only.
+TEST(ReadConsoleLineTest, BackspaceOverTheLastColumn) {
   const std::string prompt = Repeat('p', 79);
   struct Case {
+    std::string input;
     bool terminalOutput;
     std::string output;
   };
   const Case cases[] = {
-      {true, prompt + "a\nb\b \b\x1b[A\x1b[80G \x1b[80Gc\nd\n"},
-      {false, prompt + "a\nb\b \bcd\n"},
+      {"a\bcd\r", true, prompt + "a[EraseCharacter 80]c\nd\n"},
+      {"a\bcd\r", false, prompt + "a\b \bc\nd\n"},
+      {"ab\b\bcd\r", true, prompt + "a\nb\b \b[EraseCharacter 80 above]c\nd\n"},
+      {"ab\b\bcd\r", false, prompt + "a\nb\b \bcd\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.terminalOutput ? "terminal" : "redirected output");
-    FakeConsoleDevice device("ab\b\bcd\r", true, c.terminalOutput);
+    SCOPED_TRACE(Escaped(c.input) + (c.terminalOutput ? " terminal" : " redirected output"));
+    FakeConsoleDevice device(c.input, true, c.terminalOutput);
     Console console(device);
     console.WriteItem(prompt);
     EXPECT_EQ(console.ReadConsoleLine(), "cd");

@@ -59,6 +59,8 @@ class MemoryConsoleDevice final : public io::ConsoleDevice {
   void Write(std::string_view bytes) override { output.append(bytes); }
   void WriteStandardError(std::string_view bytes) override { errorOutput.append(bytes); }
   std::size_t Read(char* buffer, std::size_t size) override;
+  void ClearScreen() override {}
+  void EraseCharacter(int, EraseRow) override {}
   void BeginRawInput() override {}
   void EndRawInput() override {}
   bool WaitForInput(int) override { return position_ < input_.size(); }

@@ -1,12 +1,12 @@
-#include "base/ascii.h"
 #include "io/console.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "io/console_device.h"
+#include "base/ascii.h"
 #include "base/run_error.h"
+#include "io/console_device.h"
 
 namespace farwatcher::io {
 
@@ -154,8 +154,20 @@ void Console::WriteLine(std::string_view text) {
   FlushIfFull();
 }
 
+template <typename Control>
+void Console::RunControl(Control control) {
+  if (broken_) return;
+  Flush();
+  try {
+    control(device_);
+  } catch (const base::RunError&) {
+    broken_ = true;
+    throw;
+  }
+}
+
 void Console::ClearScreen() {
-  if (terminalOutput_) PutControl("\x1b[H\x1b[2J");
+  if (terminalOutput_) RunControl([](ConsoleDevice& device) { device.ClearScreen(); });
   column_ = 0;
 }
 
@@ -294,18 +306,25 @@ std::string Console::ReadTerminalLine() {
   }
 }
 
-// Erases the last echoed character. Within a line that is "\b \b". At column 0 the character
-// is the last of the line above (the echo after it wrapped lazily): on a terminal the cursor
-// goes up to column 80, blanks it and stays there, so C is 79. Redirected output has no such
-// move: there C stays 0 and the character stays in the transcript. A terminal narrower than 80
-// columns wraps on its own and is not followed.
+// Erases the last echoed character. Within a line that is "\b \b". The 80th character of a
+// row is the device's to erase on a terminal: after it the cursor waits at the end of the row
+// for the lazy wrap, a state in which terminals and consoles take a backspace differently. At
+// column 0 the character is the last of the line above (the echo after it wrapped lazily): on a
+// terminal the cursor goes up to column 80, blanks it and stays there, so C is 79. Redirected
+// output has no such move: there C stays 0 and the character stays in the transcript. A
+// terminal narrower than 80 columns wraps on its own and is not followed.
 void Console::EraseLastEcho() {
-  if (column_ > 0) {
+  using EraseRow = ConsoleDevice::EraseRow;
+  if (column_ == kConsoleWidth && terminalOutput_) {
+    RunControl(
+        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::cursor); });
+    --column_;
+  } else if (column_ > 0) {
     PutControl("\b \b");
     --column_;
   } else if (terminalOutput_) {
-    static_assert(kConsoleWidth == 80, "the cursor moves name column 80");
-    PutControl("\x1b[A\x1b[80G \x1b[80G");
+    RunControl(
+        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::above); });
     column_ = kConsoleWidth - 1;
   }
 }

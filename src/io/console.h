@@ -49,8 +49,8 @@ class Console final : public Output {
   // output is written first.
   void WriteErrorLine(std::string_view text);
 
-  // Clears the screen on a terminal (ESC [ H ESC [ 2 J); writes nothing when redirected.
-  // Either way the column count becomes 0.
+  // Clears the screen on a terminal (ConsoleDevice::ClearScreen, after what is buffered); writes
+  // nothing when redirected. Either way the column count becomes 0.
   void ClearScreen();
 
   // Reads one typed line and returns its value. Writes nothing before reading; callers write
@@ -91,8 +91,12 @@ class Console final : public Output {
   void Put(std::string_view text);
   void PutByte(unsigned char byte);
   void PutLineEnd();
-  // Bytes that drive the terminal (clearing, cursor moves): no glyphs, no column.
+  // The bell, line ends and the backspaces of an erase: written as they are, no column.
   void PutControl(std::string_view bytes);
+  // Hands a terminal control (a call of the device) over after what is buffered. A failure is
+  // a failed write: raised once, and later output dropped.
+  template <typename Control>
+  void RunControl(Control control);
   void FlushIfFull();
 
   // Input.

@@ -6,9 +6,9 @@
 
 namespace farwatcher::io {
 
-// The host's side of the console: standard input and output as bytes, and the terminal modes.
-// Console (console.h) holds all the rules of the screen and of line input on top of it; tests
-// drive Console through a fake device.
+// The host's side of the console: standard input and output as bytes, the two terminal controls
+// that Console needs, and the terminal modes. Console (console.h) holds all the rules of the
+// screen and of line input on top of it; tests drive Console through a fake device.
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
@@ -27,6 +27,18 @@ class ConsoleDevice {
   // Reads at most `size` bytes of standard input into `buffer`; blocks until at least one is
   // there. Returns 0 at the end of input.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+
+  // Terminal output only; Console calls them after writing what it buffered before, so that
+  // output and controls reach the screen in order. A failure raises base::RunError as Write does.
+  //
+  // Clears the screen and puts the cursor in its top-left corner.
+  virtual void ClearScreen() = 0;
+  // Blanks the character in `column` (counted from 1) of the cursor's row or of the row above
+  // it, and leaves the cursor on it. Console erases the last character of a full row this way:
+  // after it the cursor is still on its row (the wrap is lazy), or, once the next character has
+  // wrapped and been erased, at the start of the next row.
+  enum class EraseRow { cursor, above };
+  virtual void EraseCharacter(int column, EraseRow row) = 0;
 
   // Terminal input only: while raw, bytes arrive one key at a time, without echo and without
   // signal keys (Ctrl-C arrives as byte 3). EndRawInput restores the settings that were in

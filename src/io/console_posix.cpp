@@ -1,5 +1,5 @@
 // The console device on POSIX hosts: standard input and output as file descriptors 0 and 1,
-// raw input through termios.
+// raw input through termios, the terminal controls as the escape sequences of an ANSI terminal.
 
 #include <poll.h>
 #include <termios.h>
@@ -11,9 +11,10 @@
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <string>
 
-#include "io/console_device.h"
 #include "base/run_error.h"
+#include "io/console_device.h"
 
 namespace farwatcher::io {
 
@@ -134,6 +135,22 @@ class PosixConsoleDevice final : public ConsoleDevice {
         return;
       }
     }
+  }
+
+  // ESC [ H: the cursor to the top-left corner; ESC [ 2 J: the whole screen blank.
+  void ClearScreen() override { Write("\x1b[H\x1b[2J"); }
+
+  // On the cursor's row the cursor waits after the character for the lazy wrap: backspace,
+  // blank, backspace, as for every other erase within a row. On the row above: ESC [ A, up one
+  // row; ESC [ n G, to column n; the blank, which moves the cursor on, so the column is named
+  // again after it.
+  void EraseCharacter(int column, EraseRow row) override {
+    if (row == EraseRow::cursor) {
+      Write("\b \b");
+      return;
+    }
+    const std::string toColumn = "\x1b[" + std::to_string(column) + "G";
+    Write("\x1b[A" + toColumn + " " + toColumn);
   }
 
   std::size_t Read(char* buffer, std::size_t size) override {

@@ -1,8 +1,9 @@
 // The console device on Windows: standard input and output as the process's standard handles.
 // A console window gets raw key input through the console modes and shows every byte as the
 // code page 437 glyph that Console hands over (in UTF-8, written as UTF-16); the code pages of
-// the console are set to 437, so typed keys arrive as code page 437 bytes. Pipes and files are
-// read and written as bytes, unchanged. Every console setting is put back at exit, after a
+// the console are set to 437, so typed keys arrive as code page 437 bytes. Clearing the screen
+// and the erase above are done through the console API on the screen buffer. Pipes and files
+// are read and written as bytes, unchanged. Every console setting is put back at exit, after a
 // Ctrl-C or Ctrl-Break that ends the process, and when the window is closed.
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -19,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "io/console_device.h"
 #include "base/run_error.h"
+#include "io/console_device.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -94,8 +95,8 @@ bool IsConsole(HANDLE handle) {
 
 [[noreturn]] void RaiseWriteFailure(DWORD errorCode) {
   throw base::RunError(errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL
-                     ? base::error::kDiskFull
-                     : base::error::kDeviceIoError);
+                           ? base::error::kDiskFull
+                           : base::error::kDeviceIoError);
 }
 
 // The length of `bytes` without an incomplete UTF-8 sequence at its end.
@@ -144,15 +145,18 @@ class WindowsConsoleDevice final : public ConsoleDevice {
       if (saved.outputCodePage != kCodePage437 && SetConsoleOutputCP(kCodePage437)) {
         saved.outputCodePageChanged = true;
       }
+      // Processed output carries out the bell, the line end and the backspace that Console
+      // writes. The virtual-terminal mode, where the console has it, defers the wrap: the 80th
+      // character of a row leaves the cursor on that row, as Console's own lazy wrap expects
+      // (a console without it wraps at once, so on a window 80 columns wide a full row is
+      // followed by an empty one). Console never writes an escape sequence.
       DWORD mode = 0;
       if (GetConsoleMode(output_, &mode)) {
-        const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
         saved.outputMode = mode;
-        if (wanted == mode) {
-          terminalSequences_ = true;
-        } else if (SetConsoleMode(output_, wanted)) {
+        const DWORD processed = mode | ENABLE_PROCESSED_OUTPUT;
+        if (SetConsoleMode(output_, processed | ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+            SetConsoleMode(output_, processed)) {
           saved.outputModeChanged = true;
-          terminalSequences_ = true;
         }
       }
     }
@@ -184,6 +188,38 @@ class WindowsConsoleDevice final : public ConsoleDevice {
       DWORD written = 0;
       if (!WriteFile(error, bytes.data(), chunk, &written, nullptr) || written == 0) return;
       bytes.remove_prefix(written);
+    }
+  }
+
+  // The rows of the window blank, in the colours of the text, and the cursor in its top-left
+  // corner; the rows above the window (what scrolled off) stay, as on a terminal.
+  void ClearScreen() override {
+    FlushPending();
+    const CONSOLE_SCREEN_BUFFER_INFO info = ScreenBufferInfo();
+    const SMALL_RECT window = info.srWindow;
+    const COORD corner{0, window.Top};
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) *
+                        static_cast<DWORD>(std::max(0, window.Bottom - window.Top + 1));
+    DWORD done = 0;
+    if (!FillConsoleOutputCharacterW(output_, L' ', cells, corner, &done) ||
+        !FillConsoleOutputAttribute(output_, info.wAttributes, cells, corner, &done) ||
+        !SetConsoleCursorPosition(output_, corner)) {
+      RaiseWriteFailure(GetLastError());
+    }
+  }
+
+  // By position, not by backspace: a console whose rows are 80 columns wide keeps the cursor on
+  // the last column after the 80th character, and a backspace from there would go back two.
+  void EraseCharacter(int column, EraseRow row) override {
+    FlushPending();
+    const CONSOLE_SCREEN_BUFFER_INFO info = ScreenBufferInfo();
+    const int y = info.dwCursorPosition.Y - (row == EraseRow::above ? 1 : 0);
+    const COORD at{static_cast<SHORT>(std::clamp(column - 1, 0, info.dwSize.X - 1)),
+                   static_cast<SHORT>(std::max(0, y))};
+    DWORD done = 0;
+    if (!FillConsoleOutputCharacterW(output_, L' ', 1, at, &done) ||
+        !SetConsoleCursorPosition(output_, at)) {
+      RaiseWriteFailure(GetLastError());
     }
   }
 
@@ -245,26 +281,28 @@ class WindowsConsoleDevice final : public ConsoleDevice {
     }
   }
 
-  // The bytes come from Console: glyphs in UTF-8, and the control bytes and escape sequences
-  // that Console itself writes (no byte of a text is ever one of those). A console that does
-  // not follow escape sequences gets the few that Console uses carried out through the console
-  // API instead.
+  // The bytes come from Console: glyphs in UTF-8, the bell, line ends and backspaces. A glyph
+  // split between two writes is held back until its end arrives.
   void WriteToConsole(std::string_view bytes) {
     pending_.append(bytes);
     const std::size_t complete = CompleteUtf8Length(pending_);
     const std::string text = pending_.substr(0, complete);
     pending_.erase(0, complete);
-    if (terminalSequences_) {
-      WriteText(text);
-      return;
-    }
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t escape = text.find('\x1b', start);
-      WriteText(std::string_view(text).substr(start, escape - start));
-      if (escape == std::string::npos) break;
-      start = CarryOutSequence(text, escape);
-    }
+    WriteText(text);
+  }
+
+  // What a control must not overtake: the start of a glyph whose end never came is shown as
+  // what it is, an invalid sequence.
+  void FlushPending() {
+    const std::string text = std::move(pending_);
+    pending_.clear();
+    WriteText(text);
+  }
+
+  CONSOLE_SCREEN_BUFFER_INFO ScreenBufferInfo() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output_, &info)) RaiseWriteFailure(GetLastError());
+    return info;
   }
 
   void WriteText(std::string_view text) {
@@ -285,53 +323,6 @@ class WindowsConsoleDevice final : public ConsoleDevice {
       if (written == 0) throw base::RunError(base::error::kDeviceIoError);
       done += written;
     }
-  }
-
-  // The sequence ESC [ number letter that starts at `escape`, for the letters Console uses:
-  // H (cursor to the top-left corner), J (2: clear the screen), A (cursor up) and G (cursor to a
-  // column). Returns where the text goes on.
-  std::size_t CarryOutSequence(const std::string& text, std::size_t escape) {
-    std::size_t at = escape + 1;
-    if (at >= text.size() || text[at] != '[') return at;
-    ++at;
-    int number = 0;
-    bool hasNumber = false;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      number = std::min(number * 10 + (text[at] - '0'), 10000);
-      hasNumber = true;
-      ++at;
-    }
-    if (at >= text.size()) return at;
-    const char letter = text[at++];
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(output_, &info)) return at;
-    COORD cursor = info.dwCursorPosition;
-    switch (letter) {
-      case 'H':
-        cursor = {0, info.srWindow.Top};
-        break;
-      case 'J': {
-        if (number != 2) return at;
-        const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-        const COORD origin{0, 0};
-        DWORD done = 0;
-        FillConsoleOutputCharacterW(output_, L' ', cells, origin, &done);
-        FillConsoleOutputAttribute(output_, info.wAttributes, cells, origin, &done);
-        cursor = origin;
-        break;
-      }
-      case 'A':
-        cursor.Y = static_cast<SHORT>(std::max(0, cursor.Y - (hasNumber ? number : 1)));
-        break;
-      case 'G':
-        cursor.X =
-            static_cast<SHORT>(std::clamp((hasNumber ? number : 1) - 1, 0, info.dwSize.X - 1));
-        break;
-      default:
-        return at;
-    }
-    SetConsoleCursorPosition(output_, cursor);
-    return at;
   }
 
   // A byte can be read without waiting. At a console only a key press that gives a character
@@ -363,7 +354,6 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   HANDLE output_;
   bool inputTerminal_;
   bool outputTerminal_;
-  bool terminalSequences_ = false;
   int rawDepth_ = 0;
   std::string pending_;  // the start of a UTF-8 sequence whose end comes with the next write
 };

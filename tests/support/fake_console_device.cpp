@@ -14,6 +14,18 @@ void FakeConsoleDevice::Write(std::string_view bytes) {
   ++writes;
 }
 
+void FakeConsoleDevice::Control(std::string name) {
+  calls.push_back(name);
+  if (failWritesWith != 0) throw base::RunError(static_cast<std::int16_t>(failWritesWith));
+  output.append("[" + name + "]");
+}
+
+void FakeConsoleDevice::ClearScreen() { Control("ClearScreen"); }
+
+void FakeConsoleDevice::EraseCharacter(int column, EraseRow row) {
+  Control("EraseCharacter " + std::to_string(column) + (row == EraseRow::above ? " above" : ""));
+}
+
 std::size_t FakeConsoleDevice::NextPause(std::size_t from) const {
   std::size_t next = input_.size();
   for (const std::size_t pause : pauses) {

@@ -27,6 +27,11 @@ class FakeConsoleDevice final : public io::ConsoleDevice {
   void Write(std::string_view bytes) override;
   void WriteStandardError(std::string_view bytes) override { errorOutput.append(bytes); }
   std::size_t Read(char* buffer, std::size_t size) override;
+  // Written into `output` as "[ClearScreen]", "[EraseCharacter 80]" (the cursor's row) and
+  // "[EraseCharacter 80 above]", so that a test sees where among the output bytes the control
+  // came (Console never writes a '[' on its own).
+  void ClearScreen() override;
+  void EraseCharacter(int column, EraseRow row) override;
   void BeginRawInput() override;
   void EndRawInput() override;
   bool WaitForInput(int milliseconds) override;
@@ -47,12 +52,15 @@ class FakeConsoleDevice final : public io::ConsoleDevice {
   std::size_t readChunk = 0;
   // Input positions where a burst of typing ends.
   std::vector<std::size_t> pauses;
-  // Every call in order: "Write", "Read", "Begin", "End", "Wait", "Discard", "Sleep 500".
+  // Every call in order: "Write", "Read", "ClearScreen", "EraseCharacter 80",
+  // "EraseCharacter 80 above", "Begin", "End", "Wait", "Discard", "Sleep 500".
   std::vector<std::string> calls;
   // The output written before each Read call.
   std::vector<std::string> outputAtRead;
 
  private:
+  // A terminal control: recorded as a call and as its mark in the output.
+  void Control(std::string name);
   // The first pause at or after `from`, or the end of the input.
   std::size_t NextPause(std::size_t from) const;
 
