@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Windows: cross-builds farwatcher.exe and the unit tests with mingw-w64 (warnings as errors, the
 # "mingw" preset, build-mingw/), runs the unit tests and the end-to-end suites under wine on the
-# same fixtures and golden files as on Linux, and packs the .zip with CPack (farwatcher.exe,
-# README.md and LICENSE).
+# same fixtures and golden files as on Linux, the terminal suite on wine's console in a tmux pane,
+# and packs the .zip with CPack (farwatcher.exe, README.md and LICENSE).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
 # wine64 runs 64-bit programs; googletest holds the GoogleTest sources that the cross build
-# compiles (there is no mingw-w64 package of it).
+# compiles (there is no mingw-w64 package of it); tmux gives the terminal suite its terminal.
 ensure_packages cmake make python3 g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  googletest wine wine64
+  googletest wine wine64 tmux
 
 echo "-- cross build (mingw-w64)"
 cmake --preset mingw
@@ -54,6 +54,12 @@ for suite in driver listing demo options; do
   FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
     timeout 900 python3 "tests/e2e/${suite}_e2e.py" build-mingw/farwatcher.exe </dev/null
 done
+
+# The console on a terminal: wine gives farwatcher.exe a console of its own in a tmux pane. The
+# suite lists the checks it skips under wine, each with its reason, at its end.
+echo "-- terminal tests under wine"
+FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
+  timeout 600 python3 tests/e2e/terminal_e2e.py build-mingw/farwatcher.exe </dev/null
 
 echo "-- zip (CPack)"
 rm -f build-mingw/farwatcher-*.zip

@@ -2,7 +2,7 @@
 // A console window gets raw key input through the console modes and shows every byte as the
 // code page 437 glyph that Console hands over (in UTF-8, written as UTF-16); the code pages of
 // the console are set to 437, so typed keys arrive as code page 437 bytes. Clearing the screen
-// and the erase above are done through the console API on the screen buffer. Pipes and files
+// and the erase of a row's last character go through the console API on the screen buffer. Pipes and files
 // are read and written as bytes, unchanged. Every console setting is put back at exit, after a
 // Ctrl-C or Ctrl-Break that ends the process, and when the window is closed.
 
@@ -240,6 +240,12 @@ class WindowsConsoleDevice final : public ConsoleDevice {
     if (!GetConsoleMode(input_, &mode)) return;
     saved.inputMode = mode;
     if (SetConsoleMode(input_, mode & ~kRawInputClearedModes)) saved.inputModeChanged = true;
+    // A console drawn on a terminal (wine's) takes the terminal's keys only once it is asked
+    // for input; until then the terminal echoes them itself and holds them where the discard of
+    // the type-ahead does not reach. A look at the input, which takes nothing, asks.
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    PeekConsoleInputW(input_, &record, 1, &count);
   }
 
   void EndRawInput() override {

@@ -1,13 +1,23 @@
 """The program on a real terminal (a tmux pane of 80 x 25): the screen as the user sees it, the
-line editing of the prompts, the bell, names shown as code page 437 glyphs, the break key and
-the unhandled-error report with its wait for a key.
+line editing of the prompts, the bell, names shown as code page 437 glyphs, the break key, the
+unhandled-error report with its wait for a key, and a terminal closed under a waiting program.
 
 Where a screen can be derived from the program's redirected transcript it is: on a terminal the
 rows must be that transcript, with the typed answers after the prompts.
+
+With FARWATCHER_RUNNER=wine the suite runs the Windows build under wine, which gives it a console
+of its own drawn on the pane, as a console window shows it on Windows. The cases are the same
+where the behaviour is; those about the console's code pages are that host's only. A check that
+wine's console cannot make true, whatever the program does, is skipped under wine only, with its
+reason, and every skip is listed at the end of the output. Under wine the suite wants a prefix
+that has been started once and one persistent wineserver, as .ci/steps/50-windows.sh prepares
+them: started on demand, the server would be started from inside a test's pane.
 """
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -35,6 +45,13 @@ CONTROL_GLYPHS = {1: "\u263a", 27: "\u2190", 127: "\u2302"}
 # key; this margin is well past that pause even on a loaded machine.
 PAST_THE_PAUSE_SECONDS = 2.0
 
+UNDER_WINE = bool(harness.RUNNER) and os.path.basename(harness.RUNNER[0]).startswith("wine")
+# The first start of wine in a prefix sets the prefix up, which takes far longer than a run.
+WINE_FIRST_START_SECONDS = 300
+
+# Under wine the terminal shows what wine's console draws, not the bytes the program writes.
+WINE_DRAWS = "the terminal gets wine's drawing of its console, not the program's bytes"
+
 
 def as_terminal_shows(data):
     """The characters a code page 437 screen shows for bytes that the program wrote redirected."""
@@ -50,10 +67,66 @@ def demo_generator():
         os.path.dirname(harness.BINARY), "farwatcher-demo-game")
 
 
+def wine_environment():
+    """The pane gets a fixed environment; under wine it needs wine's variables as well. The
+    pane's HOME is a scratch directory, so the prefix is named even when it is the default."""
+    env = {name: value for name, value in os.environ.items() if name.startswith("WINE")}
+    env.setdefault("WINEPREFIX", os.path.expanduser("~/.wine"))
+    env.setdefault("WINEDEBUG", "-all")
+    return env
+
+
+def windows_path(path):
+    """The name wine gives a host path: drive Z: is the root of the host's file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_differs(reason):
+    """Skips a case that wine's console cannot pass, under wine only."""
+    return unittest.skipIf(UNDER_WINE, "under wine: " + reason)
+
+
+def processes_in(directory):
+    """The ids of the live processes whose working directory is `directory` (one that has ended
+    and waits for its parent to collect it does not count)."""
+    wanted = os.path.realpath(directory)
+    found = set()
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            if os.readlink("/proc/%s/cwd" % name) != wanted:
+                continue
+            with open("/proc/%s/stat" % name) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            continue
+        if state != "Z":
+            found.add(int(name))
+    return found
+
+
+def wait_until(condition, what, timeout=tmux_session.WAIT_SECONDS):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise tmux_session.Timeout("waited %.0f s for %s" % (timeout, what))
+        time.sleep(tmux_session.POLL_SECONDS)
+
+
+def setUpModule():
+    if UNDER_WINE:
+        # Once, before any pane waits on it: a prefix used for the first time is set up here.
+        subprocess.run([*harness.RUNNER, harness.BINARY, "--version"],
+                       env={**os.environ, **wine_environment()}, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                       timeout=WINE_FIRST_START_SECONDS)
+
+
 @unittest.skipUnless(tmux_session.tmux_available(),
                      "tmux is not installed: the terminal tests need it (apt-get install tmux)")
-@unittest.skipIf(getattr(harness, "RUNNER", None),
-                 "the binary runs through another host's runner: the terminal is a POSIX one")
+@unittest.skipIf(harness.RUNNER and not UNDER_WINE,
+                 "the binary runs through a runner other than wine, whose console is unknown here")
 class TerminalCase(harness.FarwatcherCase):
     def demo_game(self, player=b"7"):
         subprocess.run([demo_generator(), self.directory], check=True, timeout=60)
@@ -61,10 +134,18 @@ class TerminalCase(harness.FarwatcherCase):
             self.write("player.dat", player + b"\r\n")
 
     def start(self, *args):
+        return self.start_command([*harness.RUNNER, harness.BINARY, *args])
+
+    def start_command(self, argv):
         self.fixture = {name: self.read(name) for name in os.listdir(self.directory)}
-        session = TmuxSession([harness.BINARY, *args], self.directory)
+        session = TmuxSession(argv, self.directory, env=wine_environment() if UNDER_WINE else None)
         self.addCleanup(session.close)
         return session
+
+    def skip_under_wine(self, reason):
+        """Skips the rest of the check (the subTest) it is called in, under wine only."""
+        if UNDER_WINE:
+            self.skipTest("under wine: " + reason)
 
     def read(self, name):
         with open(self.path(name), "rb") as f:
@@ -110,7 +191,9 @@ class ScreenLayout(TerminalCase):
         session.type("25")
         session.keys("Enter")
         self.assert_ends(session, 0)
-        self.assertEqual(session.raw().count(CLEAR_SCREEN), 1)
+        with self.subTest("the clear's bytes"):
+            self.skip_under_wine(WINE_DRAWS)
+            self.assertEqual(session.raw().count(CLEAR_SCREEN), 1)
 
         expected = self.redirected_rows(b"7\n25\n", {PLAYER_PROMPT.rstrip(): " 7",
                                                      TURN_PROMPT.rstrip(): " 25"})
@@ -159,27 +242,36 @@ class LineEditing(TerminalCase):
         self.assertEqual(self.read("player.dat"), b"7\r\n")
         self.assertTrue(os.path.exists(self.path("sight025.txt")))
 
-    def test_backspace_back_over_a_full_row(self):
-        # The prompt and 63 characters fill the 80 columns; the 64th starts the next row.
-        # Erasing it and then one more goes back up to column 80 of the prompt's row.
-        self.demo_game()
-        session = self.start()
-        row = session.wait_for_key_read(TURN_PROMPT)
-        session.type("x" * 63 + "y")
-        session.wait_for_text("y")
-        self.assertEqual(session.screen()[row - 1:row + 1], [TURN_PROMPT + "x" * 63, "y"])
-        session.keys("BSpace", "BSpace")
-        session.type("Z")
-        session.wait_for_text("x" * 62 + "Z")
-        self.assertEqual(session.screen()[row - 1:row + 1], [TURN_PROMPT + "x" * 62 + "Z", ""])
-        # The row is full, so the line end of Enter moves down once: no empty row follows.
-        session.keys("Enter")
-        session.wait_for_key_read(SAY_WHAT)
-        self.assertEqual(session.screen()[row - 1:row + 1],
-                         [TURN_PROMPT + "x" * 62 + "Z", SAY_WHAT.rstrip()])
-        session.type("25")
-        session.keys("Enter")
-        self.assert_ends(session, 0)
+    def test_backspace_over_the_last_column(self):
+        # The prompt and 63 characters fill the 80 columns. Erasing the 63rd right after it (the
+        # cursor waits at the end of the row) or after a 64th has started the next row and been
+        # erased (the cursor goes back up) must blank column 80 and type over it.
+        cases = [
+            ("the cursor waiting at the end of the row", "x" * 62 + "Z", ["BSpace"],
+             [TURN_PROMPT + "x" * 62 + "Z", ""]),
+            ("the cursor at the start of the next row", "x" * 63 + "y", ["BSpace", "BSpace"],
+             [TURN_PROMPT + "x" * 63, "y"]),
+        ]
+        for name, typed, erase, before in cases:
+            with self.subTest(name):
+                self.new_directory()
+                self.demo_game()
+                session = self.start()
+                row = session.wait_for_key_read(TURN_PROMPT)
+                session.type(typed)
+                session.wait(lambda: session.screen()[row - 1:row + 1] == before, repr(before))
+                session.keys(*erase)
+                session.type("Q")
+                after = [TURN_PROMPT + "x" * 62 + "Q", ""]
+                session.wait(lambda: session.screen()[row - 1:row + 1] == after, repr(after))
+                # The row is full, so the line end of Enter moves down once: no empty row.
+                session.keys("Enter")
+                session.wait_for_key_read(SAY_WHAT)
+                self.assertEqual(session.screen()[row - 1:row + 1],
+                                 [TURN_PROMPT + "x" * 62 + "Q", SAY_WHAT.rstrip()])
+                session.type("25")
+                session.keys("Enter")
+                self.assert_ends(session, 0)
 
     def test_bell_and_nothing_added_past_255_characters(self):
         # "25" and 253 spaces make 255 characters; the 45 nines after them must each ring the
@@ -189,14 +281,18 @@ class LineEditing(TerminalCase):
         row = session.wait_for_key_read(TURN_PROMPT)
         bells_before = session.raw().count(BELL)
         session.type("25" + " " * 253 + "9" * 45)
-        session.wait_for_raw(lambda raw: raw.count(BELL) - bells_before >= 45, "45 bells")
         # 17 + 255 characters: three full rows and 32 characters on the fourth.
-        self.assertEqual(session.cursor(), (33, row + 3))
-        self.assertEqual(session.screen()[row - 1:row + 4], [TURN_PROMPT + "25", "", "", "", ""])
+        session.wait(lambda: session.cursor() == (33, row + 3), "the cursor after 255 characters")
+        self.assertEqual(session.screen()[row - 1:row + 4],
+                         [TURN_PROMPT + "25", "", "", "", ""])
         session.keys("Enter")
         self.assert_ends(session, 0)
-        self.assertEqual(session.raw().count(BELL) - bells_before, 45)
         self.assertTrue(os.path.exists(self.path("sight025.txt")))
+        with self.subTest("the bells"):
+            # A Windows console sounds byte 7; wine's console drops it.
+            self.skip_under_wine("wine's console drops the bell, byte 7, which a Windows console "
+                                 "sounds")
+            self.assertEqual(session.raw().count(BELL) - bells_before, 45)
 
 
 class NamesOnTheScreen(TerminalCase):
@@ -242,9 +338,11 @@ class NamesOnTheScreen(TerminalCase):
         # attribute is set anywhere, and the only escape sequence sent is the first clear.
         self.assertEqual(session.screen()[:9], BANNER_ROWS)
         self.assertNotIn("\x1b", "\n".join(session.rows(escapes=True)))
-        raw = session.raw()
-        self.assertEqual(raw.count(b"\x1b"), 2, raw)
-        self.assertEqual(raw.count(CLEAR_SCREEN), 1)
+        with self.subTest("the escape sequences sent"):
+            self.skip_under_wine(WINE_DRAWS)
+            raw = session.raw()
+            self.assertEqual(raw.count(b"\x1b"), 2, raw)
+            self.assertEqual(raw.count(CLEAR_SCREEN), 1)
 
 
 class BreakKey(TerminalCase):
@@ -253,6 +351,8 @@ class BreakKey(TerminalCase):
         session = self.start()
         row = session.wait_for_key_read(TURN_PROMPT)
         session.type("12")
+        # The echo shows that the program reads the keys itself, so Ctrl-C is one of them.
+        session.wait_for_text(TURN_PROMPT + "12")
         session.keys("C-c")
         session.wait_for_key_read(HIT_ANY_KEY)
         self.assertEqual(session.screen()[row - 1:row + 4],
@@ -298,5 +398,114 @@ class UnhandledErrorReport(TerminalCase):
         self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY)
 
 
+@unittest.skipUnless(os.path.isdir("/proc/self"), "the processes are found through /proc")
+class ClosedTerminal(TerminalCase):
+    def test_no_process_is_left_behind(self):
+        # The window closed while the program waits for a line or for the report's key: the
+        # program and everything it started (under wine, its console) must end.
+        cases = [("at the turn prompt", b"7\r\n", TURN_PROMPT),
+                 ("in the key wait of the report", b"", HIT_ANY_KEY)]
+        for name, player, text in cases:
+            with self.subTest(name):
+                self.new_directory()
+                self.demo_game(player=None)
+                self.write("player.dat", player)
+                session = self.start()
+                session.wait_for_key_read(text)
+                running = processes_in(self.directory)
+                self.assertFalse(session.has_ended())
+                self.assertTrue(running, "the run's processes are found by their directory")
+                session.close_terminal()
+                wait_until(lambda: not processes_in(self.directory) & running,
+                           "the processes of the run to end")
+
+
+@unittest.skipUnless(UNDER_WINE, "console code pages are a Windows console's (the suite runs "
+                     "the Windows build with FARWATCHER_RUNNER=wine)")
+class ConsoleCodePages(TerminalCase):
+    """The program runs in a console that cmd has set to code page 850; while it runs a typed
+    cent sign arrives as the code page 437 byte 155 and is echoed as a cent sign (in 850 it would
+    be byte 189, shown as a box-drawing corner). Afterwards cmd reads the console's input code
+    page (chcp) and shows a byte in its output code page (find writes the file's bytes as they
+    are): both must be 850 again."""
+
+    CENT = "\u00a2"
+    MARK = b"output code page: \x9b\r\n"  # 155: a cent sign in 437, o-slash in 850
+
+    def start_in_console_shell(self):
+        scratch = tempfile.mkdtemp(prefix="farwatcher-cmd-")
+        self.addCleanup(shutil.rmtree, scratch, True)
+        mark = os.path.join(scratch, "mark.txt")
+        with open(mark, "wb") as f:
+            f.write(self.MARK)
+        self.codepage = os.path.join(scratch, "codepage.txt")
+        batch = os.path.join(scratch, "run.bat")
+        with open(batch, "w", newline="\r\n") as f:
+            f.write("\n".join([
+                "@echo off",
+                "chcp 850 >nul",
+                '"%s"' % windows_path(harness.BINARY),
+                "set status=%ERRORLEVEL%",
+                'chcp >"%s"' % windows_path(self.codepage),
+                'find "output code page" "%s"' % windows_path(mark),
+                "exit %status%",
+                ""]))
+        return self.start_command([*harness.RUNNER, "cmd", "/c", windows_path(batch)])
+
+    def type_a_cent_sign(self, session, prompt):
+        session.type(self.CENT)
+        session.wait_for_text(prompt + self.CENT)
+        session.keys("BSpace")
+        session.wait(lambda: prompt.rstrip() in session.rows(), "the cent sign erased")
+
+    def assert_code_pages_put_back(self, session, status):
+        self.assertEqual(session.wait_for_exit(), status)
+        with open(self.codepage) as f:
+            self.assertEqual(f.read().strip(), "Active code page: 850", "the input code page")
+        self.assertIn("output code page: \u00f8", session.rows(), "the output code page")
+
+    def test_put_back_when_the_run_ends(self):
+        self.demo_game()
+        session = self.start_in_console_shell()
+        session.wait_for_key_read(TURN_PROMPT)
+        self.type_a_cent_sign(session, TURN_PROMPT)
+        session.type("25")
+        session.keys("Enter")
+        self.assert_code_pages_put_back(session, 0)
+        self.assertTrue(os.path.exists(self.path("sight025.txt")))
+
+    # A Windows console gives Ctrl-C to a program that reads keys raw as a key, and cmd waits
+    # for the program. wine's console sends it to every process in it as a signal (the program
+    # takes it as the key), and wine's cmd ends on it, so nothing is left to read the code
+    # pages once the program has ended.
+    @wine_differs("its cmd ends on Ctrl-C, so no process is left in the console to read the "
+                  "code pages after the program")
+    def test_put_back_after_ctrl_c(self):
+        self.demo_game()
+        session = self.start_in_console_shell()
+        session.wait_for_key_read(TURN_PROMPT)
+        self.type_a_cent_sign(session, TURN_PROMPT)
+        session.type("12")
+        session.wait_for_text(TURN_PROMPT + "12")
+        session.keys("C-c")
+        session.wait_for_text(HIT_ANY_KEY)
+        time.sleep(PAST_THE_PAUSE_SECONDS)
+        session.type("q")
+        self.assert_code_pages_put_back(session, 1)
+
+
+class SkipListingResult(unittest.TextTestResult):
+    """Lists every skipped case and check with its reason after the run, so none goes
+    unnoticed among the passes."""
+
+    def printErrors(self):
+        super().printErrors()
+        if self.skipped:
+            self.stream.writeln("Skipped (%d):" % len(self.skipped))
+            for test, reason in self.skipped:
+                self.stream.writeln("  %s: %s" % (test, reason))
+
+
 if __name__ == "__main__":
+    unittest.TextTestRunner.resultclass = SkipListingResult
     harness.main()

@@ -7,6 +7,10 @@ the program and the program's exit status. The raw bytes the program writes to t
 copied into a file by `pipe-pane`, set up before the program starts, so that bytes that leave
 no trace on the screen (the bell, escape sequences) can be checked as well.
 
+A program that runs on a console of its own inside the pane (a Windows program under wine) does
+not set the terminal's modes itself: the console puts the terminal in raw mode once the program
+first asks for input and keeps it so until the program ends, queueing what is typed.
+
 Every wait polls with a deadline; nothing relies on a fixed sleep.
 """
 
@@ -28,6 +32,10 @@ POLL_SECONDS = 0.05
 RUNNER = """\
 n=0
 while [ ! -e "$FW_DIR/go" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done
+# Ctrl-C must not end this script when the terminal turns it into SIGINT for the whole pane
+# (wine's console leaves the terminal's signal keys on). The trap only keeps the script; the
+# program gets the default action, as exec resets a caught signal.
+trap : INT
 stty -g > "$FW_DIR/stty.before"
 echo 'left over from before the run'
 "$@"
@@ -61,7 +69,8 @@ class Timeout(AssertionError):
 class TmuxSession:
     """One program on one terminal. Use as a context manager; the server is killed at exit."""
 
-    def __init__(self, argv, cwd, width=80, height=25):
+    def __init__(self, argv, cwd, width=80, height=25, env=None):
+        """`env`: variables added to the pane's known environment (wine's, for instance)."""
         self.width = width
         self.height = height
         self.control = tempfile.mkdtemp(prefix="fw-tmux-")
@@ -79,6 +88,7 @@ class TmuxSession:
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
             "FW_DIR": self.control,
+            **(env or {}),
         }
         command = " ".join(shlex.quote(part) for part in ["sh", runner, *argv])
         self.tmux("new-session", "-d", "-s", "fw", "-x", str(width), "-y", str(height),
@@ -98,6 +108,11 @@ class TmuxSession:
     def __exit__(self, *exc):
         self.close()
         return False
+
+    def close_terminal(self):
+        """Closes the pane's window, as a user closes a terminal window: the terminal hangs up
+        under whatever runs in it."""
+        self.tmux("kill-window", "-t", "fw:0")
 
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], env=self.env,
@@ -187,7 +202,10 @@ class TmuxSession:
 
     def wait_for_key_read(self, text):
         """Waits for the text and then for the program to read keys raw, so that what is
-        typed next reaches the program and not the terminal's own line editing."""
+        typed next reaches the program and not the terminal's own line editing. On a console of
+        its own the raw terminal only says that the console takes the keys, and queues them for
+        the program; only the echo of a key shows that the program reads it, so a test for which
+        the moment matters (Ctrl-C) waits for an echo."""
         row = self.wait_for_text(text)
         self.wait(self.input_is_raw, "the program to read keys after " + repr(text))
         return row
