@@ -38,8 +38,14 @@ FIRST_PROMPT_ROW = 11
 # The clear-screen sequence, the only escape sequence the program ever sends.
 CLEAR_SCREEN = b"\x1b[H\x1b[2J"
 
-# Control bytes as code page 437 shows them (Python's codec leaves them as controls).
-CONTROL_GLYPHS = {1: "\u263a", 27: "\u2190", 127: "\u2302"}
+# Control bytes as code page 437 shows them (Python's codec leaves them as controls); 0 shows as
+# a space. 7, 10 and 13 never show: they are the bell and line ends.
+CONTROL_GLYPHS = dict(enumerate(
+    " \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c"
+    "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"))
+CONTROL_GLYPHS[127] = "\u2302"
+for _byte in (7, 10, 13):
+    del CONTROL_GLYPHS[_byte]
 
 # After the report is on the screen the program pauses for half a second before it takes a
 # key; this margin is well past that pause even on a loaded machine.
@@ -313,6 +319,32 @@ class NamesOnTheScreen(TerminalCase):
         self.write("shipxy7.dat", gf.positions({7: (1500, 1500, 3, 180),
                                                 44: (1600, 1600, 5, 3120),
                                                 45: (1700, 1700, 5, 95)}))
+
+    def test_every_byte_of_a_name_shows_as_its_glyph(self):
+        # Every byte but the bell and the two line ends, 20 to a name (0 inside a name: a name
+        # that starts with it is listed as blank).
+        shown = [byte for byte in range(1, 256) if byte not in (7, 10, 13)]
+        shown.insert(5, 0)
+        names = [bytes(shown[i:i + 20]) for i in range(0, len(shown), 20)]
+        self.write("hullspec.dat", gf.hullspec(["H1"]))
+        self.write("planet.nm", gf.planet_names(["Planet %d" % n for n in range(1, 501)]))
+        self.write("xyplan.dat", gf.planet_coordinates({}))
+        self.write("race.nm", gf.race_names({3: "Korvan"}))
+        self.write("player.dat", b"7\r\n")
+        ships = range(1, len(names) + 1)
+        self.write("target7.dat", gf.targets([(ship, 3, 0, 1000 + ship, 1000, 1, 0, name)
+                                              for ship, name in zip(ships, names)]))
+        self.write("shipxy7.dat", gf.positions({ship: (1000 + ship, 1000, 3, 100)
+                                                for ship in ships}))
+        session = self.start()
+        session.wait_for_key_read(TURN_PROMPT)
+        session.type("25")
+        session.keys("Enter")
+        self.assert_ends(session, 0)
+        expected = self.redirected_rows(b"25\n", {TURN_PROMPT.rstrip(): " 25"})
+        self.assertEqual(self.transcript(session)[:len(expected)], expected)
+        names_shown = [row[53:] for row in expected if row.startswith("  #")]
+        self.assertEqual(names_shown, [as_terminal_shows(name).rstrip(" ") for name in names])
 
     def test_control_and_high_bytes_are_code_page_437_glyphs(self):
         self.write_game()
