@@ -18,8 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "io/console.h"
 #include "base/run_error.h"
+#include "fakes/fake_console_device.h"
+#include "io/console.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -79,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool terminalOutput = (data[0] & 2) != 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  fuzz::MemoryConsoleDevice device(input, terminalInput, terminalOutput);
+  fakes::FakeConsoleDevice device(std::string(input), terminalInput, terminalOutput);
+  device.recordCalls = false;
+  if (terminalInput) device.readChunk = 1;  // a terminal hands over one key at a time
   std::vector<std::string> values;
   {
     io::Console console(device);

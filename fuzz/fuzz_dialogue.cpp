@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "fakes/fake_console_device.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "support/fuzz_support.h"
@@ -111,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!parts[1].empty()) fuzz::WriteScratchFile("player.dat", parts[1]);
 
-  fuzz::MemoryConsoleDevice device(parts[2], terminalInput, terminalOutput);
+  fakes::FakeConsoleDevice device(std::string(parts[2]), terminalInput, terminalOutput);
+  device.recordCalls = false;
+  if (terminalInput) device.readChunk = 1;  // a terminal hands over one key at a time
   fuzz::ScratchFileSystem host;
   int status = -1;
   {

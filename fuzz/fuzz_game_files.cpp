@@ -11,6 +11,7 @@
 
 #include "base/run_error.h"
 #include "gamedata/channels.h"
+#include "fakes/memory_file_system.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
@@ -61,8 +62,8 @@ void CheckShips(const gamedata::ShipTable& ships, std::string_view positions) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::string_view> parts = fuzz::WriteGameFiles(data, size);
-  fuzz::ScratchFileSystem host;
+  fakes::MemoryFileSystem host;
+  const std::vector<std::string_view> parts = fuzz::AddGameFiles(host, data, size);
   io::Files files(host);
   const auto tables = std::make_unique<gamedata::GameTables>();
   try {

@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "io/files.h"
 #include "base/run_error.h"
+#include "fakes/memory_file_system.h"
+#include "io/files.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -61,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.assign(kFileBlock - before, 'x');
   }
   file.append(reinterpret_cast<const char*>(data) + 1, size - 1);
-  fuzz::WriteScratchFile("lines.txt", file);
-
-  fuzz::ScratchFileSystem host;
+  fakes::MemoryFileSystem host;
+  host.AddFile("lines.txt", file);
   io::Files files(host);
   std::vector<std::string> lines;
   try {

@@ -1,5 +1,5 @@
 // A whole run on arbitrary game files: the input is split into the six game files
-// (support/fuzz_support.h) of the scratch directory, player.dat holds 7, and turn 42 is typed on
+// (support/fuzz_support.h) in memory, player.dat holds 7, and turn 42 is typed on
 // a redirected console. Every file is there and readable, so whatever the files hold the run
 // must list and end with exit status 0: the text report ending in its form feed, the database
 // file empty or ending in a line end. Any other end (a crash, a sanitizer report, a report of
@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "driver/run.h"
+#include "fakes/fake_console_device.h"
+#include "fakes/memory_file_system.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "support/fuzz_support.h"
@@ -27,12 +29,12 @@ bool EndsWith(const std::string& text, std::string_view end) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool playerFileWritten = (fuzz::WriteScratchFile("player.dat", "7\r\n"), true);
-  static_cast<void>(playerFileWritten);
-  fuzz::WriteGameFiles(data, size);
+  fakes::MemoryFileSystem host;
+  host.AddFile("player.dat", "7\r\n");
+  fuzz::AddGameFiles(host, data, size);
 
-  fuzz::MemoryConsoleDevice device("42\n", false, false);
-  fuzz::ScratchFileSystem host;
+  fakes::FakeConsoleDevice device("42\n");
+  device.recordCalls = false;
   int status = -1;
   {
     io::Console console(device);
@@ -43,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(status == 0, "a run on readable game files ended in a report");
   // After the last entry's empty line (or the turn entry's line end), one more empty line.
   Require(EndsWith(device.output, "\n\n"), "screen listing without its closing empty line");
-  const std::string report = fuzz::ReadScratchFile("sight042.txt");
+  const std::string report = host.Contents("sight042.txt").value_or("");
   Require(EndsWith(report, "\f"), "text report without its form feed");
-  const std::string database = fuzz::ReadScratchFile("sight042.db");
+  const std::string database = host.Contents("sight042.db").value_or("");
   Require(database.empty() || EndsWith(database, "\r\n"), "database file with a cut row");
   return 0;
 }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "fakes/fake_console_device.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "support/fake_console_device.h"
 #include "support/temp_dir.h"
 
 namespace farwatcher::driver {
@@ -133,7 +133,7 @@ class RunBeforeBannerTest : public ::testing::Test {
   }
 
   testing::ScopedTempDir directory_;
-  testing::FakeConsoleDevice device_;
+  fakes::FakeConsoleDevice device_;
   std::unique_ptr<io::HostFileSystem> host_ = io::MakeHostFileSystem();
 };
 

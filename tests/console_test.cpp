@@ -3,23 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
+#include "fakes/fake_console_device.h"
+#include "fakes/memory_file_system.h"
 #include "io/code_location.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "base/run_error.h"
 #include "io/unhandled_error.h"
-#include "support/fake_console_device.h"
 
 namespace farwatcher::io {
 namespace {
 
-using farwatcher::testing::FakeConsoleDevice;
+using fakes::FakeConsoleDevice;
+using fakes::MemoryFileSystem;
 
 std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -365,8 +366,8 @@ TEST(ReadConsoleLineTest, OutputIsFlushedBeforeReading) {
     Console console(device);
     console.WriteItem("Current Turn # ? ");
     EXPECT_EQ(console.ReadConsoleLine(), "5");
-    ASSERT_FALSE(device.outputAtRead.empty());
-    EXPECT_EQ(device.outputAtRead[0], "Current Turn # ? ");
+    ASSERT_FALSE(device.OutputAtRead().empty());
+    EXPECT_EQ(device.OutputAtRead()[0], "Current Turn # ? ");
   }
 }
 
@@ -422,7 +423,7 @@ TEST(ReadConsoleLineTest, EchoIsShownBeforeEachKeyIsAwaited) {
   Console console(device);
   console.WriteItem("? ");
   EXPECT_EQ(console.ReadConsoleLine(), "42");
-  EXPECT_EQ(device.outputAtRead, (std::vector<std::string>{"? ", "? 4", "? 42"}));
+  EXPECT_EQ(device.OutputAtRead(), (std::vector<std::string>{"? ", "? 4", "? 42"}));
 }
 
 // Backspace over the 80th character of a row: on a terminal the device erases it, whether the
@@ -534,46 +535,6 @@ TEST(CommandLineTextTest, LongestText) {
 
 // --- The unhandled-error report -------------------------------------------------------------
 
-// Output files in memory; closing one can be made to fail.
-class MemoryFileSystem final : public HostFileSystem {
- public:
-  std::map<std::string, std::string, std::less<>> files;
-  int failCloseWith = 0;
-
-  std::unique_ptr<HostFile> OpenForReading(std::string_view, InputKind) override {
-    throw base::RunError(base::error::kFileNotFound);
-  }
-  std::unique_ptr<HostFile> CreateOrEmpty(std::string_view name,
-                                          std::span<const FileIdentity>) override {
-    std::string& contents = files[std::string(name)];
-    contents.clear();
-    return std::make_unique<File>(*this, contents, FileIdentity{1, files.size()});
-  }
-  void Remove(std::string_view name, std::span<const FileIdentity>) override {
-    files.erase(std::string(name));
-  }
-
- private:
-  class File final : public HostFile {
-   public:
-    File(MemoryFileSystem& host, std::string& contents, FileIdentity identity)
-        : host_(host), contents_(contents), identity_(identity) {}
-    FileIdentity Identity() const override { return identity_; }
-    std::int64_t Size() const override { return 0; }
-    std::size_t Read(std::span<char>) override { return 0; }
-    std::size_t ReadAt(std::int64_t, std::span<char>) override { return 0; }
-    void Write(std::string_view bytes) override { contents_.append(bytes); }
-    void Close() override {
-      if (host_.failCloseWith != 0) throw base::RunError(static_cast<std::int16_t>(host_.failCloseWith));
-    }
-
-   private:
-    MemoryFileSystem& host_;
-    std::string& contents_;
-    FileIdentity identity_;
-  };
-};
-
 TEST(ReportUnhandledErrorTest, ReportText) {
   const std::string report =
       "Input past end of file in line 0 of module FARWATCH at address 0003:0012\n";
@@ -597,7 +558,10 @@ TEST(ReportUnhandledErrorTest, ReportText) {
     SetCodeLocation({0x0003, 0x0012});
     FakeConsoleDevice device("k", c.interactive, c.interactive);
     MemoryFileSystem host;
-    host.failCloseWith = c.failCloseWith;
+    if (c.failCloseWith != 0) {
+      host.Fail("sight001.txt", MemoryFileSystem::Operation::kClose,
+                static_cast<std::int16_t>(c.failCloseWith));
+    }
     Console console(device);
     Files files(host);
     files.OpenTextOutput(2, "sight001.txt");
@@ -606,7 +570,7 @@ TEST(ReportUnhandledErrorTest, ReportText) {
 
     EXPECT_EQ(ReportUnhandledError(base::error::kInputPastEndOfFile, console, files), 1);
     EXPECT_EQ(device.output, c.output);  // flushed
-    EXPECT_EQ(host.files["sight001.txt"], "row\r\n");
+    EXPECT_EQ(host.Contents("sight001.txt"), "row\r\n");
     EXPECT_NO_THROW(files.OpenTextOutput(2, "other.txt"));  // channel 2 was closed
     EXPECT_EQ(device.sleptMilliseconds, c.interactive ? 500 : 0);
     EXPECT_EQ(device.rawDepth, 0);
@@ -628,7 +592,7 @@ TEST(ReportUnhandledErrorTest, BreakClosesFilesAndWaitsWhenInteractive) {
       EXPECT_THROW(console.ReadConsoleLine(), BreakRequested);
     }
     EXPECT_EQ(ReportBreak(console, files), 1);
-    EXPECT_EQ(host.files["sight001.db"], "row");
+    EXPECT_EQ(host.Contents("sight001.db"), "row");
     EXPECT_EQ(device.output,
               interactive ? "? 1\n*Break*\n\nHit any key to return to system\n" : "? ");
   }
@@ -649,7 +613,7 @@ TEST(ReportUnhandledErrorTest, ConsoleFailureInsideTheReportDoesNotEscape) {
     int status = 0;
     EXPECT_NO_THROW(status = ReportUnhandledError(base::error::kDeviceIoError, console, files));
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(host.files["sight001.txt"], "row");
+    EXPECT_EQ(host.Contents("sight001.txt"), "row");
     EXPECT_EQ(device.sleptMilliseconds, 0);
     EXPECT_EQ(device.rawDepth, 0);
   }

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/fake_console_device.h"
 #include "gamedata/tables.h"
 #include "io/console.h"
 #include "io/output.h"
 #include "report/database.h"
 #include "report/listing.h"
-#include "support/fake_console_device.h"
 
 namespace farwatcher::report {
 namespace {
@@ -450,7 +450,7 @@ class ListForeignShipsTest : public ::testing::Test {
     database = databaseFile.bytes;
   }
 
-  testing::FakeConsoleDevice device;
+  fakes::FakeConsoleDevice device;
   gamedata::GameTables game;
   gamedata::PlanetTable& planets = game.planets;
   gamedata::ShipTable& ships = game.ships;

@@ -2,13 +2,13 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "fakes/memory_file_system.h"
 
 namespace farwatcher::fuzz {
 
@@ -80,15 +80,6 @@ void ScratchFileSystem::Remove(std::string_view name, std::span<const io::FileId
   host_->Remove(Place(name), openFiles);
 }
 
-std::size_t MemoryConsoleDevice::Read(char* buffer, std::size_t size) {
-  std::size_t n = std::min(size, input_.size() - position_);
-  if (terminalInput_) n = std::min<std::size_t>(n, 1);
-  if (n == 0) return 0;  // the end of the input (an empty view may have no data at all)
-  std::memcpy(buffer, input_.data() + position_, n);
-  position_ += n;
-  return n;
-}
-
 std::vector<std::string_view> SplitParts(const std::uint8_t* data, std::size_t size,
                                          std::size_t count) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
@@ -104,9 +95,10 @@ std::vector<std::string_view> SplitParts(const std::uint8_t* data, std::size_t s
   return parts;
 }
 
-std::vector<std::string_view> WriteGameFiles(const std::uint8_t* data, std::size_t size) {
+std::vector<std::string_view> AddGameFiles(fakes::MemoryFileSystem& host, const std::uint8_t* data,
+                                           std::size_t size) {
   std::vector<std::string_view> parts = SplitParts(data, size, std::size(kGameFileNames));
-  for (std::size_t i = 0; i < parts.size(); ++i) WriteScratchFile(kGameFileNames[i], parts[i]);
+  for (std::size_t i = 0; i < parts.size(); ++i) host.AddFile(kGameFileNames[i], parts[i]);
   return parts;
 }
 

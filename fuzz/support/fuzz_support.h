@@ -9,17 +9,25 @@
 #include <string_view>
 #include <vector>
 
-#include "io/console_device.h"
 #include "io/host_file_system.h"
 
-// What the fuzz targets share: a scratch directory made once per process, a file system that
-// keeps the program's names inside it, an in-memory console and the split of one input into
-// several files. Nothing here links the test framework.
+namespace farwatcher::fakes {
+class MemoryFileSystem;
+}
+
+// What the fuzz targets share beside the fakes of tests/fakes: the split of one input into
+// several files, and for the one target that needs the real host, a scratch directory and a
+// file system that keeps the program's names inside it. Nothing here links the test framework.
 namespace farwatcher::fuzz {
 
 // Ends the process with a message on standard error when the condition does not hold; libFuzzer
 // takes the abort as a finding and keeps the input. (assert would vanish in a release build.)
 void Require(bool condition, std::string_view what);
+
+// The dialogue target hands arbitrary argument text to the run, which makes it the name of the
+// turn directory: those names are meant to reach the host's own mapping of names (letter case,
+// separators, drives, names too long), so that target runs on real files in a scratch directory.
+// The others run on fakes::MemoryFileSystem.
 
 // One directory under $TMPDIR for the whole process, made on the first call and removed at exit.
 const std::filesystem::path& ScratchDirectory();
@@ -47,38 +55,6 @@ class ScratchFileSystem final : public io::HostFileSystem {
   std::string prefix_;
 };
 
-// A console on fixed input bytes that collects its output. Either side can pretend to be a
-// terminal; a terminal's keys arrive one read at a time.
-class MemoryConsoleDevice final : public io::ConsoleDevice {
- public:
-  MemoryConsoleDevice(std::string_view input, bool terminalInput, bool terminalOutput)
-      : input_(input), terminalInput_(terminalInput), terminalOutput_(terminalOutput) {}
-
-  bool InputIsTerminal() const override { return terminalInput_; }
-  bool OutputIsTerminal() const override { return terminalOutput_; }
-  void Write(std::string_view bytes) override { output.append(bytes); }
-  void WriteStandardError(std::string_view bytes) override { errorOutput.append(bytes); }
-  std::size_t Read(char* buffer, std::size_t size) override;
-  void ClearScreen() override {}
-  void EraseCharacter(int, EraseRow) override {}
-  void BeginRawInput() override {}
-  void EndRawInput() override {}
-  bool WaitForInput(int) override { return position_ < input_.size(); }
-  void DiscardTypeAhead() override {}
-  void Sleep(int) override {}
-
-  std::size_t Consumed() const { return position_; }
-
-  std::string output;
-  std::string errorOutput;
-
- private:
-  std::string_view input_;
-  std::size_t position_ = 0;
-  bool terminalInput_;
-  bool terminalOutput_;
-};
-
 // The separator between the files of one input.
 inline constexpr std::string_view kPartSeparator = "|FILE|";
 
@@ -91,8 +67,8 @@ std::vector<std::string_view> SplitParts(const std::uint8_t* data, std::size_t s
 inline constexpr std::string_view kGameFileNames[] = {"hullspec.dat", "planet.nm",   "xyplan.dat",
                                                       "race.nm",      "target7.dat", "shipxy7.dat"};
 
-// Writes the six parts of the input as the six game files of the scratch directory; returns the
-// parts.
-std::vector<std::string_view> WriteGameFiles(const std::uint8_t* data, std::size_t size);
+// Adds the six parts of the input to `host` as the six game files; returns the parts.
+std::vector<std::string_view> AddGameFiles(fakes::MemoryFileSystem& host, const std::uint8_t* data,
+                                           std::size_t size);
 
 }  // namespace farwatcher::fuzz

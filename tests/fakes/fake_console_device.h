@@ -7,7 +7,7 @@
 
 #include "io/console_device.h"
 
-namespace farwatcher::testing {
+namespace farwatcher::fakes {
 
 // A console device in memory: the input is a fixed byte string, the output is collected.
 // Either side can pretend to be a terminal.
@@ -38,6 +38,11 @@ class FakeConsoleDevice final : public io::ConsoleDevice {
   void DiscardTypeAhead() override;
   void Sleep(int milliseconds) override;
 
+  // The bytes of the input handed out so far (or thrown away).
+  std::size_t Consumed() const { return position_; }
+  // The output written before each Read call.
+  std::vector<std::string> OutputAtRead() const;
+
   // What was written, and how many Write calls it took.
   std::string output;
   // What was written to standard error.
@@ -55,8 +60,9 @@ class FakeConsoleDevice final : public io::ConsoleDevice {
   // Every call in order: "Write", "Read", "ClearScreen", "EraseCharacter 80",
   // "EraseCharacter 80 above", "Begin", "End", "Wait", "Discard", "Sleep 500".
   std::vector<std::string> calls;
-  // The output written before each Read call.
-  std::vector<std::string> outputAtRead;
+  // When false, neither `calls` nor the output at each Read is kept: a fuzzer's run types
+  // thousands of keys and looks at neither.
+  bool recordCalls = true;
 
  private:
   // A terminal control: recorded as a call and as its mark in the output.
@@ -68,6 +74,10 @@ class FakeConsoleDevice final : public io::ConsoleDevice {
   std::size_t position_ = 0;
   bool terminalInput_;
   bool terminalOutput_;
+  void Record(std::string_view call);
+
+  // The size of `output` at each Read, rather than a copy of it each time.
+  std::vector<std::size_t> outputSizeAtRead_;
 };
 
-}  // namespace farwatcher::testing
+}  // namespace farwatcher::fakes

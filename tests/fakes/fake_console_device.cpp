@@ -1,14 +1,18 @@
-#include "support/fake_console_device.h"
+#include "fakes/fake_console_device.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/run_error.h"
 
-namespace farwatcher::testing {
+namespace farwatcher::fakes {
+
+void FakeConsoleDevice::Record(std::string_view call) {
+  if (recordCalls) calls.emplace_back(call);
+}
 
 void FakeConsoleDevice::Write(std::string_view bytes) {
-  calls.emplace_back("Write");
+  Record("Write");
   if (failWritesWith != 0) throw base::RunError(static_cast<std::int16_t>(failWritesWith));
   output.append(bytes);
   ++writes;
@@ -35,27 +39,34 @@ std::size_t FakeConsoleDevice::NextPause(std::size_t from) const {
 }
 
 std::size_t FakeConsoleDevice::Read(char* buffer, std::size_t size) {
-  calls.emplace_back("Read");
-  outputAtRead.push_back(output);
+  Record("Read");
+  if (recordCalls) outputSizeAtRead_.push_back(output.size());
   std::size_t n = std::min(size, NextPause(position_ + 1) - position_);
   if (readChunk != 0) n = std::min(n, readChunk);
+  if (n == 0) return 0;  // the end of the input
   std::memcpy(buffer, input_.data() + position_, n);
   position_ += n;
   return n;
 }
 
+std::vector<std::string> FakeConsoleDevice::OutputAtRead() const {
+  std::vector<std::string> shown;
+  for (const std::size_t size : outputSizeAtRead_) shown.push_back(output.substr(0, size));
+  return shown;
+}
+
 void FakeConsoleDevice::BeginRawInput() {
-  calls.emplace_back("Begin");
+  Record("Begin");
   ++rawDepth;
 }
 
 void FakeConsoleDevice::EndRawInput() {
-  calls.emplace_back("End");
+  Record("End");
   --rawDepth;
 }
 
 bool FakeConsoleDevice::WaitForInput(int) {
-  calls.emplace_back("Wait");
+  Record("Wait");
   // A pause is waited out once; after it the next burst is there.
   const auto pause = std::find(pauses.begin(), pauses.end(), position_);
   if (pause != pauses.end()) {
@@ -66,15 +77,15 @@ bool FakeConsoleDevice::WaitForInput(int) {
 }
 
 void FakeConsoleDevice::DiscardTypeAhead() {
-  calls.emplace_back("Discard");
+  Record("Discard");
   ++discards;
   // What was typed up to now; at a pause nothing is waiting.
   position_ = NextPause(position_);
 }
 
 void FakeConsoleDevice::Sleep(int milliseconds) {
-  calls.emplace_back("Sleep " + std::to_string(milliseconds));
+  if (recordCalls) calls.push_back("Sleep " + std::to_string(milliseconds));
   sleptMilliseconds += milliseconds;
 }
 
-}  // namespace farwatcher::testing
+}  // namespace farwatcher::fakes

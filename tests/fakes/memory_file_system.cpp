@@ -1,0 +1,267 @@
+#include "fakes/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "base/run_error.h"
+
+namespace farwatcher::fakes {
+
+namespace {
+
+// Every file of a memory file system is on this device.
+constexpr std::uint64_t kDevice = 1;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The name's parts joined with `/`: the one spelling of each file and directory.
+std::string Key(std::string_view name) {
+  std::string key;
+  std::size_t start = 0;
+  while (start < name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (end > start) {
+      if (!key.empty()) key.push_back('/');
+      key.append(name.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return key;
+}
+
+// The key of the directory that holds `key`; "" for the top directory.
+std::string ParentKey(const std::string& key) {
+  const std::size_t slash = key.rfind('/');
+  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+bool IsAmong(io::FileIdentity identity, std::span<const io::FileIdentity> files) {
+  return std::find(files.begin(), files.end(), identity) != files.end();
+}
+
+}  // namespace
+
+struct MemoryFileSystem::FileData {
+  std::string bytes;
+  std::uint64_t inode = 0;
+  bool readOnly = false;
+};
+
+// One open of a file: a read position for text input, writes appended at the end.
+class MemoryFileSystem::MemoryFile final : public io::HostFile {
+ public:
+  MemoryFile(MemoryFileSystem& host, std::string key, std::shared_ptr<FileData> data)
+      : host_(host),
+        key_(std::move(key)),
+        data_(std::move(data)),
+        size_(static_cast<std::int64_t>(data_->bytes.size())) {
+    ++host_.openFiles_;
+  }
+  ~MemoryFile() override { Release(); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  io::FileIdentity Identity() const override { return {kDevice, data_->inode}; }
+  std::int64_t Size() const override { return size_; }
+
+  std::size_t Read(std::span<char> buffer) override {
+    const std::size_t n = ReadFrom(position_, buffer);
+    position_ += n;
+    return n;
+  }
+
+  std::size_t ReadAt(std::int64_t offset, std::span<char> buffer) override {
+    return offset < 0 ? 0 : ReadFrom(static_cast<std::size_t>(offset), buffer);
+  }
+
+  void Write(std::string_view bytes) override {
+    host_.RaiseInjected(key_, Operation::kWrite);
+    const std::size_t room = host_.TakeRoom(bytes.size());
+    data_->bytes.append(bytes.substr(0, room));
+    if (room < bytes.size()) base::Raise(base::error::kDiskFull);
+  }
+
+  void Close() override {
+    Release();
+    host_.RaiseInjected(key_, Operation::kClose);
+  }
+
+ private:
+  std::size_t ReadFrom(std::size_t offset, std::span<char> buffer) const {
+    const std::string& bytes = data_->bytes;
+    if (offset >= bytes.size()) return 0;
+    const std::size_t n = std::min(buffer.size(), bytes.size() - offset);
+    std::memcpy(buffer.data(), bytes.data() + offset, n);
+    return n;
+  }
+
+  void Release() {
+    if (open_) --host_.openFiles_;
+    open_ = false;
+  }
+
+  MemoryFileSystem& host_;
+  std::string key_;
+  std::shared_ptr<FileData> data_;  // kept while open, also when the name is removed
+  std::int64_t size_;
+  std::size_t position_ = 0;
+  bool open_ = true;
+};
+
+MemoryFileSystem::MemoryFileSystem() = default;
+MemoryFileSystem::~MemoryFileSystem() = default;
+
+void MemoryFileSystem::AddDirectory(std::string_view name) {
+  std::string key = Key(name);
+  while (!key.empty()) {
+    if (files_.count(key) != 0) throw std::logic_error("a file is in the way: " + key);
+    directories_.insert(key);
+    key = ParentKey(key);
+  }
+}
+
+void MemoryFileSystem::AddFile(std::string_view name, std::string_view bytes) {
+  const std::string key = Key(name);
+  if (key.empty() || directories_.count(key) != 0) {
+    throw std::logic_error("not a file name: " + std::string(name));
+  }
+  AddDirectory(ParentKey(key));
+  std::shared_ptr<FileData>& data = files_[key];
+  if (!data) {
+    data = std::make_shared<FileData>();
+    data->inode = ++lastInode_;
+  }
+  data->bytes.assign(bytes);
+}
+
+void MemoryFileSystem::AddLink(std::string_view name, std::string_view existing) {
+  const auto found = files_.find(Key(existing));
+  if (found == files_.end()) throw std::logic_error("no such file: " + std::string(existing));
+  const std::string key = Key(name);
+  AddDirectory(ParentKey(key));
+  files_[key] = found->second;
+}
+
+void MemoryFileSystem::SetReadOnly(std::string_view name, bool readOnly) {
+  const auto found = files_.find(Key(name));
+  if (found == files_.end()) throw std::logic_error("no such file: " + std::string(name));
+  found->second->readOnly = readOnly;
+}
+
+void MemoryFileSystem::Fail(std::string_view name, Operation operation, std::int16_t errorNumber) {
+  failures_[{Key(name), operation}] = errorNumber;
+}
+
+void MemoryFileSystem::SetRoom(std::int64_t bytes) { room_ = std::max<std::int64_t>(bytes, 0); }
+
+std::optional<std::string> MemoryFileSystem::Contents(std::string_view name) const {
+  const auto found = files_.find(Key(name));
+  if (found == files_.end()) return std::nullopt;
+  return found->second->bytes;
+}
+
+bool MemoryFileSystem::IsDirectory(std::string_view name) const {
+  return Look(Key(name)) == Found::kDirectory;
+}
+
+std::map<std::string, std::string> MemoryFileSystem::AllFiles() const {
+  std::map<std::string, std::string> all;
+  for (const auto& [key, data] : files_) all.emplace(key, data->bytes);
+  return all;
+}
+
+MemoryFileSystem::Found MemoryFileSystem::Look(const std::string& key) const {
+  if (key.empty()) return Found::kDirectory;
+  for (std::string up = ParentKey(key); !up.empty(); up = ParentKey(up)) {
+    if (directories_.count(up) == 0) return Found::kNoPath;  // missing, or a file
+  }
+  if (files_.count(key) != 0) return Found::kFile;
+  if (directories_.count(key) != 0) return Found::kDirectory;
+  return Found::kMissing;
+}
+
+std::int16_t MemoryFileSystem::InjectedFailure(const std::string& key, Operation operation) const {
+  const auto found = failures_.find({key, operation});
+  return found == failures_.end() ? 0 : found->second;
+}
+
+void MemoryFileSystem::RaiseInjected(const std::string& key, Operation operation) const {
+  if (const std::int16_t number = InjectedFailure(key, operation)) base::Raise(number);
+}
+
+std::size_t MemoryFileSystem::TakeRoom(std::size_t size) {
+  if (!room_.has_value()) return size;
+  const std::size_t taken = std::min(size, static_cast<std::size_t>(*room_));
+  *room_ -= static_cast<std::int64_t>(taken);
+  return taken;
+}
+
+std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForReading(std::string_view name,
+                                                               io::InputKind) {
+  ++operations_;
+  const std::string key = Key(name);
+  RaiseInjected(key, Operation::kOpenForReading);
+  switch (Look(key)) {
+    case Found::kNoPath:
+      base::Raise(base::error::kPathNotFound);
+    case Found::kMissing:
+      base::Raise(base::error::kFileNotFound);
+    case Found::kDirectory:
+      base::Raise(base::error::kPathFileAccessError);
+    case Found::kFile:
+      break;
+  }
+  return std::make_unique<MemoryFile>(*this, key, files_.find(key)->second);
+}
+
+std::unique_ptr<io::HostFile> MemoryFileSystem::CreateOrEmpty(
+    std::string_view name, std::span<const io::FileIdentity> openFiles) {
+  ++operations_;
+  const std::string key = Key(name);
+  RaiseInjected(key, Operation::kCreateOrEmpty);
+  switch (Look(key)) {
+    case Found::kNoPath:
+      base::Raise(base::error::kPathNotFound);
+    case Found::kDirectory:
+      base::Raise(base::error::kPathFileAccessError);
+    case Found::kFile: {
+      FileData& data = *files_.find(key)->second;
+      if (data.readOnly) base::Raise(base::error::kPathFileAccessError);
+      if (IsAmong({kDevice, data.inode}, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
+      data.bytes.clear();
+      break;
+    }
+    case Found::kMissing: {
+      auto data = std::make_shared<FileData>();
+      data->inode = ++lastInode_;
+      files_.emplace(key, std::move(data));
+      break;
+    }
+  }
+  return std::make_unique<MemoryFile>(*this, key, files_.find(key)->second);
+}
+
+void MemoryFileSystem::Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) {
+  ++operations_;
+  const std::string key = Key(name);
+  RaiseInjected(key, Operation::kRemove);
+  switch (Look(key)) {
+    case Found::kNoPath:
+    case Found::kMissing:
+      base::Raise(base::error::kFileNotFound);
+    case Found::kDirectory:
+      base::Raise(base::error::kPathFileAccessError);
+    case Found::kFile:
+      break;
+  }
+  const auto found = files_.find(key);
+  if (found->second->readOnly) base::Raise(base::error::kPathFileAccessError);
+  if (IsAmong({kDevice, found->second->inode}, openFiles)) {
+    base::Raise(base::error::kFileAlreadyOpen);
+  }
+  files_.erase(found);
+}
+
+}  // namespace farwatcher::fakes

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "io/host_file_system.h"
+
+namespace farwatcher::fakes {
+
+// A host file system in memory, for the tests, benchmarks and fuzzers that need files but not
+// the rules of a real host (those are tested against the hosts themselves, on real files).
+//
+// Names: `/` and `\` both separate the parts of a name, and empty parts are dropped, so
+// "game\target7.dat", "game/target7.dat" and "/game//target7.dat" name the same file. Parts
+// match exactly: no letter case is ignored and there are no drives. The top directory always
+// exists; AddFile and AddDirectory make the directories on the way.
+//
+// It answers as a host does (io/host_file_system.h): 53 for a missing file; 76 for a missing
+// directory on the way, or a file used as one (53 for Remove); 75 for a directory, and for a
+// read-only file that is to be emptied or removed; 55 when the file to be emptied or removed is
+// open on a channel, under whatever name. Faults that no name explains are injected: Fail for
+// one operation on one name, SetRoom for a disk that fills up.
+//
+// Files opened here must be released (closed or destroyed) before the file system goes.
+class MemoryFileSystem final : public io::HostFileSystem {
+ public:
+  enum class Operation { kOpenForReading, kCreateOrEmpty, kWrite, kClose, kRemove };
+
+  MemoryFileSystem();
+  ~MemoryFileSystem() override;
+  MemoryFileSystem(const MemoryFileSystem&) = delete;
+  MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
+
+  // The directory and those on its way.
+  void AddDirectory(std::string_view name);
+  // The file with these bytes, replacing what it held; its identity stays when it existed.
+  void AddFile(std::string_view name, std::string_view bytes);
+  // A second name for the existing file `existing` (a hard link): the same bytes, the same
+  // identity, so that an open under either name is an open of the one file.
+  void AddLink(std::string_view name, std::string_view existing);
+  void SetReadOnly(std::string_view name, bool readOnly = true);
+  // From now on `operation` under this name raises `errorNumber`: 70 for a refused permission,
+  // 67 for no file handle left, 57 or 61 for a failing write or close... An open or removal
+  // fails before any rule of the names is applied; a write or close fails on every file that
+  // is opened under the name afterwards, the write after writing nothing.
+  void Fail(std::string_view name, Operation operation, std::int16_t errorNumber);
+  // The bytes that can still be written, to all files together. A write that needs more writes
+  // what fits and raises 61, as a full disk does. Without a call there is no limit.
+  void SetRoom(std::int64_t bytes);
+
+  // The bytes of the file, or nothing when there is no such file.
+  std::optional<std::string> Contents(std::string_view name) const;
+  bool IsDirectory(std::string_view name) const;
+  // Every file, by its parts joined with `/`, and its bytes (a linked file under each name).
+  std::map<std::string, std::string> AllFiles() const;
+  // The files opened and not yet released.
+  int OpenFileCount() const { return openFiles_; }
+  // The calls of OpenForReading, CreateOrEmpty and Remove so far, failed ones included.
+  int OperationCount() const { return operations_; }
+
+  std::unique_ptr<io::HostFile> OpenForReading(std::string_view name, io::InputKind kind) override;
+  std::unique_ptr<io::HostFile> CreateOrEmpty(std::string_view name,
+                                              std::span<const io::FileIdentity> openFiles) override;
+  void Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) override;
+
+ private:
+  struct FileData;
+  class MemoryFile;
+  enum class Found { kFile, kDirectory, kMissing, kNoPath };
+
+  // What a name reaches, by its key (the parts joined with `/`).
+  Found Look(const std::string& key) const;
+  // The number injected for the operation under the key, or 0.
+  std::int16_t InjectedFailure(const std::string& key, Operation operation) const;
+  void RaiseInjected(const std::string& key, Operation operation) const;
+  // Takes `size` bytes of the room; returns how many of them there were.
+  std::size_t TakeRoom(std::size_t size);
+
+  std::map<std::string, std::shared_ptr<FileData>, std::less<>> files_;
+  std::set<std::string, std::less<>> directories_;
+  std::map<std::pair<std::string, Operation>, std::int16_t> failures_;
+  std::optional<std::int64_t> room_;
+  std::uint64_t lastInode_ = 0;
+  int openFiles_ = 0;
+  int operations_ = 0;
+};
+
+}  // namespace farwatcher::fakes
