@@ -19,21 +19,15 @@ namespace {
 
 using gamedata::ShipRecord;
 
-// A listing destination in memory that ends lines as a file does (CR LF) and keeps every
-// WriteItem and WriteLine apart, a line marked by a trailing "<EOL>".
+// A listing destination in memory that ends lines as a file does (CR LF).
 class RecordingOutput final : public io::Output {
  public:
-  void WriteItem(std::string_view text) override {
-    bytes += text;
-    calls.emplace_back(text);
-  }
+  void WriteItem(std::string_view text) override { bytes += text; }
   void WriteLine(std::string_view text) override {
     bytes += text;
     bytes += "\r\n";
-    calls.push_back(std::string(text) + "<EOL>");
   }
   std::string bytes;
-  std::vector<std::string> calls;
 };
 
 template <std::size_t N>
@@ -203,36 +197,40 @@ TEST(WriteListingEntryTest, NumbersAtTheirLimits) {
   }
 }
 
-// The console's fit rule works on the items written, so each piece of the layout is an item of
-// its own and the last piece of a line is the WriteLine.
-TEST(WriteListingEntryTest, WritesEachPieceAsOneItem) {
+// On the screen the fit rule moves a piece that does not fit on the rest of the line to the
+// next one. The layout's pieces are those items, so an entry that starts on a line that holds
+// text already breaks between two pieces, never inside the hull class or the name.
+TEST(WriteListingEntryTest, FitRuleBreaksBetweenPieces) {
+  const std::string line1 =
+      "  #007 Korvan      " + Padded("BRASS LANTERN TENDER", 34) + "Night Heron";
+  const std::string line2 = "       1500,1500   warp: 9   hdg: 45    180kt        012 --> 087";
+  struct Case {
+    int column;  // characters on the console's line before the entry
+    std::string shown;
+  };
+  const Case cases[] = {
+      {0, line1 + "\n" + line2 + "\n\n"},
+      // 20 + 53 columns fit; the name does not.
+      {20, std::string(20, 'x') + line1.substr(0, 53) + "\n" + line1.substr(53) + "\n" + line2 +
+               "\n\n"},
+      // 60 + 19 columns fit; the 34 of the hull class do not.
+      {60, std::string(60, 'x') + line1.substr(0, 19) + "\n" + line1.substr(19) + "\n" + line2 +
+               "\n\n"},
+      // The prefix fills the line to its 80th column, so the id starts the next.
+      {78, std::string(78, 'x') + "  \n" + line1.substr(2) + "\n" + line2 + "\n\n"},
+      {79, std::string(79, 'x') + "\n" + line1 + "\n" + line2 + "\n\n"},
+      {80, std::string(80, 'x') + "\n" + line1 + "\n" + line2 + "\n\n"},
+  };
   const Tables tables;
-  RecordingOutput output;
-  WriteListingEntry(output, "  ", 7, NightHeron(), tables.races, tables.hulls);
-  const std::vector<std::string> expected = {"  ",
-                                             "#",
-                                             "007",
-                                             " ",
-                                             "Korvan      ",
-                                             Padded("BRASS LANTERN TENDER", 34),
-                                             "Night Heron<EOL>",
-                                             "  ",
-                                             "     ",
-                                             "1500",
-                                             ",",
-                                             "1500",
-                                             "   warp:",
-                                             " 9 ",
-                                             "  ",
-                                             "hdg: 45  ",
-                                             "  180",
-                                             "kt ",
-                                             "       ",
-                                             "012",
-                                             " --> ",
-                                             "087<EOL>",
-                                             "<EOL>"};
-  EXPECT_EQ(output.calls, expected);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "column " << c.column);
+    fakes::FakeConsoleDevice device;
+    io::Console screen(device);
+    screen.WriteItem(std::string(static_cast<std::size_t>(c.column), 'x'));
+    WriteListingEntry(screen, "  ", 7, NightHeron(), tables.races, tables.hulls);
+    screen.Flush();
+    EXPECT_EQ(device.output, c.shown);
+  }
 }
 
 TEST(WriteListingEntryTest, NameKeepsAllButTrailingSpaces) {
