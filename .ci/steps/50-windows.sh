@@ -50,9 +50,19 @@ while read -r test; do
 done <build-mingw/tests/test-programs.txt
 
 echo "-- end-to-end tests under wine"
-for suite in driver listing demo options; do
+# The suites of the native build that hold on every host (the terminal and fault suites use a
+# POSIX terminal and POSIX faults; the stress suite runs in the native build only). A suite that
+# ends in 77 could not run a single case (a tool such as sqlite3 missing).
+for suite in driver listing demo options sqlite; do
+  status=0
   FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
-    timeout 900 python3 "tests/e2e/${suite}_e2e.py" build-mingw/farwatcher.exe </dev/null
+    timeout 900 python3 "tests/e2e/${suite}_e2e.py" build-mingw/farwatcher.exe </dev/null ||
+    status=$?
+  if ((status == 77)); then
+    echo "e2e ${suite}: skipped"
+  elif ((status != 0)); then
+    exit "$status"
+  fi
 done
 
 # The console on a terminal: wine gives farwatcher.exe a console of its own in a tmux pane. The

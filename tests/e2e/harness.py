@@ -2,15 +2,26 @@
 
 Each case gets a fresh directory with the fixture files it asks for, pipes the given bytes to
 standard input, and exposes standard output, the exit status and the files afterwards. Outputs
-are compared byte for byte; a failing comparison shows both sides as Python byte literals.
+are compared byte for byte, written assertEqual(actual, expected); when two byte strings differ
+the failure shows a unified diff of their lines, each line with its bytes escaped as in a
+Python byte literal, so that line ends, bells and high bytes show as they are.
+
+A suite ends with status 0 when every case passed, 1 when one failed, and SKIPPED (77, which
+CTest takes as "skipped") when not one of its cases could run: a tool it needs is missing
+(requires_tool), or every case skipped itself. Cases that skip in a suite where others ran are
+listed at the end of its output.
 """
 
+import difflib
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+# The exit status of a suite none of whose cases could run (SKIP_RETURN_CODE in CTest).
+SKIPPED = 77
 
 BINARY = None  # set by main() from the command line
 # A program that the binary is run through, from FARWATCHER_RUNNER split at spaces: "wine" for
@@ -23,12 +34,54 @@ def posix_only(reason):
     (another host's binary); `reason` says what differs there."""
     return unittest.skipIf(RUNNER, reason)
 
+
+def requires_tool(tool, hint=""):
+    """Marks a suite (a test class) that cannot run without the program `tool` on PATH: without
+    it every case of the class is skipped, and a suite of such cases alone ends as SKIPPED."""
+    if shutil.which(tool) is not None:
+        return lambda cls: cls
+    return unittest.skip("%s is not installed%s" % (tool, ": " + hint if hint else ""))
+
+
+def shown(line):
+    """A line of bytes as text that shows each byte: printable ASCII as it is, every other byte
+    escaped as in a Python byte literal (\\r, \\n, \\x07)."""
+    return repr(line)[2:-1]
+
+
+# A diff longer than this is cut: the first differences are the ones to read.
+MAX_DIFF_LINES = 200
+
+
+def bytes_difference(actual, expected):
+    """What differs between two byte strings: where the first difference is, and a unified
+    diff of their lines (expected first)."""
+    at = next((i for i, (a, e) in enumerate(zip(actual, expected)) if a != e),
+              min(len(actual), len(expected)))
+    line = expected[:at].count(b"\n") + 1
+    diff = list(difflib.unified_diff([shown(l) for l in expected.splitlines(keepends=True)],
+                                     [shown(l) for l in actual.splitlines(keepends=True)],
+                                     "expected", "actual", lineterm=""))
+    if len(diff) > MAX_DIFF_LINES:
+        diff = diff[:MAX_DIFF_LINES] + ["... %d more lines of diff" % (len(diff) - MAX_DIFF_LINES)]
+    return ("%d bytes, expected %d; first difference at byte %d (line %d)\n%s" %
+            (len(actual), len(expected), at, line, "\n".join(diff)))
+
+
 # The banner on a redirected console: no clear-screen bytes, an empty first row, the four
 # titles centred in 75 columns, four empty rows.
 BANNER = (b"\n" + b" " * 30 + b"MERIDANTHOS 3.x\n" + b" " * 32 + b"FARWATCHER\n" +
           b" " * 36 + b"by\n" + b" " * 32 + b"Quorvandel\n" + b"\n" * 4)
 
 STATIC_FILES = ("hullspec.dat", "planet.nm", "xyplan.dat", "race.nm")
+
+# The expected outputs of the demo game's run (turn 25, player 7).
+DEMO_GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
+
+
+def demo_golden(name):
+    with open(os.path.join(DEMO_GOLDEN, name), "rb") as f:
+        return f.read()
 
 
 class Result:
@@ -54,6 +107,12 @@ class FarwatcherCase(unittest.TestCase):
     def setUp(self):
         self.directories = []
         self.new_directory()
+        self.addTypeEqualityFunc(bytes, self.assert_bytes_equal)
+
+    def assert_bytes_equal(self, actual, expected, msg=None):
+        if actual != expected:
+            difference = bytes_difference(actual, expected)
+            self.fail(difference if msg is None else "%s\n%s" % (msg, difference))
 
     def new_directory(self):
         """Starts over in a fresh scratch directory (for each case of a table)."""
@@ -83,6 +142,11 @@ class FarwatcherCase(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(data)
         return path
+
+    def demo_game(self):
+        """The bundled demo game, made by the generator that FARWATCHER_DEMO_GAME names."""
+        subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True,
+                       timeout=60)
 
     def static_files(self, skip=()):
         """Empty static files: enough for a run that lists nothing."""
@@ -114,9 +178,26 @@ class FarwatcherCase(unittest.TestCase):
         return Result(self.directory, completed)
 
 
+def exit_status(result):
+    """The suite's exit status from its unittest result; names the cases that skipped."""
+    if not result.wasSuccessful():
+        return 1
+    if result.testsRun == 0:
+        print("no case ran: the suite has lost its cases")
+        return 1
+    if result.skipped:
+        print("\nskipped %d of %d cases:" % (len(result.skipped), result.testsRun))
+        for case, reason in result.skipped:
+            print("  %s: %s" % (case.id(), reason))
+    if len(result.skipped) == result.testsRun:
+        return SKIPPED
+    return 0
+
+
 def main():
     global BINARY
     if len(sys.argv) < 2:
         sys.exit("usage: %s PATH-TO-FARWATCHER [unittest options]" % sys.argv[0])
     BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    program = unittest.main(verbosity=2, exit=False)
+    sys.exit(exit_status(program.result))

@@ -129,8 +129,7 @@ def setUpModule():
                        timeout=WINE_FIRST_START_SECONDS)
 
 
-@unittest.skipUnless(tmux_session.tmux_available(),
-                     "tmux is not installed: the terminal tests need it (apt-get install tmux)")
+@harness.requires_tool("tmux", "the terminal tests need it (apt-get install tmux)")
 @unittest.skipIf(harness.RUNNER and not UNDER_WINE,
                  "the binary runs through a runner other than wine, whose console is unknown here")
 class TerminalCase(harness.FarwatcherCase):
@@ -526,18 +525,5 @@ class ConsoleCodePages(TerminalCase):
         self.assert_code_pages_put_back(session, 1)
 
 
-class SkipListingResult(unittest.TextTestResult):
-    """Lists every skipped case and check with its reason after the run, so none goes
-    unnoticed among the passes."""
-
-    def printErrors(self):
-        super().printErrors()
-        if self.skipped:
-            self.stream.writeln("Skipped (%d):" % len(self.skipped))
-            for test, reason in self.skipped:
-                self.stream.writeln("  %s: %s" % (test, reason))
-
-
 if __name__ == "__main__":
-    unittest.TextTestRunner.resultclass = SkipListingResult
     harness.main()

@@ -58,10 +58,6 @@ set -g default-size {width}x{height}
 """
 
 
-def tmux_available():
-    return shutil.which("tmux") is not None
-
-
 class Timeout(AssertionError):
     pass
 
