@@ -76,6 +76,15 @@ if(NOT WIN32)
   install(FILES ${farwatcher_package_dir}/copyright ${farwatcher_package_dir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
+  # A static PIE is an ELF file of the shared-object type with no library named in it, which
+  # lintian takes for a shared library that lacks its dependencies. The package says so for
+  # this one file (lintian reads the overrides from the package itself).
+  if(FARWATCHER_LINKS_STATIC_PIE)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME farwatcher
+            COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
+
   # A stripped ELF binary still holds the compilers' version strings (.comment), which Debian
   # removes from its packages as well.
   if(CMAKE_OBJCOPY AND NOT APPLE)
@@ -119,12 +128,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FARWATCHER_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The C library (and the C++ runtime when it is not linked in) is all the binary needs.
-  # dpkg-shlibdeps (package dpkg-dev, with the file command) works out the versions; without
-  # it the plain names are given.
+  # The shared libraries the binary loads are its dependencies. Linked statically
+  # (-static-pie) it loads none and the package depends on nothing. Otherwise it needs the C
+  # library (and the C++ runtime when that is not linked in): dpkg-shlibdeps (package dpkg-dev,
+  # with the file command) works out the versions; without it the plain names are given.
   find_program(FARWATCHER_DPKG_SHLIBDEPS dpkg-shlibdeps)
   find_program(FARWATCHER_FILE_COMMAND file)
-  if(FARWATCHER_DPKG_SHLIBDEPS AND FARWATCHER_FILE_COMMAND)
+  if(FARWATCHER_LINKS_STATIC_PIE)
+    # No Depends field at all.
+  elseif(FARWATCHER_DPKG_SHLIBDEPS AND FARWATCHER_FILE_COMMAND)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   elseif(FARWATCHER_STATIC_CXX_RUNTIME)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")

@@ -54,3 +54,23 @@ target_link_libraries(farwatcher_settings INTERFACE farwatcher_warnings farwatch
                                                     farwatcher_hardening)
 # Includes are written from src/: #include "io/files.h".
 target_include_directories(farwatcher_settings INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+# How farwatcher itself is linked on Linux: statically, the C library included, as a
+# position-independent executable (-static-pie). A run then maps one file and does no dynamic
+# loading or symbol binding at all, and the program needs nothing installed beside it; the
+# address-space randomisation of a PIE stays. A toolchain that cannot link that way (no static C
+# library, no rcrt1.o) gets the fallback below it: the C++ runtime linked in, the C library
+# shared (FARWATCHER_STATIC_CXX_RUNTIME, src/CMakeLists.txt). The sanitizer and fuzz builds keep
+# dynamic linking: their runtimes need it. FARWATCHER_LINKS_STATIC_PIE says what was chosen.
+option(FARWATCHER_STATIC_PIE "Link farwatcher statically, C library included (-static-pie, Linux)"
+       ON)
+set(FARWATCHER_LINKS_STATIC_PIE OFF)
+if(FARWATCHER_STATIC_PIE AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
+   AND NOT FARWATCHER_SANITIZE AND NOT FARWATCHER_BUILD_FUZZERS)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -static-pie FARWATCHER_TOOLCHAIN_LINKS_STATIC_PIE)
+  if(FARWATCHER_TOOLCHAIN_LINKS_STATIC_PIE)
+    set(FARWATCHER_LINKS_STATIC_PIE ON)
+  endif()
+endif()

@@ -99,6 +99,20 @@ check_program() {
 
 unpacked="$scratch/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
+
+# The package's dependencies follow from how the program is linked: a static PIE names no
+# shared library and the package depends on nothing; a program that loads the C library depends
+# on its package.
+libraries=$(readelf -d "$unpacked/usr/bin/farwatcher" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "== the program loads: ${libraries:-no shared library}"
+if [[ -z "$libraries" ]]; then
+  [[ -z "$depends" ]] || fail "a static program, yet the .deb depends on: $depends"
+  [[ -f "$unpacked/usr/share/lintian/overrides/farwatcher" ]] ||
+    fail "a static program, yet the .deb has no lintian override for it"
+else
+  has "$depends" 'libc6' "the program loads $libraries, yet the .deb does not depend on libc6"
+fi
 if [[ $EUID -eq 0 ]] && ! dpkg-query -W farwatcher >/dev/null 2>&1; then
   echo "== dpkg -i"
   dpkg -i "$deb"

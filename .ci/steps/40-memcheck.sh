@@ -2,8 +2,12 @@
 # The demo game's whole run under valgrind memcheck: the first run (player number asked, then
 # the turn), whose outputs must be the golden files, and a run whose database file is on a full
 # device, which ends in the unhandled-error report. Any memory error, and any definitely or
-# indirectly lost block, fails the step. Uses the default build (build/), or the build directory
-# named by FARWATCHER_BUILD_DIR as it is.
+# indirectly lost block, fails the step.
+#
+# memcheck finds the allocations by putting its own malloc in place of the C library's shared
+# one, so the program must load the C library: the step builds its own dynamically linked
+# program in build-memcheck/ (the default build's is a static PIE), or uses the build directory
+# named by FARWATCHER_BUILD_DIR as it is, if its program is dynamically linked.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
@@ -13,9 +17,15 @@ ensure_packages cmake make g++ valgrind
 if [[ -n "${FARWATCHER_BUILD_DIR:-}" ]]; then
   build="$(cd "$FARWATCHER_BUILD_DIR" && pwd)"
 else
-  cmake --preset default >/dev/null
-  cmake --build --preset default --target farwatcher farwatcher-demo-game
-  build="$PWD/build"
+  build="$PWD/build-memcheck"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARWATCHER_BUILD_TESTS=OFF \
+    -DFARWATCHER_STATIC_PIE=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target farwatcher farwatcher-demo-game
+fi
+if ! readelf -d "$build/farwatcher" | grep -q '(NEEDED)'; then
+  echo "$build/farwatcher is linked statically: memcheck cannot see its allocations there"
+  echo "(configure that build with -DFARWATCHER_STATIC_PIE=OFF)"
+  exit 1
 fi
 
 golden="$PWD/tests/golden/demo"
