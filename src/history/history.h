@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace farwatcher::io {
+class Files;
+}
+
+// The history of the game as the program wrote it: every turn's sight<TTT>.db in the current
+// directory, read back. Nothing of it is ever written to or deleted here.
+//
+// A sight<TTT>.db holds one row per listed ship, twelve fields separated by commas, each row
+// ended by CR LF (an LF alone is taken as well):
+//
+//   field  1  turn          the turn of the file, 1 to 500
+//   field  2  ship id       1 to 500; at most one row per ship in a file
+//   field  3  race          the race adjective, text
+//   fields 4, 5  x, y       the position, -32768 to 32767
+//   field  6  warp          -32768 to 32767
+//   field  7  heading       -32768 to 32767, or ??? when the game gave none
+//   field  8  mass          in kilotons, -32768 to 32767
+//   field  9  hull          the hull class name, text
+//   fields 10, 11           origin and destination: the estimated planets, 0 (none) to 500
+//   field 12  name          the ship's name, text
+//
+// Numbers are decimal with an optional leading minus. A field that holds a comma, a double
+// quote, a CR or an LF is enclosed in double quotes, with each double quote inside doubled; such
+// a field may run over several lines. Every byte of a text field is kept as it is (the names are
+// code page 437 bytes). A row that does not read so, or that lacks its line end (a file cut
+// short), is skipped and counted; the rows around it are still read.
+namespace farwatcher::history {
+
+inline constexpr std::int16_t kFirstTurn = 1;
+inline constexpr std::int16_t kLastTurn = 500;
+
+// The channel on which ReadHistory opens each file, and closes it again before the next; it
+// must be free. No other file of a run uses it.
+inline constexpr int kHistoryChannel = 4;
+
+// A sight file larger than this is reported and not read: 500 rows of the widest fields take
+// about 100 KB.
+inline constexpr std::int32_t kMaxSightFileBytes = 1024 * 1024;
+
+// One row of a sight file: one ship as one turn's listing showed it.
+struct Sighting {
+  std::int16_t turn = 0;
+  std::int16_t id = 0;
+  std::string race;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t warp = 0;
+  std::optional<std::int16_t> heading;  // none for ???
+  std::int16_t mass = 0;
+  std::string hull;
+  std::int16_t origin = 0;       // 0: none estimated
+  std::int16_t destination = 0;  // 0: none estimated
+  std::string name;
+};
+
+// The rows of one file that were skipped: how many, and where the first began.
+struct SkippedRows {
+  std::string fileName;  // as the program names it: "sight024.db"
+  std::int16_t turn = 0;
+  int count = 0;
+  int firstLine = 0;        // 1-based line of the file on which the first skipped row begins
+  std::string firstReason;  // why that row was skipped: "heading is not a number"
+};
+
+// A file that is there but was not read at all.
+struct UnreadFile {
+  std::string fileName;
+  std::int16_t turn = 0;
+  std::string reason;  // "Permission denied", "larger than 1048576 bytes"
+};
+
+// The turns whose files are looked for, both included; turns outside 1 to 500 are passed over.
+struct TurnRange {
+  std::int16_t first = kFirstTurn;
+  std::int16_t last = kLastTurn;
+};
+
+struct History {
+  // Per ship id, its sightings in ascending turn order, one per turn at most.
+  std::map<std::int16_t, std::vector<Sighting>> ships;
+  // The turns whose file was read, ascending (an empty file counts: that turn listed no ship).
+  std::vector<std::int16_t> turnsRead;
+  // In ascending turn order; files without a skipped row have no entry.
+  std::vector<SkippedRows> skippedRows;
+  std::vector<UnreadFile> unreadFiles;  // in ascending turn order
+};
+
+// "sight025.db": the name of a turn's database file as the listing writes it.
+std::string SightFileName(std::int16_t turn);
+
+// Reads sight<TTT>.db of every turn of `turns` that the current directory holds. Each name is
+// looked up as the file layer looks up every name, so SIGHT024.DB is found too. A file that is
+// missing is no failure; one that cannot be opened or read, or is too large, goes into
+// unreadFiles and the others are still read. Raises nothing for the files' contents.
+History ReadHistory(io::Files& files, TurnRange turns = {});
+
+// What ReadHistory makes of the bytes of one turn's file: its sightings in file order and the
+// rows it skipped (count 0 when none). `fileName` only labels the skipped rows.
+struct SightFile {
+  std::vector<Sighting> sightings;
+  SkippedRows skipped;
+};
+SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_view fileName);
+
+// The notes that a command reading the history writes on standard error, in turn order, each
+// without a line end and without the program's name: one per unread file ("sight024.db: not
+// read: Permission denied") and one per file with skipped rows ("sight023.db: 2 rows skipped,
+// the first on line 4: heading is not a number").
+std::vector<std::string> HistoryNotes(const History& history);
+
+}  // namespace farwatcher::history

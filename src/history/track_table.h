@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "history/history.h"
+
+namespace farwatcher::io {
+class Output;
+}
+
+// The ships' tracks across turns as a table of at most 80 columns: a line of column titles,
+// then per ship a line with its id and its latest race, hull and name, one line per turn it was
+// seen (turn, position, warp, heading, mass, estimated origin --> destination, and from its
+// second sighting on the distance moved since the previous one and the turns between them), and
+// an empty line. Every column is as wide as its widest value, so the columns line up whatever
+// the files hold. Names are written as the files hold them.
+namespace farwatcher::history {
+
+// Which of the asked ids have tracks: those with sightings, ascending and each once, and those
+// without. No ids asked means every ship of the history.
+struct TrackSelection {
+  std::vector<std::int16_t> shown;
+  std::vector<std::int16_t> unseen;
+};
+TrackSelection SelectTracks(const History& history, std::span<const std::int16_t> asked);
+
+// The table of the ships `ids`, each of which has sightings in `history`.
+void WriteTrackTable(io::Output& output, const History& history, std::span<const std::int16_t> ids);
+
+}  // namespace farwatcher::history

@@ -1,0 +1,533 @@
+#include "history/history.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamedata/tables.h"
+#include "history/track_table.h"
+#include "io/files.h"
+#include "io/host_file_system.h"
+#include "io/output.h"
+#include "report/database.h"
+#include "support/temp_dir.h"
+
+namespace farwatcher::history {
+namespace {
+
+using namespace std::string_literals;
+
+// A row as the listing writes it for turn 25, with the fields that a case changes.
+struct RowFields {
+  std::string turn = "25";
+  std::string id = "7";
+  std::string race = "Vessiri";
+  std::string x = "1971";
+  std::string y = "1472";
+  std::string warp = "9";
+  std::string heading = "45";
+  std::string mass = "180";
+  std::string hull = "PALE HERON TRANSPORT";
+  std::string origin = "112";
+  std::string destination = "138";
+  std::string name = "Pale Kestrel";
+  std::string lineEnd = "\r\n";
+
+  std::string Text() const {
+    return turn + "," + id + "," + race + "," + x + "," + y + "," + warp + "," + heading + "," +
+           mass + "," + hull + "," + origin + "," + destination + "," + name + lineEnd;
+  }
+};
+
+std::string Row(int id) {
+  RowFields row;
+  row.id = std::to_string(id);
+  return row.Text();
+}
+
+// ---- One file's rows ----------------------------------------------------------------------
+
+TEST(ParseSightFileTest, ReadsEveryFieldOfARow) {
+  const SightFile file = ParseSightFile(Row(7), 25, "sight025.db");
+  ASSERT_EQ(file.sightings.size(), 1u);
+  const Sighting& s = file.sightings[0];
+  EXPECT_EQ(s.turn, 25);
+  EXPECT_EQ(s.id, 7);
+  EXPECT_EQ(s.race, "Vessiri");
+  EXPECT_EQ(s.x, 1971);
+  EXPECT_EQ(s.y, 1472);
+  EXPECT_EQ(s.warp, 9);
+  EXPECT_EQ(s.heading, std::optional<std::int16_t>(45));
+  EXPECT_EQ(s.mass, 180);
+  EXPECT_EQ(s.hull, "PALE HERON TRANSPORT");
+  EXPECT_EQ(s.origin, 112);
+  EXPECT_EQ(s.destination, 138);
+  EXPECT_EQ(s.name, "Pale Kestrel");
+  EXPECT_EQ(file.skipped.count, 0);
+}
+
+// Rows that read, each between two plain rows (ids 1 and 2; the case's row has id 7): the
+// case's values, and the rows around it untouched.
+TEST(ParseSightFileTest, RowsThatRead) {
+  struct Case {
+    const char* what;
+    std::string row;
+    std::string race, hull, name;
+    std::optional<std::int16_t> heading;
+    std::int16_t x;
+  };
+  const auto with = [](auto change) {
+    RowFields row;
+    change(row);
+    return row.Text();
+  };
+  const std::vector<Case> cases = {
+      {"LF alone ends a row", with([](RowFields& r) { r.lineEnd = "\n"; }), "Vessiri",
+       "PALE HERON TRANSPORT", "Pale Kestrel", 45, 1971},
+      {"??? is no heading", with([](RowFields& r) { r.heading = "???"; }), "Vessiri",
+       "PALE HERON TRANSPORT", "Pale Kestrel", std::nullopt, 1971},
+      {"-1 is no heading either", with([](RowFields& r) { r.heading = "-1"; }), "Vessiri",
+       "PALE HERON TRANSPORT", "Pale Kestrel", std::nullopt, 1971},
+      {"a quoted comma", with([](RowFields& r) { r.name = "\"Tar, Feather\""; }), "Vessiri",
+       "PALE HERON TRANSPORT", "Tar, Feather", 45, 1971},
+      {"doubled quotes", with([](RowFields& r) { r.name = R"("The ""Gull""")"; }), "Vessiri",
+       "PALE HERON TRANSPORT", "The \"Gull\"", 45, 1971},
+      {"a quoted line end runs over two lines",
+       with([](RowFields& r) { r.name = "\"Two\r\nLines\""; }), "Vessiri", "PALE HERON TRANSPORT",
+       "Two\r\nLines", 45, 1971},
+      {"quoted LF and CR alone", with([](RowFields& r) { r.hull = "\"A\nB\rC\""; }), "Vessiri",
+       "A\nB\rC", "Pale Kestrel", 45, 1971},
+      {"empty fields", with([](RowFields& r) {
+         r.race = "";
+         r.hull = "\"\"";
+         r.name = "";
+       }),
+       "", "", "", 45, 1971},
+      {"every other byte is kept", with([](RowFields& r) { r.name = "\x01\x07\x1a\x80\xff \0z"s; }),
+       "Vessiri", "PALE HERON TRANSPORT", "\x01\x07\x1a\x80\xff \0z"s, 45, 1971},
+      {"quoted numbers and ???", with([](RowFields& r) {
+         r.x = "\"-32768\"";
+         r.heading = "\"???\"";
+       }),
+       "Vessiri", "PALE HERON TRANSPORT", "Pale Kestrel", std::nullopt, -32768},
+      {"leading zeros", with([](RowFields& r) { r.x = "0042"; }), "Vessiri", "PALE HERON TRANSPORT",
+       "Pale Kestrel", 45, 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SightFile file = ParseSightFile(Row(1) + c.row + Row(2), 25, "sight025.db");
+    EXPECT_EQ(file.skipped.count, 0) << file.skipped.firstReason;
+    ASSERT_EQ(file.sightings.size(), 3u);
+    const Sighting& s = file.sightings[1];
+    EXPECT_EQ(s.id, 7);
+    EXPECT_EQ(s.race, c.race);
+    EXPECT_EQ(s.hull, c.hull);
+    EXPECT_EQ(s.name, c.name);
+    EXPECT_EQ(s.heading, c.heading);
+    EXPECT_EQ(s.x, c.x);
+    EXPECT_EQ(file.sightings[0].id, 1);
+    EXPECT_EQ(file.sightings[2].id, 2);
+    EXPECT_EQ(file.sightings[2].name, "Pale Kestrel");
+  }
+}
+
+// Each bad row stands on line 3, after a row whose quoted name spans two lines, and before a
+// plain row: it is skipped and counted, and the rows around it are read.
+TEST(ParseSightFileTest, BadRowsAreSkippedAndCounted) {
+  struct Case {
+    const char* what;
+    std::string row;
+    std::string reason;
+  };
+  const auto with = [](auto change) {
+    RowFields row;
+    row.id = "9";
+    change(row);
+    return row.Text();
+  };
+  const std::vector<Case> cases = {
+      {"eleven fields", "25,9,Vessiri,1,2,3,45,180,HULL,0,Name\r\n", "11 fields, not 12"},
+      {"thirteen fields", with([](RowFields& r) { r.name += ",extra"; }), "more than 12 fields"},
+      {"an empty line", "\r\n", "an empty line"},
+      {"an empty line, LF alone", "\n", "an empty line"},
+      {"one field", "junk\r\n", "1 field, not 12"},
+      {"a word for a number", with([](RowFields& r) { r.warp = "nine"; }),
+       "the warp is not a number from -32768 to 32767"},
+      {"a number with a fraction", with([](RowFields& r) { r.x = "19.5"; }),
+       "x is not a number from -32768 to 32767"},
+      {"a plus sign", with([](RowFields& r) { r.y = "+5"; }),
+       "y is not a number from -32768 to 32767"},
+      {"a space before a number", with([](RowFields& r) { r.mass = " 180"; }),
+       "the mass is not a number from -32768 to 32767"},
+      {"an empty number", with([](RowFields& r) { r.x = ""; }),
+       "x is not a number from -32768 to 32767"},
+      {"beyond 16 bits", with([](RowFields& r) { r.x = "32768"; }),
+       "x is not a number from -32768 to 32767"},
+      {"a heading of letters", with([](RowFields& r) { r.heading = "??"; }),
+       "the heading is neither ??? nor a number from -32768 to 32767"},
+      {"ship id 0", with([](RowFields& r) { r.id = "0"; }),
+       "the ship id is not a number from 1 to 500"},
+      {"ship id 501", with([](RowFields& r) { r.id = "501"; }),
+       "the ship id is not a number from 1 to 500"},
+      {"planet 501", with([](RowFields& r) { r.destination = "501"; }),
+       "the destination is not a number from 0 to 500"},
+      {"a negative origin", with([](RowFields& r) { r.origin = "-3"; }),
+       "the origin is not a number from 0 to 500"},
+      {"turn 0", with([](RowFields& r) { r.turn = "0"; }),
+       "the turn is not a number from 1 to 500"},
+      {"another turn", with([](RowFields& r) { r.turn = "24"; }), "turn 24 in the file of turn 25"},
+      {"a ship twice", Row(1), "ship 1 a second time"},
+      {"a quote inside an unquoted field", with([](RowFields& r) { r.name = "The \"Gull\""; }),
+       "a double quote inside an unquoted field"},
+      {"text after a closing quote", with([](RowFields& r) { r.name = "\"Tar\" Feather"; }),
+       "text after a closing double quote"},
+      {"a CR alone outside quotes", with([](RowFields& r) { r.name = "Two\rParts"; }),
+       "a CR inside an unquoted field"},
+  };
+  const std::string before = "25,1,Vessiri,1,1,9,45,180,HULL,0,0,\"Two\r\nLines\"\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SightFile file = ParseSightFile(before + c.row + Row(2), 25, "sight025.db");
+    EXPECT_EQ(file.skipped.count, 1);
+    EXPECT_EQ(file.skipped.firstLine, 3);
+    EXPECT_EQ(file.skipped.firstReason, c.reason);
+    EXPECT_EQ(file.skipped.fileName, "sight025.db");
+    ASSERT_EQ(file.sightings.size(), 2u);
+    EXPECT_EQ(file.sightings[0].id, 1);
+    EXPECT_EQ(file.sightings[0].name, "Two\r\nLines");
+    EXPECT_EQ(file.sightings[1].id, 2);
+  }
+}
+
+// A quote that is never closed would take every later row into one field; the rows after the
+// line it began on are read again.
+TEST(ParseSightFileTest, UnclosedQuoteLosesOnlyItsRow) {
+  RowFields open;
+  open.id = "9";
+  open.name = "\"Never closed";
+  const SightFile file = ParseSightFile(Row(1) + open.Text() + Row(2) + Row(3), 25, "x");
+  EXPECT_EQ(file.skipped.count, 1);
+  EXPECT_EQ(file.skipped.firstLine, 2);
+  EXPECT_EQ(file.skipped.firstReason, "a double quote that is never closed");
+  ASSERT_EQ(file.sightings.size(), 3u);
+  EXPECT_EQ(file.sightings[1].id, 2);
+  EXPECT_EQ(file.sightings[2].id, 3);
+}
+
+// A file cut short ends in a row without its line end: that row may have lost bytes of its
+// name, so it is not taken.
+TEST(ParseSightFileTest, LastRowWithoutLineEndIsSkipped) {
+  const std::string cut = Row(2).substr(0, Row(2).size() - 5);
+  const SightFile file = ParseSightFile(Row(1) + cut, 25, "x");
+  EXPECT_EQ(file.skipped.count, 1);
+  EXPECT_EQ(file.skipped.firstLine, 2);
+  EXPECT_EQ(file.skipped.firstReason, "no line end after the row (the file may be cut short)");
+  ASSERT_EQ(file.sightings.size(), 1u);
+}
+
+TEST(ParseSightFileTest, CountsEverySkippedRowAndKeepsTheFirstLine) {
+  const SightFile file =
+      ParseSightFile(Row(1) + "\r\n" + Row(2) + "bad\n" + "\n" + Row(3), 25, "x");
+  EXPECT_EQ(file.skipped.count, 3);
+  EXPECT_EQ(file.skipped.firstLine, 2);
+  EXPECT_EQ(file.skipped.firstReason, "an empty line");
+  EXPECT_EQ(file.sightings.size(), 3u);
+}
+
+TEST(ParseSightFileTest, EmptyFileHoldsNothing) {
+  const SightFile file = ParseSightFile("", 25, "x");
+  EXPECT_TRUE(file.sightings.empty());
+  EXPECT_EQ(file.skipped.count, 0);
+}
+
+// What the listing writes reads back as the same values, for names that need quoting.
+TEST(ParseSightFileTest, ReadsBackWhatTheListingWrites) {
+  class Bytes final : public io::Output {
+   public:
+    void WriteItem(std::string_view text) override { bytes += text; }
+    void WriteLine(std::string_view text) override {
+      bytes += text;
+      bytes += "\r\n";
+    }
+    std::string bytes;
+  };
+  const std::vector<std::string> names = {
+      "Plain",    "Tar, Feather",         "\"",    "\"\"\"", ",,,", "a\r\nb", "\n", "\r", "???",
+      "x\"y,z\"", "\x01\x1a\x7f\x80\xfe", "\0\0"s, "-1"};
+  gamedata::RaceTable races{};
+  gamedata::HullNameTable hulls{};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    races[3].adjective.fill(' ');
+    std::copy(name.begin(), name.end(), races[3].adjective.begin());
+    hulls[10] = name;
+    gamedata::ShipRecord ship;
+    ship.owner = 3;
+    ship.hull = 10;
+    ship.x = -32768;
+    ship.y = 32767;
+    ship.warp = 9;
+    ship.heading = -1;
+    ship.mass = 1;
+    ship.origin = 500;
+    ship.destination = 0;
+    ship.name.fill(' ');
+    std::copy(name.begin(), name.end(), ship.name.begin());
+    Bytes database;
+    report::WriteDatabaseRow(database, 25, ",", 500, ship, races, hulls);
+    report::WriteDatabaseRow(database, 25, ",", 1, ship, races, hulls);
+    const SightFile file = ParseSightFile(database.bytes, 25, "x");
+    EXPECT_EQ(file.skipped.count, 0) << file.skipped.firstReason;
+    ASSERT_EQ(file.sightings.size(), 2u);
+    for (const Sighting& s : file.sightings) {
+      EXPECT_EQ(s.race, name);
+      EXPECT_EQ(s.hull, name);
+      EXPECT_EQ(s.name, name);
+      EXPECT_EQ(s.x, -32768);
+      EXPECT_EQ(s.y, 32767);
+      EXPECT_EQ(s.heading, std::nullopt);
+      EXPECT_EQ(s.origin, 500);
+    }
+  }
+}
+
+// ---- The files of the current directory ---------------------------------------------------
+
+class ReadHistoryTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& name, const std::string& bytes) {
+    testing::WriteFileBytes(dir_.Path() / name, bytes);
+  }
+  static std::string RowOf(int turn, int id, int x) {
+    RowFields row;
+    row.turn = std::to_string(turn);
+    row.id = std::to_string(id);
+    row.x = std::to_string(x);
+    return row.Text();
+  }
+  History Read(TurnRange turns = {}) { return ReadHistory(files_, turns); }
+
+  testing::ScopedTempDir dir_;
+  std::unique_ptr<io::HostFileSystem> host_ = io::MakeHostFileSystem();
+  io::Files files_{*host_};
+};
+
+TEST_F(ReadHistoryTest, GathersEachShipsSightingsInTurnOrder) {
+  Write("sight025.db", RowOf(25, 44, 1250) + RowOf(25, 7, 1971));
+  Write("SIGHT021.DB", RowOf(21, 44, 1010));  // another letter case
+  Write("Sight022.db", RowOf(22, 44, 1070) + RowOf(22, 3, 5));
+  Write("sight023.db", "");               // a turn that listed no ship
+  Write("sight25.db", RowOf(25, 99, 1));  // not three digits: not a sight file
+  Write("sight026.txt", RowOf(26, 98, 1));
+  const History history = Read();
+  EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{21, 22, 23, 25}));
+  ASSERT_EQ(history.ships.size(), 3u);
+  const std::vector<Sighting>& track = history.ships.at(44);
+  ASSERT_EQ(track.size(), 3u);
+  EXPECT_EQ(track[0].turn, 21);
+  EXPECT_EQ(track[0].x, 1010);
+  EXPECT_EQ(track[1].turn, 22);
+  EXPECT_EQ(track[2].turn, 25);
+  EXPECT_EQ(history.ships.at(7).size(), 1u);
+  EXPECT_EQ(history.ships.at(3)[0].turn, 22);
+  EXPECT_TRUE(history.skippedRows.empty());
+  EXPECT_TRUE(history.unreadFiles.empty());
+  EXPECT_TRUE(HistoryNotes(history).empty());
+}
+
+TEST_F(ReadHistoryTest, ReadsOnlyTheTurnsAsked) {
+  for (int turn : {1, 14, 15, 24, 25, 500}) {
+    Write(SightFileName(static_cast<std::int16_t>(turn)), RowOf(turn, 8, turn));
+  }
+  EXPECT_EQ(Read({15, 24}).turnsRead, (std::vector<std::int16_t>{15, 24}));
+  EXPECT_EQ(Read({-5, 1}).turnsRead, (std::vector<std::int16_t>{1}));
+  EXPECT_EQ(Read({499, 32767}).turnsRead, (std::vector<std::int16_t>{500}));
+  EXPECT_TRUE(Read({25, 24}).turnsRead.empty());
+  EXPECT_EQ(Read().ships.at(8).size(), 6u);
+}
+
+TEST_F(ReadHistoryTest, ReportsSkippedRowsAndUnreadFilesAndReadsTheRest) {
+  Write("sight021.db", RowOf(21, 5, 1));
+  Write("sight022.db", RowOf(22, 5, 2) + "junk\r\n" + RowOf(22, 6, 2) + "\r\n");
+  std::filesystem::create_directory(dir_.Path() / "sight023.db");
+  Write("sight024.db", std::string(kMaxSightFileBytes + 1, 'x'));
+  Write("sight025.db", RowOf(25, 5, 5) + RowOf(24, 7, 5));
+  const History history = Read();
+  EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{21, 22, 25}));
+  EXPECT_EQ(history.ships.at(5).size(), 3u);
+  EXPECT_EQ(history.ships.at(6).size(), 1u);
+  EXPECT_FALSE(history.ships.contains(7));
+  EXPECT_EQ(HistoryNotes(history),
+            (std::vector<std::string>{
+                "sight022.db: 2 rows skipped, the first on line 2: 1 field, not 12",
+                "sight023.db: not read: Path/File access error (error 75)",
+                "sight024.db: not read: larger than 1048576 bytes",
+                "sight025.db: 1 row skipped, the first on line 2: turn 24 in the file of turn 25",
+            }));
+  // The channel is free after every kind of file.
+  EXPECT_NO_THROW(files_.OpenByteFile(kHistoryChannel, "sight021.db"));
+}
+
+TEST_F(ReadHistoryTest, ReadsAFileOfTheLargestSizeWhole) {
+  // Rows up to the bound, the last one ending exactly at it.
+  std::string bytes;
+  const std::string row = RowOf(25, 1, 1);
+  bytes.append(static_cast<std::size_t>(kMaxSightFileBytes) - row.size(), '\n');
+  bytes += row;
+  Write("sight025.db", bytes);
+  const History history = Read();
+  ASSERT_EQ(history.skippedRows.size(), 1u);
+  EXPECT_EQ(history.skippedRows[0].count, kMaxSightFileBytes - static_cast<int>(row.size()));
+  EXPECT_EQ(history.ships.at(1).size(), 1u);
+}
+
+TEST_F(ReadHistoryTest, NoFilesNoHistory) {
+  const History history = Read();
+  EXPECT_TRUE(history.turnsRead.empty());
+  EXPECT_TRUE(history.ships.empty());
+  EXPECT_TRUE(HistoryNotes(history).empty());
+}
+
+// ---- The track table ----------------------------------------------------------------------
+
+class Lines final : public io::Output {
+ public:
+  void WriteItem(std::string_view text) override { current_ += text; }
+  void WriteLine(std::string_view text) override {
+    current_ += text;
+    lines.push_back(current_);
+    current_.clear();
+  }
+  std::vector<std::string> lines;
+
+ private:
+  std::string current_;
+};
+
+Sighting At(std::int16_t turn, std::int16_t x, std::int16_t y) {
+  Sighting s;
+  s.turn = turn;
+  s.id = 44;
+  s.race = "Corvathi";
+  s.x = x;
+  s.y = y;
+  s.warp = 6;
+  s.heading = 90;
+  s.mass = 3120;
+  s.hull = "VESPER LONG HAULER";
+  s.origin = 12;
+  s.destination = 87;
+  s.name = "Harbinger";
+  return s;
+}
+
+TEST(TrackTableTest, ShipLineAndOneLinePerSighting) {
+  History history;
+  std::vector<Sighting>& track = history.ships[44];
+  track = {At(21, 1000, 2000), At(22, 1036, 2000), At(25, 1066, 2040)};
+  track[0].heading.reset();
+  track[0].origin = 0;
+  track[0].destination = 0;
+  track[1].destination = 0;
+  track[2].name = "Renamed";
+  track[2].race = "Sable";
+  Sighting unnamed = At(25, 5, 6);
+  unnamed.name = "";
+  unnamed.hull = "(Unknown Class)";
+  history.ships[212] = {unnamed};
+  Lines out;
+  const std::vector<std::int16_t> ids = {44, 212};
+  WriteTrackTable(out, history, ids);
+  EXPECT_EQ(out.lines,
+            (std::vector<std::string>{
+                "  turn       x,y        warp heading    mass     from --> to      moved  turns",
+                "",
+                "#044 Sable       VESPER LONG HAULER                Renamed",
+                "    21    1000,2000        6     ???    3120kt",
+                "    22    1036,2000        6      90    3120kt    012 -->          36.0      1",
+                "    25    1066,2040        6      90    3120kt    012 --> 087      50.0      3",
+                "",
+                "#212 Corvathi    (Unknown Class)",
+                "    25       5,6           6      90    3120kt    012 --> 087",
+                "",
+            }));
+}
+
+// The widest values the files can hold keep every line within 80 columns and every value
+// under its column title.
+TEST(TrackTableTest, WidestValuesStayInTheirColumns) {
+  History history;
+  Sighting wide = At(499, -32768, -32768);
+  wide.id = 500;
+  wide.warp = -32768;
+  wide.heading = -32768;
+  wide.mass = -32768;
+  wide.origin = 500;
+  wide.destination = 500;
+  wide.race = std::string(40, 'R');
+  wide.hull = std::string(40, 'H');
+  wide.name = std::string(40, 'N');
+  Sighting far = wide;
+  far.turn = 500;
+  far.x = 32767;
+  far.y = 32767;
+  Sighting first = wide;
+  first.turn = 1;
+  history.ships[500] = {first, wide, far};
+  Lines out;
+  const std::vector<std::int16_t> ids = {500};
+  WriteTrackTable(out, history, ids);
+  ASSERT_EQ(out.lines.size(), 7u);
+  for (const std::string& line : out.lines) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 80u);
+  }
+  EXPECT_EQ(out.lines[2], "#500 RRRRRRRRRRRR" + std::string(34, 'H') + std::string(29, 'N'));
+  EXPECT_EQ(out.lines[5],
+            "   500   32767,32767  -32768  -32768  -32768kt    500 --> 500   92680.5      1");
+  // Each title ends where its values end.
+  const std::string& titles = out.lines[0];
+  const std::string& values = out.lines[4];
+  EXPECT_EQ(values,
+            "   499  -32768,-32768 -32768  -32768  -32768kt    500 --> 500       0.0    498");
+  for (std::string_view title : {"turn", "warp", "heading", "moved", "turns"}) {
+    SCOPED_TRACE(std::string(title));
+    const std::size_t end = titles.find(title) + title.size();
+    ASSERT_LT(end, values.size() + 1);
+    EXPECT_NE(values[end - 1], ' ');
+    EXPECT_TRUE(end == values.size() || values[end] == ' ');
+  }
+  EXPECT_EQ(titles.find("-->"), values.find("-->"));
+  EXPECT_EQ(titles.find(','), values.find(','));
+}
+
+TEST(TrackTableTest, SelectsAskedShipsOnceInAscendingOrder) {
+  History history;
+  history.ships[7] = {At(25, 1, 1)};
+  history.ships[44] = {At(25, 1, 1)};
+  history.ships[103] = {At(25, 1, 1)};
+  struct Case {
+    std::vector<std::int16_t> asked, shown, unseen;
+  };
+  const std::vector<Case> cases = {
+      {{}, {7, 44, 103}, {}},
+      {{103, 44}, {44, 103}, {}},
+      {{44, 44, 9, 500, 9}, {44}, {9, 500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.asked));
+    const TrackSelection selection = SelectTracks(history, c.asked);
+    EXPECT_EQ(selection.shown, c.shown);
+    EXPECT_EQ(selection.unseen, c.unseen);
+  }
+}
+
+}  // namespace
+}  // namespace farwatcher::history
