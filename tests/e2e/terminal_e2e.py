@@ -142,7 +142,11 @@ class TerminalCase(harness.FarwatcherCase):
         return self.start_command([*harness.RUNNER, harness.BINARY, *args])
 
     def start_command(self, argv):
-        self.fixture = {name: self.read(name) for name in os.listdir(self.directory)}
+        self.fixture = {}
+        for root, _, names in os.walk(self.directory):
+            for name in names:
+                path = os.path.relpath(os.path.join(root, name), self.directory)
+                self.fixture[path] = self.read(path)
         session = TmuxSession(argv, self.directory, env=wine_environment() if UNDER_WINE else None)
         self.addCleanup(session.close)
         return session
@@ -394,7 +398,7 @@ class BreakKey(TerminalCase):
         self.assertEqual(session.screen()[row + 2], HIT_ANY_KEY, "the key is not shown")
         self.assertEqual(sorted(os.listdir(self.directory)),
                          ["hullspec.dat", "planet.nm", "player.dat", "race.nm", "shipxy7.dat",
-                          "target7.dat", "xyplan.dat"])
+                          "target7.dat", "turn21", "turn22", "turn23", "turn24", "xyplan.dat"])
 
 
 class UnhandledErrorReport(TerminalCase):

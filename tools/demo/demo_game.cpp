@@ -1,7 +1,8 @@
 // farwatcher-demo-game DIR [--ships N] [--seed S]
 //
 // Writes a synthetic game for Farwatcher into DIR: the static files hullspec.dat, planet.nm,
-// xyplan.dat and race.nm, and the turn files target7.dat and shipxy7.dat of player 7. Every
+// xyplan.dat and race.nm, and the turn files target7.dat and shipxy7.dat of player 7 (for the
+// default game also those of the four turns before, in subdirectories; see below). Every
 // name is made up here. The output depends only on the arguments: no clock, no system random
 // source, one fixed pseudo-random generator.
 //
@@ -35,8 +36,21 @@
 //   a target record for id 777, above 500              -> ignored by the program
 // The target records are written in a mixed order; the listing comes out by ascending id.
 //
+// The default game is turn 25 of a game that the player has followed since turn 21: the turn
+// files of turns 21 to 24 go into DIR/turn21 ... DIR/turn24 (the static files are the same for
+// every turn). They are worked out backwards from turn 25: a ship stood, one turn earlier,
+// where it was before it flew that turn's course, warp x warp along the heading its record
+// showed then. Most ships kept their turn-25 course; these did not:
+//     7  at warp 6 in turns 21 and 22, warp 9 from turn 23 on
+//    12  flew north in turns 21 to 23 and turned east in turn 24
+//    88  flew south in turns 21 and 22 and turned south-west in turn 23
+//    44  and 57 show no heading (-1) but fly on: east, and north
+// and the scanners missed some of them: 401 in turns 23 and 24 (seen in 21, 22 and 25 only),
+// 63 in turns 21 and 22. Ship 290 (Brannock, "Lost Tinker") is seen in turns 21 to 23 only.
+//
 // --ships N (0 to 500): instead, N foreign ships with random values (seeded by --seed, default
 // 1) on ids spread over 1..500, every one listed: about one in ten only in the position file.
+// That game has one turn only, in DIR.
 //
 // Prints nothing on success; on failure a message goes to standard error and the exit status
 // is 1.
@@ -47,6 +61,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -422,6 +437,138 @@ void MixOrder(std::vector<Ship>& ships) {
   }
 }
 
+// ---- The earlier turns of the default game ----
+
+constexpr int kListedTurn = 25;
+constexpr int kFirstTurn = 21;
+
+// The sine and cosine of the headings that the demo's ships fly, in ten-thousandths: whole
+// numbers, so that every host and maths library gives the same positions.
+struct Direction {
+  int heading;
+  int sine;
+  int cosine;
+};
+constexpr std::array<Direction, 12> kDirections = {{
+    {0, 0, 10000},
+    {10, 1736, 9848},
+    {45, 7071, 7071},
+    {90, 10000, 0},
+    {120, 8660, -5000},
+    {135, 7071, -7071},
+    {180, 0, -10000},
+    {225, -7071, -7071},
+    {270, -10000, 0},
+    {300, -8660, 5000},
+    {315, -7071, 7071},
+    {360, 0, 10000},
+}};
+
+// value / 10000, the half rounded away from zero.
+int TenThousandths(int value) { return (value + (value < 0 ? -5000 : 5000)) / 10000; }
+
+// What a ship moves in one turn: warp x warp along the heading (+y is north, heading 0, and +x
+// east, heading 90), rounded to whole positions.
+Point Step(int warp, int heading) {
+  for (const Direction& direction : kDirections) {
+    if (direction.heading == heading) {
+      const int distance = warp * warp;
+      return {TenThousandths(distance * direction.sine),
+              TenThousandths(distance * direction.cosine)};
+    }
+  }
+  throw Failure("no direction for heading " + std::to_string(heading));
+}
+
+// A course flown before turn 25 other than the ship's turn-25 one: in turns `first` to `last`
+// (both included) the target record showed `warp` and `heading`, and the ship flew it to the
+// next turn.
+struct EarlierCourse {
+  int shipId;
+  int first;
+  int last;
+  int warp;
+  int heading;
+};
+constexpr std::array<EarlierCourse, 3> kEarlierCourses = {{
+    {7, 21, 22, 6, 45},
+    {12, 21, 23, 8, 0},
+    {88, 21, 22, 8, 180},
+}};
+
+// The direction flown by a ship whose records show no heading.
+struct HiddenHeading {
+  int shipId;
+  int heading;
+};
+constexpr std::array<HiddenHeading, 2> kHiddenHeadings = {{{44, 90}, {57, 0}}};
+
+// Turns in which the scanners did not see a ship: it is in neither turn file.
+struct Unseen {
+  int shipId;
+  int first;
+  int last;
+};
+constexpr std::array<Unseen, 2> kUnseen = {{{401, 23, 24}, {63, 21, 22}}};
+
+// A ship that the scanners lost after turn 23: as it stood in turn 23.
+Ship LostShip(const PlanetMap& planets) {
+  const Point near = planets[250];
+  return {290, 4, 5, {near.x + 12, near.y + 30}, 24, 135, "Lost Tinker", 140, true};
+}
+constexpr int kLostShipLastTurn = 23;
+
+std::filesystem::path TurnDirectory(const std::filesystem::path& dir, int turn) {
+  return dir / ("turn" + std::to_string(turn));
+}
+
+// The ships of turn `turn` from those of the turn after it (in the same order): each stood where
+// it was before it flew the course it showed in `turn`.
+std::vector<Ship> TurnBefore(const std::vector<Ship>& next, int turn) {
+  std::vector<Ship> ships = next;
+  for (Ship& ship : ships) {
+    for (const EarlierCourse& course : kEarlierCourses) {
+      if (course.shipId == ship.id && turn >= course.first && turn <= course.last) {
+        ship.warp = course.warp;
+        ship.heading = course.heading;
+      }
+    }
+    int flown = ship.heading;
+    for (const HiddenHeading& hidden : kHiddenHeadings) {
+      if (hidden.shipId == ship.id) flown = hidden.heading;
+    }
+    if (ship.warp == 0) continue;  // parked: it stood where it stands
+    if (flown < 0) throw Failure("ship " + std::to_string(ship.id) + " flies no known heading");
+    const Point step = Step(ship.warp, flown);
+    ship.at = {ship.at.x - step.x, ship.at.y - step.y};
+  }
+  return ships;
+}
+
+bool SeenIn(const Ship& ship, int turn) {
+  return std::none_of(kUnseen.begin(), kUnseen.end(), [&](const Unseen& unseen) {
+    return unseen.shipId == ship.id && turn >= unseen.first && turn <= unseen.last;
+  });
+}
+
+// Turns 24 down to 21, each from the one after it; the ships of turn 25 are `listed`.
+void WriteEarlierTurns(const std::filesystem::path& dir, const std::vector<Ship>& listed,
+                       const PlanetMap& planets) {
+  std::vector<Ship> ships = listed;
+  for (int turn = kListedTurn - 1; turn >= kFirstTurn; --turn) {
+    ships = TurnBefore(ships, turn);
+    if (turn == kLostShipLastTurn) ships.push_back(LostShip(planets));
+    std::vector<Ship> seen;
+    std::copy_if(ships.begin(), ships.end(), std::back_inserter(seen),
+                 [&](const Ship& ship) { return SeenIn(ship, turn); });
+    const std::filesystem::path turnDir = TurnDirectory(dir, turn);
+    std::error_code error;
+    std::filesystem::create_directories(turnDir, error);
+    if (error) throw Failure("cannot create " + turnDir.string() + ": " + error.message());
+    WriteTurnFiles(turnDir, seen);
+  }
+}
+
 // ---- Arguments ----
 
 struct Arguments {
@@ -498,6 +645,7 @@ int main(int argc, char** argv) {
     }
     WriteStaticFiles(arguments.dir, planets);
     WriteTurnFiles(arguments.dir, ships);
+    if (!arguments.ships) WriteEarlierTurns(arguments.dir, ships, planets);
     return 0;
   } catch (const UsageFailure& failure) {
     std::cerr << "farwatcher-demo-game: " << failure.what() << '\n' << kUsage << '\n';
