@@ -11,7 +11,7 @@ source .ci/lib.sh
 ensure_packages cmake make clang libclang-rt-14-dev
 
 seconds="${FARWATCHER_FUZZ_SECONDS:-30}"
-targets=(game_files numeric_value console_line text_line whole_run dialogue)
+targets=(game_files numeric_value console_line text_line whole_run dialogue sight_file)
 
 cmake --preset fuzz
 cmake --build --preset fuzz
