@@ -111,6 +111,61 @@ TEST(CommandLineTest, RequestsAndMistakes) {
   }
 }
 
+// --track takes its ids from the next word unless that is an option, and stands alone.
+TEST(CommandLineTest, TrackOption) {
+  struct Case {
+    Words words;
+    Action action;
+    std::vector<std::int16_t> ids;
+    std::string reason;
+  };
+  const std::string needs = "--track needs ship ids from 1 to 500 separated by commas, not ";
+  const Case cases[] = {
+      {{"--track"}, Action::kTrack, {}, ""},
+      {{"--TRACK", "44,103"}, Action::kTrack, {44, 103}, ""},
+      {{"--track=500, 1 ,1"}, Action::kTrack, {500, 1, 1}, ""},
+      {{" --track ", "007"}, Action::kTrack, {7}, ""},
+      {{"--track", "--help"}, Action::kHelp, {}, ""},
+      {{"--track", "0"}, Action::kUsageError, {}, needs + "'0'"},
+      {{"--track", "501"}, Action::kUsageError, {}, needs + "'501'"},
+      {{"--track", "44,"}, Action::kUsageError, {}, needs + "'44,'"},
+      {{"--track", "44,,103"}, Action::kUsageError, {}, needs + "'44,,103'"},
+      {{"--track=44;103"}, Action::kUsageError, {}, needs + "'44;103'"},
+      {{"--track="}, Action::kUsageError, {}, needs + "''"},
+      {{"--track", "99999999999999999999"},
+       Action::kUsageError,
+       {},
+       needs + "'99999999999999999999'"},
+      {{"--track", "games"}, Action::kUsageError, {}, needs + "'games'"},
+      {{"--track", "-5"}, Action::kUsageError, {}, "unknown option '-5'"},
+      {{"--track", "--track"}, Action::kUsageError, {}, "--track given more than once"},
+      {{"--track", "--turn", "5"},
+       Action::kUsageError,
+       {},
+       "--track cannot be used with --turn: it shows every turn"},
+      {{"--player=7", "--track"}, Action::kUsageError, {}, "--track cannot be used with --player"},
+      {{"--track", "--", "games"},
+       Action::kUsageError,
+       {},
+       "--track takes no DIRECTORY: it reads the sight files of the current directory, not "
+       "'games'"},
+      {{"RESET", "--track", "5"},
+       Action::kUsageError,
+       {},
+       "--track takes no DIRECTORY: it reads the sight files of the current directory, not "
+       "'RESET'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const CommandLine line = ParseCommandLine(c.words);
+    EXPECT_EQ(line.action, c.action) << line.reason;
+    EXPECT_EQ(line.reason, c.reason);
+    if (c.action == Action::kTrack) {
+      EXPECT_EQ(line.trackIds, c.ids);
+    }
+  }
+}
+
 TEST(CommandLineTest, ResetForms) {
   for (const char* text : {"RESET", "reset", "/Reset", "  /RESET  ", " reset"}) {
     SCOPED_TRACE(text);

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "base/ascii.h"
+#include "gamedata/tables.h"
 
 namespace farwatcher::driver {
 
@@ -14,7 +15,7 @@ inline constexpr std::int16_t kLastTurn = 500;
 // At most 79 columns and 24 rows, so that it shows whole on an 80 x 25 screen.
 inline constexpr std::string_view kUsage =
     "Usage: farwatcher [--turn N] [--player P] [--] [DIRECTORY]\n"
-    "       farwatcher RESET | /RESET | --help | -h | /? | --version\n"
+    "       farwatcher --track [IDS] | RESET | /RESET | --help | -h | /? | --version\n"
     "Lists the foreign ships that your scanners saw this turn, with the planets they\n"
     "probably came from and are flying to.\n"
     "\n"
@@ -24,24 +25,25 @@ inline constexpr std::string_view kUsage =
     "  --turn N    list turn N (1 to 500) without asking for it\n"
     "  --player P  use player number P (1 to 9, A or 10, B or 11) without asking;\n"
     "              player.dat is neither read nor written nor deleted\n"
+    "  --track     instead of a listing, each ship's sightings turn by turn from the\n"
+    "              sight<TTT>.db files here (IDS such as 44,103: those ships only)\n"
     "  --          end of the options: the words after it belong to DIRECTORY, so a\n"
     "              directory whose name starts with '-' goes after -- or is ./-name\n"
-    "  -h, --help  show this text (also /?)\n"
-    "  --version   show the version\n"
+    "  -h, --help  show this text (also /?);  --version  show the version\n"
     "\n"
     "Options are taken in any letter case, also as --turn=N and --player=P. The\n"
     "first of --help and --version wins over the rest of the line.\n"
     "Reads hullspec.dat, planet.nm, xyplan.dat, race.nm and player.dat from the\n"
     "current directory and writes sight<TTT>.txt and sight<TTT>.db there.\n"
-    "Exit status: 0 after a listing, a reset, --help or --version; 1 after an error\n"
-    "report; 2 after a usage error (reported on standard error).\n"
+    "Exit status: 0 after a listing, tracks, a reset, --help or --version; 1 after\n"
+    "an error report or when --track finds no sight file; 2 after a usage error.\n"
     "Report faults to the Farwatcher developers.\n";
 
 inline constexpr std::string_view kVersionNotice =
     "Copyright (c) 2026 The Farwatcher developers\n"
     "Free software under the MIT licence.\n";
 
-enum class Option { kHelp, kVersion, kTurn, kPlayer, kEndOfOptions };
+enum class Option { kHelp, kVersion, kTurn, kPlayer, kTrack, kEndOfOptions };
 
 struct OptionName {
   std::string_view name;  // as the messages spell it
@@ -49,9 +51,9 @@ struct OptionName {
 };
 
 inline constexpr OptionName kOptionNames[] = {
-    {"--help", Option::kHelp},       {"-h", Option::kHelp},     {"/?", Option::kHelp},
-    {"--version", Option::kVersion}, {"--turn", Option::kTurn}, {"--player", Option::kPlayer},
-    {"--", Option::kEndOfOptions},
+    {"--help", Option::kHelp},       {"-h", Option::kHelp},         {"/?", Option::kHelp},
+    {"--version", Option::kVersion}, {"--turn", Option::kTurn},     {"--player", Option::kPlayer},
+    {"--track", Option::kTrack},     {"--", Option::kEndOfOptions},
 };
 
 std::string_view WithoutSpacesAround(std::string_view word) {
@@ -99,6 +101,27 @@ std::optional<std::int16_t> TurnValue(std::string_view value) {
   return static_cast<std::int16_t>(turn);
 }
 
+// Ship ids 1 to 500 separated by commas ("44,103"), spaces around each allowed; none when
+// any part is not one.
+std::optional<std::vector<std::int16_t>> ShipIds(std::string_view value) {
+  std::vector<std::int16_t> ids;
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    const std::string_view part = WithoutSpacesAround(value.substr(0, comma));
+    if (part.empty()) return std::nullopt;
+    int id = 0;
+    for (const char c : part) {
+      if (c < '0' || c > '9') return std::nullopt;
+      id = id * 10 + (c - '0');
+      if (id > gamedata::kLastShip) return std::nullopt;  // before any overflow
+    }
+    if (id < 1) return std::nullopt;
+    ids.push_back(static_cast<std::int16_t>(id));
+    if (comma == std::string_view::npos) return ids;
+    value.remove_prefix(comma + 1);
+  }
+}
+
 // The answers of the player number dialogue (1 to 9, A, B) and the numbers that A and B stand
 // for; the result is the text that player.dat would hold.
 std::string PlayerValue(std::string_view value) {
@@ -130,6 +153,8 @@ class Parser {
       result_.action = *request_;
     } else if (!result_.reason.empty()) {
       result_.action = CommandLine::Action::kUsageError;
+    } else if (track_) {
+      CheckTrackAlone();
     } else if (!result_.playerNumberText.empty() && AsksForReset(result_.argumentText)) {
       // A run with --player neither reads nor stores a number: a reset would have nothing to
       // forget, and would delete the number that later runs without --player rely on.
@@ -175,6 +200,9 @@ class Parser {
       case Option::kPlayer:
         TakePlayer(attached);
         return false;
+      case Option::kTrack:
+        TakeTrack(attached);
+        return false;
       case Option::kEndOfOptions:
         return true;
     }
@@ -210,6 +238,40 @@ class Parser {
     result_.playerNumberText = std::move(number);
   }
 
+  // The ids are optional: the next word is taken for them only when it is no option, and
+  // with --track no word is argument text.
+  void TakeTrack(std::optional<std::string_view> attached) {
+    static constexpr std::string_view kNeeds =
+        "--track needs ship ids from 1 to 500 separated by commas";
+    if (!attached && next_ < words_.size() && !IsOptionWord(words_[next_])) {
+      attached = words_[next_++];
+    }
+    if (track_) return Mistake("--track given more than once");
+    track_ = true;
+    if (!attached) return;
+    const std::optional<std::vector<std::int16_t>> ids = ShipIds(*attached);
+    if (!ids) return Mistake(std::string(kNeeds) + ", not " + Quoted(*attached));
+    result_.trackIds = *ids;
+  }
+
+  // The tracks come from the sight files of the current directory, of every turn: a turn, a
+  // player number or a directory would have nothing to say to them.
+  void CheckTrackAlone() {
+    result_.action = CommandLine::Action::kUsageError;
+    if (result_.turnNumber) {
+      result_.reason = "--track cannot be used with --turn: it shows every turn";
+    } else if (!result_.playerNumberText.empty()) {
+      result_.reason = "--track cannot be used with --player";
+    } else if (!result_.argumentText.empty()) {
+      result_.reason =
+          "--track takes no DIRECTORY: it reads the sight files of the current "
+          "directory, not " +
+          Quoted(result_.argumentText);
+    } else {
+      result_.action = CommandLine::Action::kTrack;
+    }
+  }
+
   // Only the first mistake is reported; the words after it are still read, for --help.
   void Mistake(std::string reason) {
     if (result_.reason.empty()) result_.reason = std::move(reason);
@@ -219,6 +281,7 @@ class Parser {
   std::size_t next_ = 0;
   CommandLine result_;
   std::optional<CommandLine::Action> request_;  // the first --help or --version
+  bool track_ = false;
 };
 
 }  // namespace

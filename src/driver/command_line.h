@@ -13,6 +13,10 @@
 // case (as the rest of the command line is):
 //   --help, -h, /?         the usage text        --version        the version
 //   --turn N, --turn=N     the turn, 1 to 500    --player P, --player=P   1-9, A/B, 10/11
+//   --track, --track IDS, --track=IDS    the ships' tracks from the sight files, instead of a
+//                          listing: every ship, or those of IDS (ship ids 1 to 500 separated by
+//                          commas, as one word); the word after --track is its IDS unless it is
+//                          an option. It takes no turn, player number or argument text.
 //   --                     every later word is argument text, whatever it looks like
 // Any other word that starts with '-', a lone '-' aside, is a mistake: a mistyped option must
 // not be taken for a directory and found missing only after the dialogue. A directory whose
@@ -20,7 +24,7 @@
 namespace farwatcher::driver {
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTrack, kHelp, kVersion, kUsageError };
 
   Action action = Action::kRun;
   // The words that are not options, joined with single spaces, exactly as given: with no
@@ -29,6 +33,8 @@ struct CommandLine {
   std::optional<std::int16_t> turnNumber;
   // As player.dat would hold it: "1" to "11" (A and B become 10 and 11). Empty: not given.
   std::string playerNumberText;
+  // Action::kTrack: the ship ids asked for, in the order given; empty for every ship.
+  std::vector<std::int16_t> trackIds;
   // Action::kUsageError: why, in one line ("unknown option '--hepl'").
   std::string reason;
 };

@@ -12,6 +12,7 @@
 #include "driver/player_number.h"
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
+#include "driver/tracks.h"
 #include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
@@ -48,8 +49,7 @@ std::int16_t PlayerNumberValue(const std::string& numberText) {
 // empty line after the entry.
 void TakeTurnNumber(Session& session) {
   RunState& state = session.state;
-  state.turnNumber =
-      session.turnOption ? *session.turnOption : AskTurnNumber(session.console);
+  state.turnNumber = session.turnOption ? *session.turnOption : AskTurnNumber(session.console);
   state.turnText = text::RightJustifyNumber(state.turnNumber, 3, "0");
   session.console.WriteLine("");
 }
@@ -191,6 +191,8 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
         console.WriteItem(VersionText());
         console.Flush();
         return 0;
+      case CommandLine::Action::kTrack:
+        return ShowTracks(console, files, commandLine.trackIds);
       case CommandLine::Action::kRun:
         break;
     }

@@ -1,0 +1,49 @@
+#include "driver/tracks.h"
+
+#include <string>
+
+#include "driver/code_locations.h"
+#include "history/history.h"
+#include "history/track_table.h"
+#include "io/console.h"
+
+namespace farwatcher::driver {
+
+namespace {
+
+void WriteNote(io::Console& console, const std::string& text) {
+  console.WriteErrorLine("farwatcher: " + text);
+}
+
+void WriteTable(io::Console& console, const history::History& history,
+                std::span<const std::int16_t> ids) {
+  if (!ids.empty()) history::WriteTrackTable(console, history, ids);
+  console.Flush();
+}
+
+}  // namespace
+
+int ShowTracks(io::Console& console, io::Files& files, std::span<const std::int16_t> ids) {
+  const history::History history =
+      RunStep(location::kHistoryRead, history::ReadHistory, files, history::TurnRange{});
+  for (const std::string& line : history::HistoryNotes(history)) WriteNote(console, line);
+  if (history.turnsRead.empty()) {
+    if (history.unreadFiles.empty()) {
+      WriteNote(console,
+                "no sight file (sight001.db to sight500.db) in the current directory: each run "
+                "of the listing writes one");
+    }
+    return 1;
+  }
+
+  const history::TrackSelection selection = history::SelectTracks(history, ids);
+  for (const std::int16_t id : selection.unseen) {
+    WriteNote(console, "ship " + std::to_string(id) + " is in no sight file");
+  }
+  if (ids.empty() && selection.shown.empty()) WriteNote(console, "the sight files list no ship");
+  RunStep(location::kTrackTable, WriteTable, console, history,
+          std::span<const std::int16_t>(selection.shown));
+  return 0;
+}
+
+}  // namespace farwatcher::driver

@@ -1,0 +1,227 @@
+"""--track through the whole program: the tracks of the demo game's five turns against a golden
+file, a ship that the scanners missed for two turns, ids that no file lists, no sight file at
+all, sight files with rows that do not read, and the usage errors of the option.
+
+The demo game's turns 21 to 24 are listed first (with --player and --turn, from the
+subdirectories turn21 ... turn24 that the generator writes), then turn 25 as a first run at
+the prompts; each run leaves its sight<TTT>.db in the game's directory, which --track reads.
+
+How a few lines of tests/golden/track/demo.out follow from the game (tools/demo/demo_game.cpp):
+- Ship 401 (warp 9, heading 300) is seen in turns 21, 22 and 25: a step of 81 along 300 degrees
+  is (-70, +41), so it moves from 1819,1836 to 1749,1877 (81.1) and, in three turns, to
+  1539,2000 (243.4, "3").
+- Ship 12 flies north (heading 0) at warp 8 until turn 23 and east from turn 24: 64 a turn,
+  1398,1646 up to 1398,1838, then 1462,1838.
+- Ship 290 is seen in turns 21 to 23 only; ship 63 from turn 23 on.
+- Ship 44 shows no heading (???) but moves 36 a turn along x; 3 and 170 are parked (0.0).
+"""
+
+import os
+import unittest
+
+import harness
+import tmux_session
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "track")
+HINT = b"Try 'farwatcher --help' for more information.\n"
+NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
+                 b"directory: each run of the listing writes one\n")
+
+
+def golden(name):
+    with open(os.path.join(GOLDEN, name), "rb") as f:
+        return f.read()
+
+
+def block(table, ship_id):
+    """The lines of one ship in a track table, from its ship line to the empty line after it."""
+    start = table.index(b"\n#%03d " % ship_id) + 1
+    return table[start:table.index(b"\n\n", start) + 2]
+
+
+class TrackCase(harness.FarwatcherCase):
+    def snapshot(self):
+        """Every file under the scratch directory, by its path there, with its bytes."""
+        files = {}
+        for root, _, names in os.walk(self.directory):
+            for name in names:
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, self.directory)] = f.read()
+        return files
+
+    def demo_turns(self):
+        """The demo game with its five turns listed."""
+        self.demo_game()
+        for turn in (21, 22, 23, 24):
+            result = self.run_program(None, ["--player", "7", "--turn", str(turn),
+                                             "turn%d" % turn])
+            self.assertEqual(result.status, 0, result.stdout[-300:])
+        result = self.run_program(b"7\n25\n")
+        self.assertEqual(result.status, 0, result.stdout[-300:])
+
+    def track(self, *args):
+        """--track with `args`: its result, after checking that it changed no file."""
+        before = self.snapshot()
+        result = self.run_with_stderr(None, ["--track", *args])
+        self.assertEqual(self.snapshot(), before, "--track writes and deletes nothing")
+        return result
+
+
+class DemoTracks(TrackCase):
+    def setUp(self):
+        super().setUp()
+        self.demo_turns()
+
+    def test_golden_tracks(self):
+        result = self.track()
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.stdout, golden("demo.out"),
+                         "differs from tests/golden/track/demo.out")
+        self.assertEqual([line for line in result.stdout.split(b"\n") if len(line) > 80], [])
+
+    def test_ship_seen_in_turns_21_22_and_25_only(self):
+        result = self.track("401")
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(block(result.stdout, 401),
+                         b"#401 Quillan     SILVERRUSH INTERCEPTOR            Quillan Drifter\n"
+                         b"    21    1819,1836        9     300     530kt\n"
+                         b"    22    1749,1877        9     300     530kt"
+                         b"                     81.1      1\n"
+                         b"    25    1539,2000        9     300     530kt"
+                         b"                    243.4      3\n\n")
+
+    def test_asked_ships_in_ascending_order(self):
+        whole = golden("demo.out")
+        titles = whole[:whole.index(b"\n#") + 1]
+        for args in (["290,12"], ["--track=12,290,12"], ["12,290"]):
+            with self.subTest(args=args):
+                if args[0].startswith("--track="):
+                    before = self.snapshot()
+                    result = self.run_with_stderr(None, args)
+                    self.assertEqual(self.snapshot(), before)
+                else:
+                    result = self.track(*args)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.status, 0)
+                self.assertEqual(result.stdout, titles + block(whole, 12) + block(whole, 290))
+
+    def test_ids_never_seen(self):
+        # 5 is the player's own ship and 150 has no mass: neither is ever listed; 499 is not in
+        # the game at all.
+        result = self.track("499,150,401,5")
+        self.assertEqual(result.stderr, b"farwatcher: ship 5 is in no sight file\n"
+                                        b"farwatcher: ship 150 is in no sight file\n"
+                                        b"farwatcher: ship 499 is in no sight file\n")
+        self.assertEqual(result.status, 0)
+        whole = golden("demo.out")
+        self.assertEqual(result.stdout, whole[:whole.index(b"\n#") + 1] + block(whole, 401))
+
+    def test_only_ids_never_seen(self):
+        result = self.track("150")
+        self.assertEqual(result.stderr, b"farwatcher: ship 150 is in no sight file\n")
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.status, 0)
+
+
+class TrackWithoutTheDemo(TrackCase):
+    def test_no_sight_file(self):
+        cases = [
+            ("an empty directory", {}),
+            ("only other files", {"sight025.txt": b"", "sight25.db": b"", "sight0250.db": b"",
+                                  "sight025.db.bak": b""}),
+        ]
+        for what, files in cases:
+            with self.subTest(what):
+                self.new_directory()
+                for name, data in files.items():
+                    self.write(name, data)
+                result = self.track()
+                self.assertEqual(result.stderr, NO_SIGHT_FILE)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.status, 1)
+
+    def test_rows_that_do_not_read_are_reported_once_per_file(self):
+        good = b"22,7,Vessiri,1000,1000,9,45,180,PALE HERON TRANSPORT,0,0,Pale Kestrel\r\n"
+        self.write("sight022.db", b"22,7,Vessiri,x,1,9,45,180,H,0,0,N\r\n" + good +
+                   b"only,three,fields\r\n")
+        # Another letter case, LF line ends, a quoted name with a line end, and bytes that a
+        # terminal would show as glyphs: written unchanged when redirected.
+        self.write("SIGHT024.DB", b'24,7,Vessiri,1057,1057,9,45,180,PALE HERON TRANSPORT,0,0,'
+                                  b'"Pale\r\n""K"" \x01\x82"\n')
+        self.write("sight023.db", good.replace(b"22,", b"23,", 1) + b"23,7,bad,row\r\n")
+        result = self.track()
+        self.assertEqual(result.stderr,
+                         b"farwatcher: sight022.db: 2 rows skipped, the first on line 1: x is "
+                         b"not a number from -32768 to 32767\n"
+                         b"farwatcher: sight023.db: 1 row skipped, the first on line 2: 4 "
+                         b"fields, not 12\n")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.stdout,
+                         b"  turn       x,y        warp heading    mass     from --> to"
+                         b"      moved  turns\n\n"
+                         b'#007 Vessiri     PALE HERON TRANSPORT              Pale\n\n"K" \x01\x82\n'
+                         b"    22    1000,1000        9      45     180kt\n"
+                         b"    23    1000,1000        9      45     180kt"
+                         b"                      0.0      1\n"
+                         b"    24    1057,1057        9      45     180kt"
+                         b"                     80.6      1\n\n")
+
+    @harness.posix_only("a directory in place of a file is refused with another number there")
+    def test_unreadable_file_is_reported_and_the_others_read(self):
+        self.write("sight021.db", b"21,3,A,1,1,0,???,5,H,0,0,N\r\n")
+        os.mkdir(self.path("sight022.db"))
+        result = self.track()
+        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: Path/File access "
+                                        b"error (error 75)\n")
+        self.assertEqual(result.status, 0)
+        self.assertIn(b"#003 A", result.stdout)
+
+        os.remove(self.path("sight021.db"))
+        result = self.track()
+        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: Path/File access "
+                                        b"error (error 75)\n")
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.status, 1)
+
+    def test_usage_errors(self):
+        self.write("sight025.db", b"25,3,A,1,1,0,???,5,H,0,0,N\r\n")
+        cases = [
+            (["--track", "44,x"],
+             b"--track needs ship ids from 1 to 500 separated by commas, not '44,x'"),
+            (["--track=501"],
+             b"--track needs ship ids from 1 to 500 separated by commas, not '501'"),
+            (["--track", "--turn", "25"], b"--track cannot be used with --turn: it shows every turn"),
+            (["--track", "--", "games"],
+             b"--track takes no DIRECTORY: it reads the sight files of the current directory, "
+             b"not 'games'"),
+        ]
+        for args, reason in cases:
+            with self.subTest(args=args):
+                before = self.snapshot()
+                result = self.run_with_stderr(None, args)
+                self.assertEqual(result.stderr, b"farwatcher: " + reason + b"\n" + HINT)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.status, 2)
+                self.assertEqual(self.snapshot(), before)
+
+
+@harness.requires_tool("tmux", "the terminal test needs it (apt-get install tmux)")
+@unittest.skipIf(harness.RUNNER, "the binary runs through another host's runner")
+class TrackOnATerminal(TrackCase):
+    def test_names_show_as_code_page_437_glyphs(self):
+        # Bytes 1, 27 and 130 are a smiley, a left arrow and e acute: no byte reaches the
+        # terminal as a control, and the columns stay as they are.
+        self.write("sight025.db", b"25,3,A\x1b[31m,1,1,0,???,5,H,0,0,N\x01\x82\r\n")
+        session = tmux_session.TmuxSession([harness.BINARY, "--track"], self.directory)
+        self.addCleanup(session.close)
+        self.assertEqual(session.wait_for_exit(), 0)
+        rows = [row.rstrip(" ") for row in session.rows()]
+        self.assertIn("#003 A\u2190[31m      H" + " " * 33 + "N\u263a\u00e9", rows)
+        self.assertIn("    25       1,1           0     ???       5kt", rows)
+
+
+if __name__ == "__main__":
+    harness.main()
