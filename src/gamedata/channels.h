@@ -19,6 +19,11 @@ inline constexpr int kReport = 2;
 // The database file.
 inline constexpr int kDatabase = 3;
 
+// Each earlier turn's sight<TTT>.db, opened, read whole and closed again by
+// history::ReadHistory, one file after the other; no other file uses it, so the history can be
+// read while the files of the listing are open.
+inline constexpr int kHistory = 4;
+
 // planet.nm, opened and closed by LoadPlanets.
 inline constexpr int kPlanetNames = 5;
 // race.nm, opened and closed by LoadRaces, which runs after LoadPlanets has closed planet.nm.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gamedata/channels.h"
+
 namespace farwatcher::io {
 class Files;
 }
@@ -38,9 +40,8 @@ namespace farwatcher::history {
 inline constexpr std::int16_t kFirstTurn = 1;
 inline constexpr std::int16_t kLastTurn = 500;
 
-// The channel on which ReadHistory opens each file, and closes it again before the next; it
-// must be free. No other file of a run uses it.
-inline constexpr int kHistoryChannel = 4;
+// The channel on which ReadHistory opens each file, and closes it again before the next.
+inline constexpr int kHistoryChannel = gamedata::channel::kHistory;
 
 // A sight file larger than this is reported and not read: 500 rows of the widest fields take
 // about 100 KB.
