@@ -353,6 +353,31 @@ TEST_F(ReadHistoryTest, ReadsOnlyTheTurnsAsked) {
   EXPECT_EQ(Read().ships.at(8).size(), 6u);
 }
 
+TEST_F(ReadHistoryTest, TurnsBeforeATurn) {
+  for (int turn : {1, 14, 15, 23, 24, 25}) {
+    Write(SightFileName(static_cast<std::int16_t>(turn)), RowOf(turn, 8, turn));
+  }
+  struct Case {
+    std::int16_t turn;
+    int count;
+    std::vector<std::int16_t> read;
+  };
+  const Case cases[] = {
+      {25, 10, {15, 23, 24}},  // 25 itself is not among them
+      {25, 2, {23, 24}},
+      {24, 1, {23}},
+      {5, 10, {1}},  // the range starts below turn 1
+      {1, 10, {}},
+      {25, 0, {}},
+      {25, -3, {}},
+      {500, 32767, {1, 14, 15, 23, 24, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "turn " << c.turn << ", count " << c.count);
+    EXPECT_EQ(Read(TurnsBefore(c.turn, c.count)).turnsRead, c.read);
+  }
+}
+
 TEST_F(ReadHistoryTest, ReportsSkippedRowsAndUnreadFilesAndReadsTheRest) {
   Write("sight021.db", RowOf(21, 5, 1));
   Write("sight022.db", RowOf(22, 5, 2) + "junk\r\n" + RowOf(22, 6, 2) + "\r\n");

@@ -213,6 +213,14 @@ std::string SightFileName(std::int16_t turn) {
   return "sight" + text::RightJustifyNumber(turn, 3, "0") + ".db";
 }
 
+TurnRange TurnsBefore(std::int16_t turn, int count) {
+  // Worked out in int and clamped, so that no count or turn overflows the 16-bit bounds.
+  const int last = std::clamp(turn - 1, kFirstTurn - 1, static_cast<int>(kLastTurn));
+  const int first = std::max(last - std::max(count, 0) + 1, kFirstTurn - 1);
+  if (first > last) return {kLastTurn, kFirstTurn};  // no turn
+  return {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
+}
+
 SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_view fileName) {
   SightFile file;
   file.skipped.fileName = std::string(fileName);

@@ -85,6 +85,11 @@ struct TurnRange {
   std::int16_t last = kLastTurn;
 };
 
+// The `count` turns before `turn`, the last of them turn - 1: TurnsBefore(25, 10) is 15 to 24.
+// Near the first turn the range starts below 1, and ReadHistory passes over those turns; a
+// count of 0 or less gives a range that holds no turn.
+TurnRange TurnsBefore(std::int16_t turn, int count);
+
 struct History {
   // Per ship id, its sightings in ascending turn order, one per turn at most.
   std::map<std::int16_t, std::vector<Sighting>> ships;
