@@ -349,6 +349,16 @@ class NamesOnTheScreen(TerminalCase):
         names_shown = [row[53:] for row in expected if row.startswith("  #")]
         self.assertEqual(names_shown, [as_terminal_shows(name).rstrip(" ") for name in names])
 
+    def test_track_table_shows_names_as_glyphs(self):
+        # --track writes its table through the same console: bytes 27, 1 and 130 show as a
+        # left arrow, a smiley and e acute, and the columns after the race stay where they are.
+        self.write("sight025.db", b"25,3,A\x1b[31m,1,1,0,???,5,H,0,0,N\x01\x82\r\n")
+        session = self.start("--track")
+        self.assert_ends(session, 0)
+        rows = session.rows(history=True)
+        self.assertIn("#003 A\u2190[31m      H" + " " * 33 + "N\u263a\u00e9", rows)
+        self.assertIn("    25       1,1           0     ???       5kt", rows)
+
     def test_control_and_high_bytes_are_code_page_437_glyphs(self):
         self.write_game()
         session = self.start()

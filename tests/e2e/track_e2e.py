@@ -1,6 +1,7 @@
 """--track through the whole program: the tracks of the demo game's five turns against a golden
 file, a ship that the scanners missed for two turns, ids that no file lists, no sight file at
-all, sight files with rows that do not read, and the usage errors of the option.
+all, sight files with rows that do not read, and the usage errors of the option. (The table
+on a terminal is a case of terminal_e2e.py, which runs on wine's console as well.)
 
 The demo game's turns 21 to 24 are listed first (with --player and --turn, from the
 subdirectories turn21 ... turn24 that the generator writes), then turn 25 as a first run at
@@ -17,10 +18,8 @@ How a few lines of tests/golden/track/demo.out follow from the game (tools/demo/
 """
 
 import os
-import unittest
 
 import harness
-import tmux_session
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "track")
 HINT = b"Try 'farwatcher --help' for more information.\n"
@@ -169,7 +168,6 @@ class TrackWithoutTheDemo(TrackCase):
                          b"    24    1057,1057        9      45     180kt"
                          b"                     80.6      1\n\n")
 
-    @harness.posix_only("a directory in place of a file is refused with another number there")
     def test_unreadable_file_is_reported_and_the_others_read(self):
         self.write("sight021.db", b"21,3,A,1,1,0,???,5,H,0,0,N\r\n")
         os.mkdir(self.path("sight022.db"))
@@ -206,21 +204,6 @@ class TrackWithoutTheDemo(TrackCase):
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.status, 2)
                 self.assertEqual(self.snapshot(), before)
-
-
-@harness.requires_tool("tmux", "the terminal test needs it (apt-get install tmux)")
-@unittest.skipIf(harness.RUNNER, "the binary runs through another host's runner")
-class TrackOnATerminal(TrackCase):
-    def test_names_show_as_code_page_437_glyphs(self):
-        # Bytes 1, 27 and 130 are a smiley, a left arrow and e acute: no byte reaches the
-        # terminal as a control, and the columns stay as they are.
-        self.write("sight025.db", b"25,3,A\x1b[31m,1,1,0,???,5,H,0,0,N\x01\x82\r\n")
-        session = tmux_session.TmuxSession([harness.BINARY, "--track"], self.directory)
-        self.addCleanup(session.close)
-        self.assertEqual(session.wait_for_exit(), 0)
-        rows = [row.rstrip(" ") for row in session.rows()]
-        self.assertIn("#003 A\u2190[31m      H" + " " * 33 + "N\u263a\u00e9", rows)
-        self.assertIn("    25       1,1           0     ???       5kt", rows)
 
 
 if __name__ == "__main__":
