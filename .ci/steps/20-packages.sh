@@ -3,7 +3,8 @@
 # debug information, as the default preset makes, without the tests), runs lintian on the .deb
 # (any error or warning fails), checks what both hold, installs the .deb, and runs the installed
 # program and the one unpacked from the .tar.gz on the demo game against its golden files. The
-# man page is checked for mistakes with groff and read with man from where it was installed.
+# man page is checked for mistakes with groff and read with man from where it was installed, with
+# each of its sections.
 #
 # As root, on a machine where farwatcher is not installed yet, the .deb is installed with
 # dpkg -i and removed again afterwards; otherwise it is unpacked into a temporary root.
@@ -71,7 +72,11 @@ check_man_page() {
   zcat "$1" | cmp doc/farwatcher.1 - || fail "$1 is not doc/farwatcher.1"
   local page
   page=$(LC_ALL=C MANWIDTH=80 man -P cat -l "$1" 2>&1) || fail "man -l $1 failed: $page"
-  has "$page" '^NAME$' "man -l $1 shows no NAME section"
+  local section
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES DIAGNOSTICS 'EXIT STATUS' EXAMPLES \
+    'REPORTING BUGS' 'SEE ALSO'; do
+    has "$page" "^$section\$" "man -l $1 shows no $section section"
+  done
   has "$page" '^ +farwatcher +- ' "man -l $1 does not show the program's name line"
 }
 
