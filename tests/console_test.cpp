@@ -530,7 +530,8 @@ TEST(CommandLineTextTest, UpperCasesAfterLeadingSpaces) {
 TEST(CommandLineTextTest, LongestText) {
   EXPECT_EQ(CommandLineText(Repeat('a', 32767)), Repeat('A', 32767));
   EXPECT_EQ(CommandLineText("  " + Repeat('a', 32767)).size(), 32767u);
-  EXPECT_EQ(RaisedNumber([] { CommandLineText(Repeat('a', 32768)); }), base::error::kIllegalFunctionCall);
+  EXPECT_EQ(RaisedNumber([] { CommandLineText(Repeat('a', 32768)); }),
+            base::error::kIllegalFunctionCall);
 }
 
 // --- The unhandled-error report -------------------------------------------------------------

@@ -67,8 +67,8 @@ std::string ScratchFileSystem::Place(std::string_view name) const {
 }
 
 std::unique_ptr<io::HostFile> ScratchFileSystem::OpenForReading(std::string_view name,
-                                                                io::InputKind kind) {
-  return host_->OpenForReading(Place(name), kind);
+                                                                io::HostOperation operation) {
+  return host_->OpenForReading(Place(name), operation);
 }
 
 std::unique_ptr<io::HostFile> ScratchFileSystem::CreateOrEmpty(

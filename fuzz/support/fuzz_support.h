@@ -43,7 +43,8 @@ std::string ReadScratchFile(std::string_view name);
 class ScratchFileSystem final : public io::HostFileSystem {
  public:
   ScratchFileSystem();
-  std::unique_ptr<io::HostFile> OpenForReading(std::string_view name, io::InputKind kind) override;
+  std::unique_ptr<io::HostFile> OpenForReading(std::string_view name,
+                                               io::HostOperation operation) override;
   std::unique_ptr<io::HostFile> CreateOrEmpty(std::string_view name,
                                               std::span<const io::FileIdentity> openFiles) override;
   void Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) override;

@@ -15,6 +15,7 @@
 
 #include "base/run_error.h"
 #include "io/console_device.h"
+#include "io/transfer_failure.h"
 
 namespace farwatcher::io {
 
@@ -83,8 +84,10 @@ class PosixConsoleDevice final : public ConsoleDevice {
  public:
   PosixConsoleDevice()
       : inputTerminal_(isatty(STDIN_FILENO) == 1), outputTerminal_(isatty(STDOUT_FILENO) == 1) {
-    // A closed pipe on standard output is a failed write (57), not the end of the process.
+    // A closed pipe on standard output is a failed write (57), not the end of the process; a
+    // write past the size limit of the process fails with no room (61) in the same way.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     static const bool exitHandlerRegistered = std::atexit(RestoreAtExit) == 0;
     static_cast<void>(exitHandlerRegistered);
   }
@@ -114,10 +117,11 @@ class PosixConsoleDevice final : public ConsoleDevice {
         continue;
       } else if (written < 0 && WouldBlock(errno)) {
         WaitFor(STDOUT_FILENO, POLLOUT, -1);
-      } else if (written < 0 && (errno == ENOSPC || errno == EDQUOT)) {
-        throw base::RunError(base::error::kDiskFull);
+      } else if (written < 0) {
+        // No room (a full disk, the size limit) is 61; EPIPE, EIO and the rest 57.
+        base::Raise(TransferFailureNumber(static_cast<HostErrorCode>(errno)));
       } else {
-        throw base::RunError(base::error::kDeviceIoError);  // EPIPE, EIO, ...
+        base::Raise(base::error::kDeviceIoError);  // a write that takes nothing
       }
     }
   }

@@ -2,9 +2,9 @@
 // A console window gets raw key input through the console modes and shows every byte as the
 // code page 437 glyph that Console hands over (in UTF-8, written as UTF-16); the code pages of
 // the console are set to 437, so typed keys arrive as code page 437 bytes. Clearing the screen
-// and the erase of a row's last character go through the console API on the screen buffer. Pipes and files
-// are read and written as bytes, unchanged. Every console setting is put back at exit, after a
-// Ctrl-C or Ctrl-Break that ends the process, and when the window is closed.
+// and the erase of a row's last character go through the console API on the screen buffer. Pipes
+// and files are read and written as bytes, unchanged. Every console setting is put back at exit,
+// after a Ctrl-C or Ctrl-Break that ends the process, and when the window is closed.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -22,6 +22,7 @@
 
 #include "base/run_error.h"
 #include "io/console_device.h"
+#include "io/transfer_failure.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -94,9 +95,7 @@ bool IsConsole(HANDLE handle) {
 }
 
 [[noreturn]] void RaiseWriteFailure(DWORD errorCode) {
-  throw base::RunError(errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL
-                           ? base::error::kDiskFull
-                           : base::error::kDeviceIoError);
+  base::Raise(TransferFailureNumber(errorCode));
 }
 
 // The length of `bytes` without an incomplete UTF-8 sequence at its end.

@@ -1,4 +1,3 @@
-#include "base/ascii.h"
 #include "io/files.h"
 
 #include <algorithm>
@@ -9,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "io/host_file_system.h"
+#include "base/ascii.h"
 #include "base/run_error.h"
+#include "io/host_file_system.h"
 
 namespace farwatcher::io {
 
@@ -292,7 +292,7 @@ void Files::OpenTextInput(int channel, std::string_view name) {
   CheckFree(channel);
   CheckFileName(name);
   channels_[channel] =
-      std::make_unique<TextInputChannel>(host_.OpenForReading(name, InputKind::kTextLines));
+      std::make_unique<TextInputChannel>(host_.OpenForReading(name, HostOperation::kTextInput));
 }
 
 std::string Files::ReadTextLine(int channel) {
@@ -319,8 +319,8 @@ void Files::WriteLine(int channel, std::string_view text) {
 void Files::OpenByteFile(int channel, std::string_view name) {
   CheckFree(channel);
   CheckFileName(name);
-  channels_[channel] =
-      std::make_unique<PositionedChannel>(host_.OpenForReading(name, InputKind::kByPosition), 0);
+  channels_[channel] = std::make_unique<PositionedChannel>(
+      host_.OpenForReading(name, HostOperation::kByPosition), 0);
 }
 
 void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t recordLength) {
@@ -329,7 +329,7 @@ void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t reco
   if (recordLength <= 0) base::Raise(base::error::kIllegalFunctionCall);
   CheckFileName(name);
   channels_[channel] = std::make_unique<PositionedChannel>(
-      host_.OpenForReading(name, InputKind::kByPosition), recordLength);
+      host_.OpenForReading(name, HostOperation::kByPosition), recordLength);
 }
 
 std::int32_t Files::ReadBytesAt(int channel, std::int32_t position, std::span<char> into) {

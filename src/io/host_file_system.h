@@ -18,8 +18,9 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A file opened by the host. Every failure raises base::RunError: 61 when a write finds no room on
-// the disk, 57 for any other failed read, write or close.
+// A file opened by the host. Every failure raises base::RunError: 61 when a write finds no room
+// (a full disk, a quota, the size limit of the process), 57 for any other failed read, write or
+// close.
 class HostFile {
  public:
   virtual ~HostFile() = default;  // releases the file if Close was not called, ignoring failures
@@ -39,12 +40,14 @@ class HostFile {
   virtual void Close() = 0;
 };
 
-// How an existing file is read; it decides the number of an open that fails for a reason that
-// no other rule names (53 for text lines, 75 for byte and record files).
-enum class InputKind { kTextLines, kByPosition };
-
-// What the host was doing when a call failed; some numbers depend on it.
-enum class HostOperation { kTextInput, kTextOutput, kByPosition, kRemove };
+// What the program does with a file. It decides the number of a failure that no other rule
+// names (OtherFailureNumber) and, for an open for reading, how the file is read.
+enum class HostOperation {
+  kTextInput,   // read as lines, from the start
+  kByPosition,  // byte and record files, read at positions
+  kTextOutput,
+  kRemove,
+};
 
 // The number of an open or removal that failed for a reason no other rule names: 53 for text
 // input, 67 for text output, 75 for byte and record files and for removal.
@@ -70,8 +73,10 @@ class HostFileSystem {
  public:
   virtual ~HostFileSystem() = default;
 
-  // Opens an existing file for reading; a directory is refused with 75.
-  virtual std::unique_ptr<HostFile> OpenForReading(std::string_view name, InputKind kind) = 0;
+  // Opens an existing file for reading, as `operation` (kTextInput or kByPosition) reads it; a
+  // directory is refused with 75.
+  virtual std::unique_ptr<HostFile> OpenForReading(std::string_view name,
+                                                   HostOperation operation) = 0;
 
   // Creates the file, or empties an existing one, for writing from its start. `openFiles` are
   // the files open on the program's channels: when the name reaches one of them, 55 is raised

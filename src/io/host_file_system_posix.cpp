@@ -9,20 +9,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/ascii.h"
-#include "io/host_file_system.h"
 #include "base/run_error.h"
+#include "io/host_file_system.h"
+#include "io/transfer_failure.h"
 
 namespace farwatcher::io {
 
 namespace {
 
-// Which operation an open or a removal serves; it decides the number of a failure that no
-// other rule names.
 using Operation = HostOperation;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -112,7 +112,8 @@ std::int16_t FailureNumber(int errorCode, const std::string& path, Operation ope
       }
       return base::error::kPathNotFound;
     case ENOTDIR:
-      return operation == Operation::kRemove ? base::error::kFileNotFound : base::error::kPathNotFound;
+      return operation == Operation::kRemove ? base::error::kFileNotFound
+                                             : base::error::kPathNotFound;
     case EISDIR:
       return base::error::kPathFileAccessError;
     case EACCES:
@@ -122,19 +123,15 @@ std::int16_t FailureNumber(int errorCode, const std::string& path, Operation ope
     case EMFILE:
     case ENFILE:
       return base::error::kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      if (operation == Operation::kTextOutput) return base::error::kTooManyFiles;
-      break;
     default:
+      // No room for a new file (ENOSPC, EDQUOT) among them: an output that cannot be made, 67.
       break;
   }
   return OtherFailureNumber(operation);
 }
 
-// A read or write failure: no room is 61, anything else 57.
 [[noreturn]] void RaiseTransferFailure(int errorCode) {
-  base::Raise(errorCode == ENOSPC || errorCode == EDQUOT ? base::error::kDiskFull : base::error::kDeviceIoError);
+  base::Raise(TransferFailureNumber(static_cast<HostErrorCode>(errorCode)));
 }
 
 bool IsReadOnly(const struct stat& status) {
@@ -234,14 +231,17 @@ std::unique_ptr<HostFile> Adopt(int descriptor, const std::string& path, Operati
 
 // POSIX has no drives: a name that starts with one cannot be reached.
 void RefuseDrive(std::string_view name) {
-  if (name.size() >= 2 && base::IsAsciiLetter(name[0]) && name[1] == ':') base::Raise(base::error::kDeviceUnavailable);
+  if (name.size() >= 2 && base::IsAsciiLetter(name[0]) && name[1] == ':')
+    base::Raise(base::error::kDeviceUnavailable);
 }
 
 class PosixFileSystem final : public HostFileSystem {
  public:
-  std::unique_ptr<HostFile> OpenForReading(std::string_view name, InputKind kind) override {
-    const Operation operation =
-        kind == InputKind::kTextLines ? Operation::kTextInput : Operation::kByPosition;
+  // Past the size limit of the process a write fails with EFBIG (61, as a full disk) instead of
+  // the signal ending the process with the outputs cut.
+  PosixFileSystem() { std::signal(SIGXFSZ, SIG_IGN); }
+
+  std::unique_ptr<HostFile> OpenForReading(std::string_view name, Operation operation) override {
     RefuseDrive(name);
     const std::string path = HostPath(name);
     // A directory opens for reading on Linux; Adopt refuses it. Without O_NONBLOCK the open of
@@ -263,7 +263,8 @@ class PosixFileSystem final : public HostFileSystem {
     // a missing file fails here: the open would name a trailing separator as a directory.
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
-      if (S_ISDIR(status.st_mode) || IsReadOnly(status)) base::Raise(base::error::kPathFileAccessError);
+      if (S_ISDIR(status.st_mode) || IsReadOnly(status))
+        base::Raise(base::error::kPathFileAccessError);
       if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     } else if (errno != ENOENT) {
       base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
@@ -277,7 +278,8 @@ class PosixFileSystem final : public HostFileSystem {
     RefuseDrive(name);
     const std::string path = HostPath(name);
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) base::Raise(FailureNumber(errno, path, Operation::kRemove));
+    if (stat(path.c_str(), &status) != 0)
+      base::Raise(FailureNumber(errno, path, Operation::kRemove));
     if (IsReadOnly(status)) base::Raise(base::error::kPathFileAccessError);
     if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     if (S_ISDIR(status.st_mode)) base::Raise(base::error::kPathFileAccessError);

@@ -21,15 +21,14 @@
 #include <utility>
 
 #include "base/ascii.h"
-#include "io/host_file_system.h"
 #include "base/run_error.h"
+#include "io/host_file_system.h"
+#include "io/transfer_failure.h"
 
 namespace farwatcher::io {
 
 namespace {
 
-// Which operation an open or a removal serves; it decides the number of a failure that no
-// other rule names.
 using Operation = HostOperation;
 
 // The program's own files never lock others out: while one channel writes a file another may
@@ -46,7 +45,8 @@ std::int16_t FailureNumber(DWORD errorCode, Operation operation) {
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_DIRECTORY:
-      return operation == Operation::kRemove ? base::error::kFileNotFound : base::error::kPathNotFound;
+      return operation == Operation::kRemove ? base::error::kFileNotFound
+                                             : base::error::kPathNotFound;
     case ERROR_INVALID_DRIVE:
       return base::error::kDeviceUnavailable;
     case ERROR_INVALID_NAME:
@@ -68,21 +68,15 @@ std::int16_t FailureNumber(DWORD errorCode, Operation operation) {
       return base::error::kDiskMediaError;
     case ERROR_TOO_MANY_OPEN_FILES:
       return base::error::kTooManyFiles;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      if (operation == Operation::kTextOutput) return base::error::kTooManyFiles;
-      break;
     default:
+      // No room for a new file (a full disk) among them: an output that cannot be made, 67.
       break;
   }
   return OtherFailureNumber(operation);
 }
 
-// A read or write failure: no room is 61, anything else 57.
 [[noreturn]] void RaiseTransferFailure(DWORD errorCode) {
-  base::Raise(errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL
-            ? base::error::kDiskFull
-            : base::error::kDeviceIoError);
+  base::Raise(TransferFailureNumber(errorCode));
 }
 
 // The attributes of what the name reaches, or nothing with the system's error code.
@@ -215,7 +209,8 @@ void RefuseMissingDrive(std::string_view name) {
   if (name.size() < 2 || !base::IsAsciiLetter(name[0]) || name[1] != ':') return;
   const char root[] = {name[0], ':', '\\', '\0'};
   const UINT type = GetDriveTypeA(root);
-  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) base::Raise(base::error::kDeviceUnavailable);
+  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN)
+    base::Raise(base::error::kDeviceUnavailable);
 }
 
 // The number of a failed open: a directory or a read-only file that the open was refused for
@@ -234,9 +229,7 @@ void RefuseMissingDrive(std::string_view name) {
 
 class WindowsFileSystem final : public HostFileSystem {
  public:
-  std::unique_ptr<HostFile> OpenForReading(std::string_view name, InputKind kind) override {
-    const Operation operation =
-        kind == InputKind::kTextLines ? Operation::kTextInput : Operation::kByPosition;
+  std::unique_ptr<HostFile> OpenForReading(std::string_view name, Operation operation) override {
     RefuseMissingDrive(name);
     const std::string path(name);
     // Without backup semantics a directory does not open: the failure is classified below.

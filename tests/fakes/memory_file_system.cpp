@@ -199,7 +199,7 @@ std::size_t MemoryFileSystem::TakeRoom(std::size_t size) {
 }
 
 std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForReading(std::string_view name,
-                                                               io::InputKind) {
+                                                               io::HostOperation) {
   ++operations_;
   const std::string key = Key(name);
   RaiseInjected(key, Operation::kOpenForReading);

@@ -65,7 +65,8 @@ class MemoryFileSystem final : public io::HostFileSystem {
   // The calls of OpenForReading, CreateOrEmpty and Remove so far, failed ones included.
   int OperationCount() const { return operations_; }
 
-  std::unique_ptr<io::HostFile> OpenForReading(std::string_view name, io::InputKind kind) override;
+  std::unique_ptr<io::HostFile> OpenForReading(std::string_view name,
+                                               io::HostOperation operation) override;
   std::unique_ptr<io::HostFile> CreateOrEmpty(std::string_view name,
                                               std::span<const io::FileIdentity> openFiles) override;
   void Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) override;
