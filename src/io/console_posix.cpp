@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -26,12 +25,37 @@ namespace {
 termios savedSettings{};
 volatile std::sig_atomic_t rawActive = 0;
 
-// The signals that end the process while the terminal is raw; their handler puts the settings
-// back first. (With ISIG off the keyboard sends none of them, but another process can.)
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
-struct sigaction previousActions[kEndingSignalCount];
-bool handlerInstalled[kEndingSignalCount] = {};
+// The signals whose default action ends the process. While the terminal is raw each gets a
+// handler that puts the settings back first. (With ISIG off the keyboard sends none of them,
+// but another process, a timer, a limit or a fault can.) SIGKILL cannot be caught; SIGPIPE and
+// SIGXFSZ are ignored by the program (a failed write reports them), and stops do not end it.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,  // SIGIO on Linux; where SIGIO is ignored by default, it has no such name
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Indexed by signal number; the real-time signals (which end the process too) included.
+constexpr int kSignalSlots = 128;
+struct sigaction previousActions[kSignalSlots];
+bool handlerInstalled[kSignalSlots] = {};
+
+// The signals of an instruction that faults.
+bool IsFault(int signalNumber) {
+  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
+         signalNumber == SIGILL;
+}
 
 void RestoreSettings() {
   if (rawActive != 0) {
@@ -42,30 +66,50 @@ void RestoreSettings() {
 
 void RestoreAtExit() { RestoreSettings(); }
 
-// Only async-signal-safe calls: tcsetattr and raise. SA_RESETHAND has put back the default
-// action, so the raised signal ends the process as it would have without this handler.
-void RestoreAndEnd(int signalNumber) {
+// Only async-signal-safe calls: tcsetattr, sigaction and raise. With the action from before
+// back in place, the signal then does what it would have done without this handler: a fault
+// happens again when the handler returns (so a sanitizer's report still sees where); any other
+// signal is raised again and delivered once the handler returns.
+void RestoreAndEnd(int signalNumber, siginfo_t* info, void*) {
   RestoreSettings();
+  if (signalNumber <= 0 || signalNumber >= kSignalSlots) return;
+  sigaction(signalNumber, &previousActions[signalNumber], nullptr);
+  // si_code > 0: the kernel sent it for this instruction, not kill or raise.
+  if (IsFault(signalNumber) && info != nullptr && info->si_code > 0) return;
   raise(signalNumber);
 }
 
-void InstallSignalHandlers() {
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    if (sigaction(kEndingSignals[i], nullptr, &previousActions[i]) != 0) continue;
-    // A signal the process ignores (nohup) stays ignored.
-    if (previousActions[i].sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RestoreAndEnd;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    handlerInstalled[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
+void InstallSignalHandler(int signalNumber) {
+  if (signalNumber <= 0 || signalNumber >= kSignalSlots) return;
+  if (sigaction(signalNumber, nullptr, &previousActions[signalNumber]) != 0) return;
+  // A signal the process ignores (nohup) stays ignored.
+  if ((previousActions[signalNumber].sa_flags & SA_SIGINFO) == 0 &&
+      previousActions[signalNumber].sa_handler == SIG_IGN) {
+    return;
   }
+  struct sigaction action {};
+  action.sa_sigaction = RestoreAndEnd;
+  // Every other signal waits while the settings are put back.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  handlerInstalled[signalNumber] = sigaction(signalNumber, &action, nullptr) == 0;
+}
+
+void InstallSignalHandlers() {
+  for (const int signalNumber : kEndingSignals) InstallSignalHandler(signalNumber);
+#ifdef SIGRTMIN
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    InstallSignalHandler(signalNumber);
+  }
+#endif
 }
 
 void RemoveSignalHandlers() {
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    if (handlerInstalled[i]) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
-    handlerInstalled[i] = false;
+  for (int signalNumber = 1; signalNumber < kSignalSlots; ++signalNumber) {
+    if (handlerInstalled[signalNumber]) {
+      sigaction(signalNumber, &previousActions[signalNumber], nullptr);
+    }
+    handlerInstalled[signalNumber] = false;
   }
 }
 

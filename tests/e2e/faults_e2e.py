@@ -8,11 +8,13 @@ import os
 import pwd
 import resource
 import shutil
+import signal
 import struct
 import subprocess
 
 import game_files
 import harness
+import tmux_session
 from harness import BANNER
 
 TURN_PROMPT = b"Current Turn # ? "
@@ -311,6 +313,60 @@ class StandardOutputGoesNowhere(FaultCase):
                 self.assertEqual(process.stderr.read(), b"")
                 process.stderr.close()
                 self.assertEqual(status, 1)
+
+
+@harness.requires_tool("tmux", "the terminal tests need it (apt-get install tmux)")
+@harness.posix_only("the terminal is a POSIX one")
+class SignalsAtAPrompt(FaultCase):
+    """A signal that ends the run while it reads keys must leave the terminal as it found it,
+    and the process must still end by that signal."""
+
+    def program_pid(self, session):
+        """The program: the process below the pane's shell that runs the binary."""
+        parents = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    # The fields after the command name in parentheses: state, parent, ...
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+        below = {int(session.tmux("display-message", "-p", "-t", session.target,
+                                  "#{pane_pid}").strip())}
+        binary = os.path.realpath(harness.BINARY)
+        while True:
+            children = {pid for pid, parent in parents.items() if parent in below} - below
+            if not children:
+                self.fail("the program's process was not found")
+            for pid in children:
+                try:
+                    if os.path.realpath("/proc/%d/exe" % pid) == binary:
+                        return pid
+                except OSError:
+                    pass
+            below |= children
+
+    def test_signals_that_end_the_run(self):
+        hit_any_key = "Hit any key to return to system"
+        cases = [(signal.SIGUSR1, "Current Turn # ? "), (signal.SIGALRM, "Current Turn # ? "),
+                 (signal.SIGTERM, "Current Turn # ? "), (signal.SIGUSR1, hit_any_key),
+                 (signal.SIGVTALRM, hit_any_key)]
+        for number, prompt in cases:
+            with self.subTest(signal=number.name, prompt=prompt):
+                self.new_directory()
+                self.demo_game()
+                if prompt == hit_any_key:
+                    self.write("player.dat", b"")  # the report of an empty player.dat waits
+                session = tmux_session.TmuxSession([harness.BINARY], self.directory)
+                self.addCleanup(session.close)
+                session.wait_for_key_read(prompt)
+                os.kill(self.program_pid(session), number)
+                self.assertEqual(session.wait_for_exit(), 128 + number)
+                before, after = session.terminal_settings()
+                self.assertEqual(after, before, "the terminal settings must be as before the run")
+                session.close()
 
 
 if __name__ == "__main__":

@@ -79,6 +79,9 @@ class TmuxSession:
             f.write(RUNNER)
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            # tmux runs the pane's command with this shell; without it, with the user's login
+            # shell, which for a user such as nobody is nologin.
+            "SHELL": "/bin/sh",
             "HOME": self.control,
             "TERM": "xterm-256color",
             "LANG": "C.UTF-8",
