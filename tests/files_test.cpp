@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io/host_file_system.h"
 #include "base/run_error.h"
+#include "io/host_file_system.h"
 #include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
@@ -25,12 +25,12 @@ namespace farwatcher::io {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFileBytes;
-using testing::WriteFileBytes;
 using testing::Failure;
-using testing::Opener;
 using testing::kNotTried;
 using testing::kOpeners;
+using testing::Opener;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
 
 // Bytes that differ from block to block and within one, so that a read from the wrong place
 // shows.
@@ -53,7 +53,6 @@ class FilesTest : public testing::FilesFixture {
       }
     }
   }
-
 };
 
 // --- Byte and record files -------------------------------------------------------------------
@@ -210,9 +209,12 @@ TEST_F(FilesTest, RecordFileOf499Records) {
 // --- Text input ------------------------------------------------------------------------------
 
 TEST_F(FilesTest, ReadTextLineSplitsLines) {
-  const std::string longLine(200'000, 'x');
-  // A CR that is the last byte of the first block read, with its LF in the next.
-  const std::string atBlockEnd(65'535, 'y');
+  // Lines as long as a text may be, so that the second one crosses the end of the first block
+  // read (65536 bytes) ...
+  const std::string longest(32'767, 'x');
+  const std::string acrossBlocks = longest + "\r\n" + std::string(32'767, 'z');
+  // ... or ends in a CR that is the last byte of that block, with its LF in the next.
+  const std::string atBlockEnd = longest + "\r\n" + std::string(32'766, 'y');
   struct Case {
     const char* label;
     std::string contents;
@@ -246,8 +248,10 @@ TEST_F(FilesTest, ReadTextLineSplitsLines) {
       {"a zero byte parts LF and CR", std::string("a\n\0\rb", 5), {"a\n", "b"}},
       {"spaces, quotes and commas stay", " a, \"b\" \r\n", {" a, \"b\" "}},
       {"bytes above 127 stay", "\x80\xff\r\n", {"\x80\xff"}},
-      {"longer than a block", longLine + "\r\ny", {longLine, "y"}},
-      {"CR LF across a block end", atBlockEnd + "\r\ny", {atBlockEnd, "y"}},
+      {"a line across a block end",
+       acrossBlocks + "\r\ny",
+       {longest, std::string(32'767, 'z'), "y"}},
+      {"CR LF across a block end", atBlockEnd + "\r\ny", {longest, std::string(32'766, 'y'), "y"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -258,6 +262,45 @@ TEST_F(FilesTest, ReadTextLineSplitsLines) {
     EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), base::error::kInputPastEndOfFile);
     files_.CloseFile(7);
   }
+}
+
+// A text holds at most 32767 characters, so a line of more bytes raises 5 once its 32768th byte
+// is read: whatever the file holds after it is never read for that line.
+TEST_F(FilesTest, ALineLongerThanTheLongestTextRaises5) {
+  const std::string longest(32'767, 'x');
+  struct Case {
+    const char* label;
+    std::string contents;
+    int number;  // of the first ReadTextLine
+  };
+  const Case cases[] = {
+      {"32767 bytes and a line end", longest + "\r\nnext", 0},
+      {"32767 bytes and the end of the file", longest, 0},
+      {"32767 bytes and a byte 26", longest + "\x1a" + "more", 0},
+      {"32768 bytes", longest + "x\r\n", base::error::kIllegalFunctionCall},
+      {"dropped zero bytes count too", longest + std::string(1, '\0') + "\r\n",
+       base::error::kIllegalFunctionCall},
+      {"lone LFs are bytes of the line", std::string(40'000, '\n'),
+       base::error::kIllegalFunctionCall},
+      {"300000 bytes without a line end", std::string(300'000, 'y'),
+       base::error::kIllegalFunctionCall},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes("player.dat", c.contents);
+    files_.OpenTextInput(9, "player.dat");
+    std::string line;
+    EXPECT_EQ(Failure([&] { line = files_.ReadTextLine(9); }), c.number);
+    if (c.number == 0) {
+      EXPECT_EQ(line, longest);
+    }
+    files_.CloseFile(9);
+  }
+  // A device that never ends and holds only zero bytes: without the bound the read would go
+  // on for ever, keeping nothing.
+  files_.OpenTextInput(9, "/dev/zero");
+  EXPECT_EQ(Failure([&] { files_.ReadTextLine(9); }), base::error::kIllegalFunctionCall);
+  files_.CloseFile(9);
 }
 
 // --- Text output -----------------------------------------------------------------------------

@@ -84,6 +84,9 @@ namespace {
 // of the text, and so is a CR right after such an LF. "Right after" means the next byte of the
 // file: zero bytes are dropped from the text but still stand between their neighbours. A byte
 // 26 is the end of the file; nothing after it is ever read.
+//
+// A line holds at most kMaxTextLength bytes, zero bytes included: the text could not be longer,
+// and a file with no line end (a huge one, a device, an endless FIFO) is read no further.
 class TextInputChannel final : public Channel {
  public:
   using Channel::Channel;
@@ -93,13 +96,16 @@ class TextInputChannel final : public Channel {
     std::string text;
     char previous = 0;
     bool previousIsLoneLineFeed = false;
+    std::size_t taken = 0;
     while (const std::optional<char> next = Peek()) {
       const char c = *next;
-      ++start_;
       if (c == kCarriageReturn && !previousIsLoneLineFeed) {
+        ++start_;
         if (Peek() == kLineFeed) ++start_;
         break;
       }
+      if (++taken > base::kMaxTextLength) base::Raise(base::error::kIllegalFunctionCall);
+      ++start_;
       if (c != 0) text.push_back(c);
       previousIsLoneLineFeed = c == kLineFeed && previous != kCarriageReturn;
       previous = c;

@@ -19,9 +19,9 @@ struct FileIdentity;
 // The program's files, reached through channels 1 to 255 that the caller numbers. A channel
 // holds at most one open file of one kind: text input, text output, byte file or record file.
 //
-// Every operation raises base::RunError on failure and then has no other effect (a failed open leaves
-// the channel free). Numbers: 52 for a channel of 0 or above 255, or an operation on a channel
-// with no file or a file of the wrong kind; 55 for an open on a channel in use, and for
+// Every operation raises base::RunError on failure and then has no other effect (a failed open
+// leaves the channel free). Numbers: 52 for a channel of 0 or above 255, or an operation on a
+// channel with no file or a file of the wrong kind; 55 for an open on a channel in use, and for
 // OpenTextOutput or DeleteFile of a file that is open on some channel (the same file, however
 // it is spelled); 62 for ReadTextLine with no byte left; 63 for a position or record number of
 // 0 or less; 64 for a name that is empty or holds a control character, one of " + , ; < = > [ ]
@@ -48,7 +48,9 @@ class Files {
   // Text files. Lines of an output file end in CR LF; nothing else is ever added.
   void OpenTextInput(int channel, std::string_view name);
   // The next line: bytes up to a CR (an LF right after it is consumed too), the end of the
-  // file or a byte 26. Zero bytes are dropped; a lone LF is an ordinary byte of the line.
+  // file or a byte 26. Zero bytes are dropped; a lone LF is an ordinary byte of the line. A line
+  // of more than 32767 bytes (zero bytes included) raises 5, the number of a text that long,
+  // once its 32768th byte is read: a file with no line end is never read further.
   std::string ReadTextLine(int channel);
   // Creates the file, or empties an existing one.
   void OpenTextOutput(int channel, std::string_view name);

@@ -7,6 +7,7 @@ with a listing that looks complete.
 import os
 import pwd
 import resource
+import select
 import shutil
 import signal
 import struct
@@ -313,6 +314,51 @@ class StandardOutputGoesNowhere(FaultCase):
                 self.assertEqual(process.stderr.read(), b"")
                 process.stderr.close()
                 self.assertEqual(status, 1)
+
+
+@harness.posix_only("memory limits, /dev/zero and FIFOs are POSIX matters")
+class PlayerFileWithoutALineEnd(FaultCase):
+    """A text holds at most 32767 characters: player.dat is read no further than that, however
+    much it holds, and the report comes at once, in little memory."""
+
+    REPORT = BANNER + unhandled(b"Illegal function call", b"0002:0002")
+
+    def setUp(self):
+        super().setUp()
+        self.game(turn_files=False)
+        os.remove(self.path("player.dat"))
+
+    def assert_reported(self, result):
+        self.assertEqual(result.stdout, self.REPORT)
+        self.assertEqual(result.status, 1)
+
+    def test_huge_file_under_a_memory_limit(self):
+        with open(self.path("player.dat"), "wb") as f:
+            for _ in range(100):
+                f.write(b"7" * (1 << 20))
+        # 64 MiB of address space: the program needs a few; the file is 100 MiB. The
+        # sanitizers reserve terabytes of address space for themselves, so there the limit goes.
+        limit = None if sanitized_binary() else 64 << 20
+        self.assert_reported(self.run_faulty(preexec_fn=None if limit is None else lambda: (
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))))
+
+    def test_endless_device(self):
+        os.symlink("/dev/zero", self.path("player.dat"))
+        self.assert_reported(self.run_faulty())
+
+    def test_endless_fifo(self):
+        # `yes 7` writes "7" and LF for ever: a lone LF does not end a line.
+        os.mkfifo(self.path("player.dat"))
+        holder = os.open(self.path("player.dat"), os.O_RDONLY | os.O_NONBLOCK)
+        writer = subprocess.Popen(["yes", "7"], stdout=os.open(self.path("player.dat"),
+                                                                 os.O_WRONLY))
+        try:
+            select.select([holder], [], [], 30)
+            self.assert_reported(self.run_faulty())
+        finally:
+            writer.kill()
+            writer.wait(timeout=60)
+            os.close(holder)
 
 
 @harness.requires_tool("tmux", "the terminal tests need it (apt-get install tmux)")
