@@ -7,9 +7,9 @@
 
 #include "base/run_error.h"
 #include "bench_game.h"
-#include "gamedata/channels.h"
 #include "fakes/fake_console_device.h"
 #include "fakes/memory_file_system.h"
+#include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "io/output.h"

@@ -539,7 +539,6 @@ TEST(CommandLineTextTest, LongestText) {
 TEST(ReportUnhandledErrorTest, ReportText) {
   const std::string report =
       "Input past end of file in line 0 of module FARWATCH at address 0003:0012\n";
-  const std::string closeReport = "\nDisk full in line 0 of module FARWATCH at address 0003:0012\n";
   const std::string hitAnyKey = "\nHit any key to return to system\n";
   struct Case {
     const char* name;
@@ -550,15 +549,18 @@ TEST(ReportUnhandledErrorTest, ReportText) {
   const Case cases[] = {
       {"redirected", false, 0, "Turn ? \n" + report},
       {"interactive", true, 0, "Turn ? \n" + report + hitAnyKey},
-      {"a close fails", false, base::error::kDiskFull, "Turn ? \n" + report + closeReport},
-      {"interactive, a close fails", true, base::error::kDiskFull,
-       "Turn ? \n" + report + closeReport + hitAnyKey},
+      // The failed run's outputs are abandoned, never closed: a close that would fail adds
+      // nothing.
+      {"a close would fail", false, base::error::kDiskFull, "Turn ? \n" + report},
+      {"interactive, a close would fail", true, base::error::kDiskFull,
+       "Turn ? \n" + report + hitAnyKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetCodeLocation({0x0003, 0x0012});
     FakeConsoleDevice device("k", c.interactive, c.interactive);
     MemoryFileSystem host;
+    host.AddFile("sight001.txt", "earlier run\r\n");
     if (c.failCloseWith != 0) {
       host.Fail("sight001.txt", MemoryFileSystem::Operation::kClose,
                 static_cast<std::int16_t>(c.failCloseWith));
@@ -571,14 +573,15 @@ TEST(ReportUnhandledErrorTest, ReportText) {
 
     EXPECT_EQ(ReportUnhandledError(base::error::kInputPastEndOfFile, console, files), 1);
     EXPECT_EQ(device.output, c.output);  // flushed
-    EXPECT_EQ(host.Contents("sight001.txt"), "row\r\n");
-    EXPECT_NO_THROW(files.OpenTextOutput(2, "other.txt"));  // channel 2 was closed
+    // The failed run's output does not take the place of the earlier run's file.
+    EXPECT_EQ(host.Contents("sight001.txt"), "earlier run\r\n");
+    EXPECT_NO_THROW(files.OpenTextOutput(2, "other.txt"));  // channel 2 was released
     EXPECT_EQ(device.sleptMilliseconds, c.interactive ? 500 : 0);
     EXPECT_EQ(device.rawDepth, 0);
   }
 }
 
-TEST(ReportUnhandledErrorTest, BreakClosesFilesAndWaitsWhenInteractive) {
+TEST(ReportUnhandledErrorTest, BreakAbandonsFilesAndWaitsWhenInteractive) {
   for (const bool interactive : {false, true}) {
     SCOPED_TRACE(interactive ? "interactive" : "redirected");
     FakeConsoleDevice device("1\x03k", interactive, interactive);
@@ -593,13 +596,13 @@ TEST(ReportUnhandledErrorTest, BreakClosesFilesAndWaitsWhenInteractive) {
       EXPECT_THROW(console.ReadConsoleLine(), BreakRequested);
     }
     EXPECT_EQ(ReportBreak(console, files), 1);
-    EXPECT_EQ(host.Contents("sight001.db"), "row");
+    EXPECT_EQ(host.Contents("sight001.db"), std::nullopt);  // begun, never put in place
     EXPECT_EQ(device.output,
               interactive ? "? 1\n*Break*\n\nHit any key to return to system\n" : "? ");
   }
 }
 
-// Standard output failing while the report is written: the report still closes the files and
+// Standard output failing while the report is written: the report still releases the files and
 // returns, and does not wait for a key behind a prompt that could not be shown.
 TEST(ReportUnhandledErrorTest, ConsoleFailureInsideTheReportDoesNotEscape) {
   for (const bool interactive : {false, true}) {
@@ -614,7 +617,7 @@ TEST(ReportUnhandledErrorTest, ConsoleFailureInsideTheReportDoesNotEscape) {
     int status = 0;
     EXPECT_NO_THROW(status = ReportUnhandledError(base::error::kDeviceIoError, console, files));
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(host.Contents("sight001.txt"), "row");
+    EXPECT_EQ(host.Contents("sight001.txt"), std::nullopt);
     EXPECT_EQ(device.sleptMilliseconds, 0);
     EXPECT_EQ(device.rawDepth, 0);
   }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/run_error.h"
 #include "io/host_file_system.h"
 #include "support/files_fixture.h"
@@ -358,15 +359,6 @@ TEST_F(FilesTest, OpenTextOutputCreatesWithTheNameAsWritten) {
   EXPECT_FALSE(fs::exists(dir_.Path() / "PLAYER.DAT"));
 }
 
-TEST_F(FilesTest, FilesStillOpenAreCompletedWhenFilesEnds) {
-  {
-    Files files(*host_);
-    files.OpenTextOutput(2, "report.txt");
-    files.WriteItem(2, "kept");
-  }
-  EXPECT_EQ(ReadFileBytes("report.txt"), "kept");
-}
-
 // A device with no room: the failure shows at a write once the buffer goes out, and at the
 // latest at the close.
 TEST_F(FilesTest, NoRoomRaises61AtAWriteOrAtTheClose) {
@@ -388,6 +380,43 @@ TEST_F(FilesTest, NoRoomRaises61AtAWriteOrAtTheClose) {
     EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), c.atClose);
     // The channel is free either way.
     EXPECT_EQ(Failure([&] { files_.WriteItem(3, "x"); }), base::error::kBadFileNameOrNumber);
+  }
+}
+
+// The largest file that the process may write (ulimit -f) is no room to write either: past it a
+// write fails where the process would otherwise have been ended by a signal, and the file that
+// the output was to replace keeps its earlier bytes.
+TEST_F(FilesTest, WritesPastTheSizeLimitRaise61AndLeaveTheEarlierFile) {
+  struct Case {
+    const char* label;
+    std::size_t bytes;
+    int atWrite;
+    int atClose;
+  };
+  const Case cases[] = {
+      {"within the limit", 1000, 0, 0},
+      {"past it at the close", 2000, 0, base::error::kDiskFull},
+      {"past it at a write", 200'000, base::error::kDiskFull, 0},
+  };
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct Restore {
+    rlimit limit;
+    ~Restore() { setrlimit(RLIMIT_FSIZE, &limit); }
+  } restore{saved};
+  rlimit tight = saved;
+  tight.rlim_cur = 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes("sight001.db", "old rows");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    files_.OpenTextOutput(3, "sight001.db");
+    EXPECT_EQ(Failure([&] { files_.WriteItem(3, std::string(c.bytes, 'x')); }), c.atWrite);
+    EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), c.atClose);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    const bool complete = c.atWrite == 0 && c.atClose == 0;
+    EXPECT_EQ(ReadFileBytes("sight001.db"), complete ? std::string(c.bytes, 'x') : "old rows");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
   }
 }
 
@@ -421,6 +450,185 @@ TEST_F(FilesTest, OtherTransferFailuresRaise57) {
   files_.OpenTextOutput(3, "/proc/self/mem");
   files_.WriteItem(3, "x");
   EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), base::error::kDeviceIoError);
+}
+
+// --- Replacing output files ------------------------------------------------------------------
+
+// The names in the current directory other than `keep`.
+std::vector<std::string> OtherEntries(std::initializer_list<std::string_view> keep) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(keep.begin(), keep.end(), name) == keep.end()) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(FilesTest, AnOutputTakesThePlaceOfItsFileAtTheClose) {
+  const std::string rows = Pattern(150'000);  // more than a buffer: some reach the host early
+  struct Case {
+    const char* label;
+    bool existed;
+    fs::perms permissions;
+  };
+  const Case cases[] = {
+      {"a new file", false, fs::perms::none},
+      {"an existing file", true, fs::perms::owner_read | fs::perms::owner_write},
+      {"permission bits are kept", true,
+       fs::perms::owner_all | fs::perms::group_write | fs::perms::others_read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove("sight001.db");
+    if (c.existed) {
+      WriteFileBytes("sight001.db", "old rows");
+      fs::permissions("sight001.db", c.permissions);
+    }
+    files_.OpenTextOutput(3, "sight001.db");
+    files_.WriteItem(3, rows);
+    // Until the close the name reaches the earlier file (or none) ...
+    if (c.existed) {
+      EXPECT_EQ(ReadFileBytes("sight001.db"), "old rows");
+    } else {
+      EXPECT_FALSE(fs::exists("sight001.db"));
+    }
+    // ... and the new one has a name that none of the program's names (found ignoring case)
+    // and no pattern such as sight*.db reaches.
+    const std::vector<std::string> pending = OtherEntries({"sight001.db"});
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].front(), '.');
+    EXPECT_TRUE(pending[0].ends_with(".tmp")) << pending[0];
+    files_.CloseFile(3);
+    EXPECT_EQ(ReadFileBytes("sight001.db"), rows);
+    if (c.existed) {
+      EXPECT_EQ(fs::status("sight001.db").permissions(), c.permissions);
+    }
+    EXPECT_EQ(OtherEntries({"sight001.db"}), std::vector<std::string>{});
+  }
+}
+
+// A run that fails after the open leaves the earlier file whole, and nothing beside it.
+TEST_F(FilesTest, AnOutputThatIsNotCompletedLeavesTheEarlierFile) {
+  struct Case {
+    const char* label;
+    bool existed;
+    std::function<void(Files&)> end;
+  };
+  const Case cases[] = {
+      {"abandoned", true, [](Files& files) { files.AbandonAllFiles(); }},
+      {"abandoned, no earlier file", false, [](Files& files) { files.AbandonAllFiles(); }},
+      {"still open when Files ends", true, [](Files&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove("sight001.txt");
+    if (c.existed) WriteFileBytes("sight001.txt", "old report");
+    {
+      Files files(*host_);
+      files.OpenTextOutput(2, "sight001.txt");
+      files.WriteItem(2, Pattern(100'000));
+      c.end(files);
+    }
+    if (c.existed) {
+      EXPECT_EQ(ReadFileBytes("sight001.txt"), "old report");
+    } else {
+      EXPECT_FALSE(fs::exists("sight001.txt"));
+    }
+    EXPECT_EQ(OtherEntries({"sight001.txt"}), std::vector<std::string>{});
+  }
+}
+
+// A symbolic link stays a link: the file that it names is the one replaced (or created).
+TEST_F(FilesTest, AnOutputThroughASymbolicLinkReplacesTheFileItNames) {
+  fs::create_directory("games");
+  struct Case {
+    const char* label;
+    std::string link;    // the name the program writes
+    std::string target;  // the file that ends up with the bytes
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"a link", "sight001.txt", "games/report.txt", true},
+      {"a link in another letter case", "SIGHT002.TXT", "games/other.txt", true},
+      {"a link to a link", "sight003.txt", "games/deep.txt", true},
+      {"a link to no file yet", "sight004.txt", "games/new.txt", false},
+  };
+  fs::create_symlink("games/report.txt", "sight001.txt");
+  fs::create_symlink(fs::absolute("games/other.txt"), "sight002.txt");
+  fs::create_symlink("deep.txt", "games/middle.txt");
+  fs::create_symlink("games/middle.txt", "sight003.txt");
+  fs::create_symlink("new.txt", "games/link.txt");
+  fs::create_symlink("games/link.txt", "sight004.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.targetExists) WriteFileBytes(c.target, "old");
+    files_.OpenTextOutput(2, c.link);
+    files_.WriteLine(2, c.label);
+    if (c.targetExists) {
+      EXPECT_EQ(ReadFileBytes(c.target), "old");
+    }
+    files_.CloseFile(2);
+    EXPECT_EQ(ReadFileBytes(c.target), std::string(c.label) + "\r\n");
+    EXPECT_TRUE(fs::is_symlink(base::AsciiLowerCase(c.link)));
+  }
+  EXPECT_TRUE(fs::is_symlink("games/middle.txt"));
+  EXPECT_TRUE(fs::is_symlink("games/link.txt"));
+  EXPECT_EQ(OtherEntries({"games", "sight001.txt", "sight002.txt", "sight003.txt", "sight004.txt"}),
+            std::vector<std::string>{});
+}
+
+// What is not a regular file of its own is written where it is, as before: devices, FIFOs, and
+// a file that has other names (each name must see the new bytes).
+TEST_F(FilesTest, OutputsThatCannotBeReplacedAreWrittenInPlace) {
+  WriteFileBytes("sight001.db", "old rows");
+  fs::create_hard_link("sight001.db", "archive.db");
+  files_.OpenTextOutput(3, "sight001.db");
+  EXPECT_EQ(ReadFileBytes("archive.db"), "");  // emptied at the open
+  files_.WriteLine(3, "new rows");
+  files_.CloseFile(3);
+  EXPECT_EQ(ReadFileBytes("archive.db"), "new rows\r\n");
+  EXPECT_EQ(ReadFileBytes("sight001.db"), "new rows\r\n");
+
+  files_.OpenTextOutput(3, "/dev/null");
+  files_.WriteLine(3, "gone");
+  files_.CloseFile(3);
+
+  // A FIFO is a destination only when a program reads it; without one the open fails at once
+  // instead of waiting for a reader that may never come.
+  ASSERT_EQ(mkfifo("sight001.txt", 0644), 0);
+  EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "sight001.txt"); }), base::error::kTooManyFiles);
+  const int reader = open("sight001.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  files_.OpenTextOutput(2, "SIGHT001.TXT");
+  files_.WriteLine(2, "through the FIFO");
+  files_.CloseFile(2);
+  std::array<char, 64> got{};
+  const ssize_t length = read(reader, got.data(), got.size());
+  close(reader);
+  EXPECT_EQ(std::string(got.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0))),
+            "through the FIFO\r\n");
+  EXPECT_TRUE(fs::is_fifo("sight001.txt"));
+  EXPECT_EQ(OtherEntries({"sight001.db", "archive.db", "sight001.txt"}),
+            std::vector<std::string>{});
+}
+
+// A file may be written but its directory takes no new file: it is written in place. (Only
+// without privileges: root may create files anywhere.)
+TEST_F(FilesTest, AFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may create files in any directory";
+  fs::create_directory("locked");
+  WriteFileBytes("locked/sight001.txt", "old report");
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  files_.OpenTextOutput(2, "locked/sight001.txt");
+  files_.WriteLine(2, "new report");
+  files_.CloseFile(2);
+  fs::permissions("locked", fs::perms::owner_all);
+  EXPECT_EQ(ReadFileBytes("locked/sight001.txt"), "new report\r\n");
+  // A new file cannot be made there at all: the number of a refused permission, as before.
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "locked/sight002.txt"); }),
+            base::error::kPermissionDenied);
+  fs::permissions("locked", fs::perms::owner_all);
 }
 
 // --- Channels --------------------------------------------------------------------------------
@@ -508,7 +716,23 @@ TEST_F(FilesTest, EmptyingOrDeletingAFileOpenElsewhereRaises55) {
        },
        ".\\data.txt", "new"},
       {"a hard link", [&] { files_.OpenTextInput(1, "data.txt"); }, "link.txt", "data\r\n"},
+      // An output to a name with no file yet is known by its new file until the close.
+      {"as a new text output, other case",
+       [&] {
+         fs::remove("data.txt");
+         files_.OpenTextOutput(1, "data.txt");
+         files_.WriteItem(1, "new");
+       },
+       "DATA.TXT", "new"},
+      {"as a new text output, through a link to it",
+       [&] {
+         fs::remove("data.txt");
+         files_.OpenTextOutput(1, "data.txt");
+         files_.WriteItem(1, "new");
+       },
+       "pending.txt", "new"},
   };
+  fs::create_symlink("data.txt", "pending.txt");
   ExpectSameFileRefused(cases);
 }
 

@@ -12,17 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/run_error.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "base/run_error.h"
 #include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
@@ -30,12 +33,12 @@ namespace farwatcher::io {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFileBytes;
-using testing::WriteFileBytes;
 using testing::Failure;
-using testing::Opener;
 using testing::kNotTried;
 using testing::kOpeners;
+using testing::Opener;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
 
 // A drive letter that this system does not have, if any is left.
 std::optional<char> MissingDrive() {
@@ -131,6 +134,14 @@ TEST_F(FilesWindowsTest, EmptyingOrDeletingAFileOpenElsewhereRaises55) {
          files_.WriteItem(1, "new");
        },
        absolute, "new"},
+      // An output to a name with no file yet is known by its new file until the close.
+      {"as a new text output, other case",
+       [&] {
+         fs::remove("data.txt");
+         files_.OpenTextOutput(1, "data.txt");
+         files_.WriteItem(1, "new");
+       },
+       "DATA.TXT", "new"},
   };
   ExpectSameFileRefused(cases);
 }
@@ -171,6 +182,87 @@ TEST_F(FilesWindowsTest, TextOutputEmptiesAndWritesExactlyTheBytes) {
   files_.DeleteFile("Report.Txt");
   EXPECT_FALSE(fs::exists("report.txt"));
   EXPECT_EQ(Failure([&] { files_.DeleteFile("report.txt"); }), base::error::kFileNotFound);
+}
+
+// The names in the current directory other than `keep`.
+std::vector<std::string> OtherEntries(std::initializer_list<std::string_view> keep) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(keep.begin(), keep.end(), name) == keep.end()) names.push_back(name);
+  }
+  return names;
+}
+
+// The new bytes go to a file beside the old one, which keeps its name, bytes and attributes
+// until the close puts the new file in its place; a file abandoned before its close leaves the
+// old one as it was.
+TEST_F(FilesWindowsTest, AnOutputTakesThePlaceOfItsFileAtTheClose) {
+  struct Case {
+    const char* label;
+    bool existed;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"a new file", false, true},
+      {"an existing hidden file", true, true},
+      {"abandoned", true, false},
+      {"abandoned, no earlier file", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove("sight001.db");
+    if (c.existed) {
+      WriteFileBytes("sight001.db", "old rows");
+      ASSERT_TRUE(SetFileAttributesA("sight001.db", FILE_ATTRIBUTE_HIDDEN));
+    }
+    {
+      Files files(*host_);
+      files.OpenTextOutput(3, "sight001.db");
+      files.WriteItem(3, std::string(100'000, 'r'));
+      if (c.existed) {
+        EXPECT_EQ(ReadFileBytes("sight001.db"), "old rows");
+      } else {
+        EXPECT_FALSE(fs::exists("sight001.db"));
+      }
+      const std::vector<std::string> pending = OtherEntries({"sight001.db"});
+      ASSERT_EQ(pending.size(), 1u);
+      EXPECT_EQ(pending[0].front(), '.');
+      if (c.closed) files.CloseFile(3);
+    }
+    if (c.closed) {
+      EXPECT_EQ(ReadFileBytes("sight001.db"), std::string(100'000, 'r'));
+    } else if (c.existed) {
+      EXPECT_EQ(ReadFileBytes("sight001.db"), "old rows");
+    } else {
+      EXPECT_FALSE(fs::exists("sight001.db"));
+    }
+    if (c.existed) {
+      EXPECT_NE(GetFileAttributesA("sight001.db") & FILE_ATTRIBUTE_HIDDEN, 0u);
+      SetFileAttributesA("sight001.db", FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ(OtherEntries({"sight001.db"}), std::vector<std::string>{});
+  }
+}
+
+// Where no new file can take the place of the old one, the old one is written in place: a
+// device, and a file that another program holds open without letting it be deleted.
+TEST_F(FilesWindowsTest, OutputsThatCannotBeReplacedAreWrittenInPlace) {
+  files_.OpenTextOutput(3, "NUL");
+  files_.WriteLine(3, "gone");
+  files_.CloseFile(3);
+  EXPECT_EQ(OtherEntries({}), std::vector<std::string>{});
+
+  WriteFileBytes("sight001.txt", "old report");
+  const HANDLE held = CreateFileA("sight001.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  files_.OpenTextOutput(2, "sight001.txt");
+  files_.WriteLine(2, "new report");
+  EXPECT_EQ(Failure([&] { files_.CloseFile(2); }), 0);
+  CloseHandle(held);
+  EXPECT_EQ(ReadFileBytes("sight001.txt"), "new report\r\n");
+  EXPECT_EQ(OtherEntries({"sight001.txt"}), std::vector<std::string>{});
 }
 
 TEST_F(FilesWindowsTest, PositionedReadsStopAtTheEndOfTheFile) {

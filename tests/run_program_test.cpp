@@ -318,19 +318,21 @@ TEST(RunProgramTest, Dialogues) {
        kTurnPrompt + "\n\n" + LongFileError("sight042.db", 55),
        1,
        {}},
-      // The outputs are written when they are closed: the listing is on the screen, the files
-      // are empty, and the report says so.
+      // The outputs are written when they are closed: the listing is on the screen and the
+      // report says that the disk is full. Neither output takes the place of a file: the earlier
+      // run's report stays as it was.
       {"the disk fills up with the outputs",
        {},
        "42\n",
        [](MemoryFileSystem& host) {
          AddGame(host);
          StorePlayer(host);
+         host.AddFile("sight042.txt", "earlier report");
          host.SetRoom(0);
        },
        kTurnPrompt + "\n" + kListing + Unhandled("Disk full", "0001:0008"),
        1,
-       {{"sight042.txt", ""}, {"sight042.db", ""}}},
+       {}},
       {"the disk is full when the player number is stored",
        {},
        "7\n42\n",
@@ -340,7 +342,7 @@ TEST(RunProgramTest, Dialogues) {
        },
        kPlayerPrompt + "\n\n\n" + Unhandled("Disk full", "0002:0003"),
        1,
-       {{"player.dat", ""}}},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

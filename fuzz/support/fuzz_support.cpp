@@ -71,9 +71,9 @@ std::unique_ptr<io::HostFile> ScratchFileSystem::OpenForReading(std::string_view
   return host_->OpenForReading(Place(name), operation);
 }
 
-std::unique_ptr<io::HostFile> ScratchFileSystem::CreateOrEmpty(
+std::unique_ptr<io::HostFile> ScratchFileSystem::OpenForWriting(
     std::string_view name, std::span<const io::FileIdentity> openFiles) {
-  return host_->CreateOrEmpty(Place(name), openFiles);
+  return host_->OpenForWriting(Place(name), openFiles);
 }
 
 void ScratchFileSystem::Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) {

@@ -45,8 +45,8 @@ class ScratchFileSystem final : public io::HostFileSystem {
   ScratchFileSystem();
   std::unique_ptr<io::HostFile> OpenForReading(std::string_view name,
                                                io::HostOperation operation) override;
-  std::unique_ptr<io::HostFile> CreateOrEmpty(std::string_view name,
-                                              std::span<const io::FileIdentity> openFiles) override;
+  std::unique_ptr<io::HostFile> OpenForWriting(
+      std::string_view name, std::span<const io::FileIdentity> openFiles) override;
   void Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) override;
 
  private:

@@ -31,7 +31,8 @@ void ReportFileError(std::int16_t errorNumber, Session& session) {
     console.WriteItem(text::ListNumberText(errorNumber));
     console.WriteLine("   (See Basic Manual, p. 392)");
   }
-  session.files.CloseAllFiles();
+  // The run ends here: an output created already does not replace the earlier one.
+  session.files.AbandonAllFiles();
   throw EndRun{1};
 }
 

@@ -71,6 +71,9 @@ class Channel {
 
  protected:
   HostFile& File() { return *file_; }
+  // Releases the file without closing it (HostFile: an output is abandoned). Nothing else may
+  // be done with the channel afterwards.
+  void Abandon() { file_.reset(); }
 
  private:
   std::unique_ptr<HostFile> file_;
@@ -147,6 +150,8 @@ class TextInputChannel final : public Channel {
 
 // A text file being written. Bytes collect in a buffer that goes to the host when it passes the
 // block size and at the close. When a write fails its bytes are dropped and the failure raised.
+// The file then lacks them, so it is never completed: the close abandons it (an output that was
+// to replace its file leaves that file as it was), raising nothing more.
 class TextOutputChannel final : public Channel {
  public:
   // Room for a whole block from the start: the buffer fills without being moved.
@@ -160,28 +165,34 @@ class TextOutputChannel final : public Channel {
   }
 
   void Finish() override {
-    std::optional<base::RunError> failure;
+    if (failed_) {
+      Abandon();
+      return;
+    }
     try {
       Flush();
-    } catch (const base::RunError& e) {
-      failure = e;
+    } catch (const base::RunError&) {
+      Abandon();
+      throw;
     }
-    try {
-      File().Close();
-    } catch (const base::RunError& e) {
-      if (!failure.has_value()) failure = e;
-    }
-    if (failure.has_value()) throw *failure;
+    File().Close();
   }
 
  private:
   void Flush() {
     std::string bytes;
     bytes.swap(pending_);
-    if (!bytes.empty()) File().Write(bytes);
+    if (bytes.empty()) return;
+    try {
+      File().Write(bytes);
+    } catch (const base::RunError&) {
+      failed_ = true;
+      throw;
+    }
   }
 
   std::string pending_;
+  bool failed_ = false;
 };
 
 // A byte or record file. Its size is taken at the open; bytes within it are read through a
@@ -262,17 +273,7 @@ Kind& As(Channel& channel) {
 
 Files::Files(HostFileSystem& host) : host_(host) {}
 
-Files::~Files() {
-  for (auto& channel : channels_) {
-    if (channel == nullptr) continue;
-    const std::unique_ptr<Channel> closing = std::move(channel);
-    try {
-      closing->Finish();
-    } catch (const base::RunError&) {
-      // Reported only by CloseFile and CloseAllFiles.
-    }
-  }
-}
+Files::~Files() { AbandonAllFiles(); }
 
 Channel& Files::InUse(int channel) {
   if (channel < 1 || channel > kLastChannel || channels_[channel] == nullptr) {
@@ -309,7 +310,7 @@ void Files::OpenTextOutput(int channel, std::string_view name) {
   CheckFree(channel);
   CheckFileName(name);
   channels_[channel] =
-      std::make_unique<TextOutputChannel>(host_.CreateOrEmpty(name, OpenIdentities()));
+      std::make_unique<TextOutputChannel>(host_.OpenForWriting(name, OpenIdentities()));
 }
 
 void Files::WriteItem(int channel, std::string_view text) {
@@ -386,6 +387,12 @@ void Files::CloseAllFiles() {
     }
   }
   if (failure.has_value()) throw *failure;
+}
+
+void Files::AbandonAllFiles() {
+  // Releasing a host file that was not closed abandons it (see HostFile); an output's pending
+  // bytes go with its channel.
+  for (auto& channel : channels_) channel.reset();
 }
 
 void Files::DeleteFile(std::string_view name) {

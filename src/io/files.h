@@ -33,14 +33,17 @@ struct FileIdentity;
 // bytes read as zero and `found` counts the bytes that lay inside the file.
 //
 // Written bytes are buffered and reach the file at the latest when it is closed; a failure at
-// any write or at the close raises its base::RunError, so no output is lost silently. Byte and
-// record files are read through a block buffer, so a whole loader costs a few system calls.
+// any write or at the close raises its base::RunError, so no output is lost silently. An output
+// file that is a regular file (or a new one) is complete only once it is closed: until then its
+// name reaches what it reached before, and a file abandoned before its close, or whose close
+// fails, leaves it so (HostFileSystem::OpenForWriting has the rules). Byte and record files are
+// read through a block buffer, so a whole loader costs a few system calls.
 class Files {
  public:
   static constexpr int kLastChannel = 255;
 
   explicit Files(HostFileSystem& host);
-  ~Files();  // closes what is still open, ignoring failures (CloseAllFiles reports them)
+  ~Files();  // abandons what is still open (AbandonAllFiles)
 
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
@@ -52,7 +55,8 @@ class Files {
   // of more than 32767 bytes (zero bytes included) raises 5, the number of a text that long,
   // once its 32768th byte is read: a file with no line end is never read further.
   std::string ReadTextLine(int channel);
-  // Creates the file, or empties an existing one.
+  // Creates the file, or replaces an existing one: after the close it holds exactly the bytes
+  // written.
   void OpenTextOutput(int channel, std::string_view name);
   void WriteItem(int channel, std::string_view text);
   void WriteLine(int channel, std::string_view text);
@@ -79,6 +83,10 @@ class Files {
   // CloseFile on every open channel; every channel is closed, and the first failure is raised
   // after all of them.
   void CloseAllFiles();
+  // Closes every channel after a failure that ends the run, completing nothing: the pending
+  // bytes of an output are dropped, and an output that was to replace its file at the close
+  // leaves that file as it was before the run (or absent). Raises nothing.
+  void AbandonAllFiles();
   void DeleteFile(std::string_view name);
 
  private:

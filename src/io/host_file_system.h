@@ -23,8 +23,13 @@ struct FileIdentity {
 // close.
 class HostFile {
  public:
-  virtual ~HostFile() = default;  // releases the file if Close was not called, ignoring failures
+  // Releases the file if Close was not called, ignoring failures. An output file released so is
+  // abandoned: a new file made beside its target is removed, and the target keeps what it held.
+  virtual ~HostFile() = default;
 
+  // The file that the name reached at the open. For an output that replaces its target at the
+  // close, that is the target as it was (the new file while no target existed), so that the
+  // target is known as open on a channel.
   virtual FileIdentity Identity() const = 0;
   // The size in bytes when the file was opened (0 for a device).
   virtual std::int64_t Size() const = 0;
@@ -36,7 +41,8 @@ class HostFile {
   virtual std::size_t ReadAt(std::int64_t offset, std::span<char> buffer) = 0;
   // Files opened for output: writes all of the bytes.
   virtual void Write(std::string_view bytes) = 0;
-  // Releases the file; it is released also when this raises.
+  // Releases the file; it is released also when this raises. An output that replaces its target
+  // is put in place here, in one step; when that fails the target keeps what it held.
   virtual void Close() = 0;
 };
 
@@ -68,7 +74,7 @@ inline std::int16_t OtherFailureNumber(HostOperation operation) {
 // host maps them onto its own paths and turns its failures into the program's error numbers:
 // 68 for a drive the host lacks, 64 for a name too long, 53 for a missing file, 76 for a missing
 // directory on the way, 75 for a directory or a read-only file, 70 for a refused permission,
-// 67 when no file handle is left.
+// 67 when no file handle is left. No open waits for another program (a FIFO's other end).
 class HostFileSystem {
  public:
   virtual ~HostFileSystem() = default;
@@ -78,12 +84,18 @@ class HostFileSystem {
   virtual std::unique_ptr<HostFile> OpenForReading(std::string_view name,
                                                    HostOperation operation) = 0;
 
-  // Creates the file, or empties an existing one, for writing from its start. `openFiles` are
-  // the files open on the program's channels: when the name reaches one of them, 55 is raised
-  // before anything changes. No room for a new file gives 67, as does an open that fails for a
-  // reason that no other rule names.
-  virtual std::unique_ptr<HostFile> CreateOrEmpty(std::string_view name,
-                                                  std::span<const FileIdentity> openFiles) = 0;
+  // Opens the file for writing from its start: after the close it holds exactly the bytes
+  // written. `openFiles` are the files open on the program's channels: when the name reaches one
+  // of them, 55 is raised before anything changes. No room for a new file gives 67, as does an
+  // open that fails for a reason that no other rule names (a FIFO that no program reads).
+  //
+  // Where the name is a regular file, or no file yet, the bytes go to a new file beside it that
+  // replaces it at the close; until then the name keeps reaching what it reached, and a file
+  // that is never closed leaves it so. Every refusal that writing into the file itself would meet
+  // is raised here all the same. Anything else (a device, a FIFO), and a file whose directory
+  // takes no new file, is emptied here and written in place.
+  virtual std::unique_ptr<HostFile> OpenForWriting(std::string_view name,
+                                                   std::span<const FileIdentity> openFiles) = 0;
 
   // Removes the file from its directory: 75 for a read-only file, then 55 when it is one of
   // `openFiles`, 53 when it is missing (also when its directory is), 75 for a directory.

@@ -8,10 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -146,15 +151,27 @@ bool IsAmong(const struct stat& status, std::span<const FileIdentity> files) {
   return std::find(files.begin(), files.end(), IdentityOf(status)) != files.end();
 }
 
+// Where an output goes at its close: the new file beside the target, renamed over it.
+struct Replacement {
+  std::string newPath;
+  std::string targetPath;
+};
+
 class PosixFile final : public HostFile {
  public:
-  PosixFile(int descriptor, const struct stat& status)
+  PosixFile(int descriptor, const struct stat& status,
+            std::optional<Replacement> replacement = std::nullopt)
       : descriptor_(descriptor),
         identity_(IdentityOf(status)),
-        size_(S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : 0) {}
+        // A new file that replaces its target starts empty, whatever the target holds.
+        size_(S_ISREG(status.st_mode) && !replacement.has_value()
+                  ? static_cast<std::int64_t>(status.st_size)
+                  : 0),
+        replacement_(std::move(replacement)) {}
 
   ~PosixFile() override {
     if (descriptor_ >= 0) close(descriptor_);
+    Discard();
   }
 
   PosixFile(const PosixFile&) = delete;
@@ -194,17 +211,35 @@ class PosixFile final : public HostFile {
   }
 
   void Close() override {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
+    const int descriptor = std::exchange(descriptor_, -1);
     // On Linux the descriptor is released also when close is interrupted; retrying could close
     // a descriptor opened meanwhile.
-    if (close(descriptor) != 0 && errno != EINTR) RaiseTransferFailure(errno);
+    if (close(descriptor) != 0 && errno != EINTR) {
+      const int errorCode = errno;
+      Discard();
+      RaiseTransferFailure(errorCode);
+    }
+    if (!replacement_.has_value()) return;
+    // One rename: whoever opens the name gets the earlier file or this one, whole.
+    if (rename(replacement_->newPath.c_str(), replacement_->targetPath.c_str()) != 0) {
+      const int errorCode = errno;
+      Discard();
+      RaiseTransferFailure(errorCode);
+    }
+    replacement_.reset();
   }
 
  private:
+  // Removes a new file that will not be put in place.
+  void Discard() {
+    if (replacement_.has_value()) unlink(replacement_->newPath.c_str());
+    replacement_.reset();
+  }
+
   int descriptor_;
   FileIdentity identity_;
   std::int64_t size_;
+  std::optional<Replacement> replacement_;
 };
 
 int OpenRetrying(const std::string& path, int flags) {
@@ -229,10 +264,130 @@ std::unique_ptr<HostFile> Adopt(int descriptor, const std::string& path, Operati
   return std::make_unique<PosixFile>(descriptor, status);
 }
 
+// Opens without waiting: the open of a FIFO would otherwise wait for the program at its other
+// end, possibly for ever. The transfers themselves wait as usual.
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  const int descriptor = OpenRetrying(path, flags | O_NONBLOCK);
+  if (descriptor < 0) return descriptor;
+  const int status = fcntl(descriptor, F_GETFL);
+  if (status != -1) fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
+  return descriptor;
+}
+
 // POSIX has no drives: a name that starts with one cannot be reached.
 void RefuseDrive(std::string_view name) {
-  if (name.size() >= 2 && base::IsAsciiLetter(name[0]) && name[1] == ':')
+  if (name.size() >= 2 && base::IsAsciiLetter(name[0]) && name[1] == ':') {
     base::Raise(base::error::kDeviceUnavailable);
+  }
+}
+
+// The directory part of a host path, with its separator ("" for a name in the current
+// directory).
+std::string DirectoryPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path that `path` reaches once the symbolic links at its end are followed (a link to a
+// file not there yet included). A replacement is made beside that file and takes its place, so
+// a link stays a link and the file it names gets the new bytes.
+std::string ThroughLinks(std::string path) {
+  constexpr int kMostLinks = 40;  // as the kernel's own limit: more raise ELOOP at the stat
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    std::string link(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    // A link that changed while it was read is left to the rename.
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) break;
+    link.resize(static_cast<std::size_t>(length));
+    path = link.front() == '/' ? link : DirectoryPart(path) + link;
+  }
+  return path;
+}
+
+// Creates the new file that will replace `target`, in the target's directory (a rename reaches
+// no further) and with its permission bits and, where the host allows, its owner. Its name
+// starts with a dot and ends in ".tmp" (".sight025.db.3f2a91c4.tmp"), so a file left behind by
+// a run that was killed is never taken for a file of the game or of a later run, which are all
+// found by names of their own. -1 when no such file can be made there.
+int CreateReplacement(const std::string& target, const struct stat* replaced,
+                      std::string& newPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = DirectoryPart(target);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto ticks = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    const unsigned long long mixed = (ticks * 0x9E3779B97F4A7C15ULL) ^
+                                     (static_cast<unsigned long long>(getpid()) << 20) ^ counter++;
+    char unique[17];
+    std::snprintf(unique, sizeof unique, "%08llx", mixed & 0xFFFFFFFFULL);
+    newPath = directory + "." + base + "." + unique + ".tmp";
+    const int descriptor = OpenRetrying(newPath, O_WRONLY | O_CREAT | O_EXCL);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (replaced != nullptr) {
+      // A failure leaves the new file as the process makes it; the bytes are what matters.
+      if (replaced->st_uid != geteuid() || replaced->st_gid != getegid()) {
+        // The owner when the process may give it (root), else at least the group.
+        const bool ownerKept = fchown(descriptor, replaced->st_uid, replaced->st_gid) == 0 ||
+                               fchown(descriptor, static_cast<uid_t>(-1), replaced->st_gid) == 0;
+        static_cast<void>(ownerKept);
+      }
+      static_cast<void>(fchmod(descriptor, replaced->st_mode & 0777));
+    }
+    return descriptor;
+  }
+  return -1;
+}
+
+// An output open on a channel is being written to a new file that is to take the place of
+// `target` (not there yet): the name reaches that output as surely as an existing file would.
+// Such a file is one of CreateReplacement's names for `target`, ignoring case as HostPath
+// does, and `openFiles` holds it.
+bool IsBeingReplaced(const std::string& target, std::span<const FileIdentity> openFiles) {
+  if (openFiles.empty()) return false;
+  const std::string directory = DirectoryPart(target);
+  const std::string prefix = "." + target.substr(directory.size()) + ".";
+  constexpr std::string_view kSuffix = ".tmp";
+  constexpr std::size_t kUniqueLength = 8;
+  DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
+  if (stream == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() != prefix.size() + kUniqueLength + kSuffix.size() ||
+        !base::EqualIgnoringAsciiCase(name.substr(0, prefix.size()), prefix) ||
+        !name.ends_with(kSuffix)) {
+      continue;
+    }
+    struct stat status {};
+    if (lstat((directory + std::string(name)).c_str(), &status) == 0 &&
+        IsAmong(status, openFiles)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(stream);
+  return found;
+}
+
+// A new file may take the place of `target`. Not when the file has other names (hard links):
+// they would go on reaching the old bytes. Nor where the host refuses the rename: in a directory
+// with the sticky bit (such as /tmp) only the owner of the file or of the directory may, or a
+// privileged user.
+bool MayReplace(const std::string& target, const struct stat& replaced) {
+  if (replaced.st_nlink > 1) return false;
+  const std::string directory = DirectoryPart(target);
+  struct stat status {};
+  if (stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return false;
+  if ((status.st_mode & S_ISVTX) == 0) return true;
+  const uid_t user = geteuid();
+  return user == 0 || replaced.st_uid == user || status.st_uid == user;
 }
 
 class PosixFileSystem final : public HostFileSystem {
@@ -244,32 +399,70 @@ class PosixFileSystem final : public HostFileSystem {
   std::unique_ptr<HostFile> OpenForReading(std::string_view name, Operation operation) override {
     RefuseDrive(name);
     const std::string path = HostPath(name);
-    // A directory opens for reading on Linux; Adopt refuses it. Without O_NONBLOCK the open of
-    // a FIFO in place of a file would wait for a writer, possibly for ever; with it the open
-    // returns at once, and with no writer the reading finds the end of the file. The reads
-    // themselves block as usual.
-    const int descriptor = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
+    // A directory opens for reading on Linux; Adopt refuses it. A FIFO with no writer reads as
+    // an empty file.
+    const int descriptor = OpenWithoutWaiting(path, O_RDONLY);
     if (descriptor < 0) base::Raise(FailureNumber(errno, path, operation));
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags != -1) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     return Adopt(descriptor, path, operation);
   }
 
-  std::unique_ptr<HostFile> CreateOrEmpty(std::string_view name,
-                                          std::span<const FileIdentity> openFiles) override {
+  std::unique_ptr<HostFile> OpenForWriting(std::string_view name,
+                                           std::span<const FileIdentity> openFiles) override {
     RefuseDrive(name);
     const std::string path = HostPath(name);
-    // What exists is examined before it is emptied. A path that fails for another reason than
-    // a missing file fails here: the open would name a trailing separator as a directory.
+    // What exists is examined before anything changes. A path that fails for another reason
+    // than a missing file fails here: the open would name a trailing separator as a directory.
     struct stat status {};
-    if (stat(path.c_str(), &status) == 0) {
-      if (S_ISDIR(status.st_mode) || IsReadOnly(status))
+    const bool exists = stat(path.c_str(), &status) == 0;
+    if (exists) {
+      if (S_ISDIR(status.st_mode) || IsReadOnly(status)) {
         base::Raise(base::error::kPathFileAccessError);
+      }
       if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     } else if (errno != ENOENT) {
       base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
     }
-    const int descriptor = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
+
+    if (exists && S_ISREG(status.st_mode)) {
+      // The file itself is opened as writing into it would open it, so that whatever refuses
+      // that (permissions, a read-only file system) refuses the replacement too.
+      const int inPlace = OpenWithoutWaiting(path, O_WRONLY);
+      if (inPlace < 0) base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
+      const std::string target = ThroughLinks(path);
+      std::string newPath;
+      const int descriptor =
+          MayReplace(target, status) ? CreateReplacement(target, &status, newPath) : -1;
+      if (descriptor >= 0) {
+        close(inPlace);
+        return std::make_unique<PosixFile>(descriptor, status, Replacement{newPath, target});
+      }
+      // No new file can take its place: the file is emptied and written in place.
+      if (ftruncate(inPlace, 0) != 0) {
+        const int errorCode = errno;
+        close(inPlace);
+        base::Raise(FailureNumber(errorCode, path, Operation::kTextOutput));
+      }
+      return Adopt(inPlace, path, Operation::kTextOutput);
+    }
+
+    if (!exists && !path.empty() && path.back() != '/') {
+      const std::string target = ThroughLinks(path);
+      if (IsBeingReplaced(target, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
+      std::string newPath;
+      const int descriptor = CreateReplacement(target, nullptr, newPath);
+      if (descriptor >= 0) {
+        struct stat created {};
+        if (fstat(descriptor, &created) == 0) {
+          return std::make_unique<PosixFile>(descriptor, created, Replacement{newPath, target});
+        }
+        close(descriptor);
+        unlink(newPath.c_str());
+      }
+      // Otherwise the file is created in place, and a refusal is the one that creation meets.
+    }
+
+    // A device, a FIFO (which must have a reader already), a socket: written in place.
+    const int descriptor = OpenWithoutWaiting(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (descriptor < 0) base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
     return Adopt(descriptor, path, Operation::kTextOutput);
   }
@@ -278,8 +471,13 @@ class PosixFileSystem final : public HostFileSystem {
     RefuseDrive(name);
     const std::string path = HostPath(name);
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0)
-      base::Raise(FailureNumber(errno, path, Operation::kRemove));
+    if (stat(path.c_str(), &status) != 0) {
+      const int errorCode = errno;
+      if (errorCode == ENOENT && IsBeingReplaced(ThroughLinks(path), openFiles)) {
+        base::Raise(base::error::kFileAlreadyOpen);
+      }
+      base::Raise(FailureNumber(errorCode, path, Operation::kRemove));
+    }
     if (IsReadOnly(status)) base::Raise(base::error::kPathFileAccessError);
     if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     if (S_ISDIR(status.st_mode)) base::Raise(base::error::kPathFileAccessError);

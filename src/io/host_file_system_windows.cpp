@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,9 +34,9 @@ namespace {
 using Operation = HostOperation;
 
 // The program's own files never lock others out: while one channel writes a file another may
-// read it, as on POSIX hosts. A file that another program opened without sharing refuses the
-// open with a sharing violation (70).
-constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// read it, and another run may put a new file in its place, as on POSIX hosts. A file that
+// another program opened without sharing refuses the open with a sharing violation (70).
+constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The program's number for a failed open, attribute query or removal.
 std::int16_t FailureNumber(DWORD errorCode, Operation operation) {
@@ -119,9 +121,19 @@ bool IsAmong(const FileIdentity& identity, std::span<const FileIdentity> files) 
   return std::find(files.begin(), files.end(), identity) != files.end();
 }
 
+// Where an output goes at its close: the new file beside the target, put in its place.
+struct Replacement {
+  std::string newPath;
+  std::string targetPath;
+  bool targetExisted = false;
+};
+
 class WindowsFile final : public HostFile {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle), identity_(IdentityOf(handle)) {
+  explicit WindowsFile(HANDLE handle) : WindowsFile(handle, IdentityOf(handle), std::nullopt) {}
+
+  WindowsFile(HANDLE handle, FileIdentity identity, std::optional<Replacement> replacement)
+      : handle_(handle), identity_(identity), replacement_(std::move(replacement)) {
     LARGE_INTEGER size{};
     if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size)) {
       size_ = size.QuadPart;
@@ -130,6 +142,7 @@ class WindowsFile final : public HostFile {
 
   ~WindowsFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    Discard();
   }
 
   WindowsFile(const WindowsFile&) = delete;
@@ -161,13 +174,48 @@ class WindowsFile final : public HostFile {
   }
 
   void Close() override {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(handle)) RaiseTransferFailure(GetLastError());
+    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+    if (!CloseHandle(handle)) {
+      const DWORD errorCode = GetLastError();
+      Discard();
+      RaiseTransferFailure(errorCode);
+    }
+    if (!replacement_.has_value()) return;
+    if (!PutInPlace(*replacement_)) {
+      const DWORD errorCode = GetLastError();
+      Discard();
+      RaiseTransferFailure(errorCode);
+    }
+    replacement_.reset();
   }
 
  private:
   static constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+  // One step that readers see whole. ReplaceFile keeps what the replaced file had besides its
+  // bytes (attributes, access rights); it needs the file to be there still, and when it could
+  // only take the old file away, the new one is moved in by name.
+  static bool PutInPlace(const Replacement& replacement) {
+    const char* target = replacement.targetPath.c_str();
+    const char* made = replacement.newPath.c_str();
+    if (replacement.targetExisted &&
+        ReplaceFileA(target, made, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      return true;
+    }
+    if (replacement.targetExisted) {
+      const DWORD errorCode = GetLastError();
+      if (errorCode != ERROR_FILE_NOT_FOUND && errorCode != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        return false;
+      }
+    }
+    return MoveFileExA(made, target, MOVEFILE_REPLACE_EXISTING) != 0;
+  }
+
+  // Removes a new file that will not be put in place.
+  void Discard() {
+    if (replacement_.has_value()) DeleteFileA(replacement_->newPath.c_str());
+    replacement_.reset();
+  }
 
   // With a position the read starts there (the handle's own position is then left wherever it
   // ends); without one at the handle's position. The end of the file, or of a pipe whose writer
@@ -183,6 +231,7 @@ class WindowsFile final : public HostFile {
 
   HANDLE handle_;
   FileIdentity identity_;
+  std::optional<Replacement> replacement_;
   std::int64_t size_ = 0;
 };
 
@@ -202,6 +251,20 @@ class HandleGuard {
  private:
   HANDLE handle_;
 };
+
+// A new file may take the place of the file open on `handle`. Not when the file has other names
+// (hard links): they would go on reaching the old bytes. Nor when it could not be taken away: a
+// program holds it open without letting it be deleted, or access rights forbid that.
+bool MayReplace(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information) || information.nNumberOfLinks > 1) {
+    return false;
+  }
+  const HandleGuard removable(CreateFileA(path.c_str(), DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return removable.Get() != INVALID_HANDLE_VALUE;
+}
 
 // A name that starts with a drive the system does not have cannot be reached. (The open itself
 // would only say that the path was not found.)
@@ -227,6 +290,88 @@ void RefuseMissingDrive(std::string_view name) {
   base::Raise(FailureNumber(errorCode, operation));
 }
 
+// The file that an open handle reaches, symbolic links followed, so that a replacement is made
+// beside that file and takes its place, and a link stays a link. The name as given when the
+// system cannot tell.
+std::string FinalPath(HANDLE handle, const std::string& path) {
+  std::string final(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        GetFinalPathNameByHandleA(handle, final.data(), static_cast<DWORD>(final.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return path;
+    if (length < final.size()) {
+      final.resize(length);
+      return final;
+    }
+    final.assign(length + 1, '\0');
+  }
+  return path;
+}
+
+// The directory part of a path, with its separator or drive ("" for a name in the current
+// directory).
+std::string DirectoryPart(const std::string& path) {
+  std::size_t split = path.find_last_of("\\/");
+  if (split == std::string::npos && path.size() >= 2 && path[1] == ':') split = 1;
+  return split == std::string::npos ? std::string() : path.substr(0, split + 1);
+}
+
+// Creates the new file that will replace `target`, in the target's directory and with its
+// attributes (hidden, system, archive). Its name starts with a dot and ends in ".tmp"
+// (".sight025.db.3f2a91c4.tmp"), so a file left behind by a run that was killed is never taken
+// for a file of the game or of a later run, which are all found by names of their own.
+// INVALID_HANDLE_VALUE when no such file can be made there.
+HANDLE CreateReplacement(const std::string& target, DWORD attributes, std::string& newPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::string directory = DirectoryPart(target);
+  const std::string base = target.substr(directory.size());
+  if (base.empty()) return INVALID_HANDLE_VALUE;
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD madeWith = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned long long mixed =
+        (GetTickCount64() * 0x9E3779B97F4A7C15ULL) ^
+        (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^ counter++;
+    char unique[17];
+    std::snprintf(unique, sizeof unique, "%08llx", mixed & 0xFFFFFFFFULL);
+    newPath = directory + "." + base + "." + unique + ".tmp";
+    const HANDLE made = CreateFileA(newPath.c_str(), GENERIC_WRITE, kShareMode, nullptr, CREATE_NEW,
+                                    madeWith, nullptr);
+    if (made != INVALID_HANDLE_VALUE) return made;
+    const DWORD errorCode = GetLastError();
+    if (errorCode != ERROR_FILE_EXISTS && errorCode != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// An output open on a channel is being written to a new file that is to take the place of
+// `target` (not there yet): the name reaches that output as surely as an existing file would.
+// Such a file is one of CreateReplacement's names for `target` (the system finds it ignoring
+// case), and `openFiles` holds it.
+bool IsBeingReplaced(const std::string& target, std::span<const FileIdentity> openFiles) {
+  if (openFiles.empty()) return false;
+  const std::string directory = DirectoryPart(target);
+  const std::string base = target.substr(directory.size());
+  if (base.empty() || base.find_first_of("*?") != std::string::npos) return false;
+  constexpr std::size_t kUniqueLength = 8;
+  const std::string prefix = "." + base + ".";
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((directory + prefix + "*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool among = false;
+  do {
+    if (std::strlen(found.cFileName) != prefix.size() + kUniqueLength + 4) continue;
+    const HandleGuard handle(CreateFileA((directory + found.cFileName).c_str(), 0,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    among = handle.Get() != INVALID_HANDLE_VALUE && IsAmong(IdentityOf(handle.Get()), openFiles);
+  } while (!among && FindNextFileA(search, &found));
+  FindClose(search);
+  return among;
+}
+
 class WindowsFileSystem final : public HostFileSystem {
  public:
   std::unique_ptr<HostFile> OpenForReading(std::string_view name, Operation operation) override {
@@ -241,8 +386,8 @@ class WindowsFileSystem final : public HostFileSystem {
     return std::make_unique<WindowsFile>(handle);
   }
 
-  std::unique_ptr<HostFile> CreateOrEmpty(std::string_view name,
-                                          std::span<const FileIdentity> openFiles) override {
+  std::unique_ptr<HostFile> OpenForWriting(std::string_view name,
+                                           std::span<const FileIdentity> openFiles) override {
     RefuseMissingDrive(name);
     const std::string path(name);
     // The read-only attribute is the program's rule, whoever runs it: it is looked at before
@@ -253,14 +398,42 @@ class WindowsFileSystem final : public HostFileSystem {
     } else if (attributes.errorCode != ERROR_FILE_NOT_FOUND) {
       base::Raise(FailureNumber(attributes.errorCode, Operation::kTextOutput));
     }
-    // Opened without emptying it first, so that a file open on a channel is left as it is.
+
+    if (!attributes.value.has_value()) {
+      if (IsBeingReplaced(path, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
+      std::string newPath;
+      const HANDLE made = CreateReplacement(path, FILE_ATTRIBUTE_NORMAL, newPath);
+      if (made != INVALID_HANDLE_VALUE) {
+        return std::make_unique<WindowsFile>(made, IdentityOf(made),
+                                             Replacement{newPath, path, false});
+      }
+      // Otherwise the file is created in place, and a refusal is the one that creation meets.
+    }
+
+    // Opened as writing into the file opens it, so that whatever refuses that refuses the
+    // replacement too, and without emptying it, so that a file open on a channel is left as it
+    // is.
     HandleGuard handle(CreateFileA(path.c_str(), GENERIC_WRITE, kShareMode, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (handle.Get() == INVALID_HANDLE_VALUE) {
       RaiseOpenFailure(GetLastError(), path, Operation::kTextOutput, true);
     }
-    if (IsAmong(IdentityOf(handle.Get()), openFiles)) base::Raise(base::error::kFileAlreadyOpen);
-    if (GetFileType(handle.Get()) == FILE_TYPE_DISK && !SetEndOfFile(handle.Get())) {
+    const FileIdentity identity = IdentityOf(handle.Get());
+    if (IsAmong(identity, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
+    // A device (NUL, CON) or a pipe is written in place.
+    if (GetFileType(handle.Get()) != FILE_TYPE_DISK) {
+      return std::make_unique<WindowsFile>(handle.Release());
+    }
+    if (attributes.value.has_value() && MayReplace(handle.Get(), path)) {
+      const std::string target = FinalPath(handle.Get(), path);
+      std::string newPath;
+      const HANDLE made = CreateReplacement(target, *attributes.value, newPath);
+      if (made != INVALID_HANDLE_VALUE) {
+        return std::make_unique<WindowsFile>(made, identity, Replacement{newPath, target, true});
+      }
+    }
+    // No new file can take its place: the file is emptied and written in place.
+    if (!SetEndOfFile(handle.Get())) {
       base::Raise(FailureNumber(GetLastError(), Operation::kTextOutput));
     }
     return std::make_unique<WindowsFile>(handle.Release());
@@ -271,6 +444,9 @@ class WindowsFileSystem final : public HostFileSystem {
     const std::string path(name);
     const Attributes attributes = AttributesOf(path);
     if (!attributes.value.has_value()) {
+      if (attributes.errorCode == ERROR_FILE_NOT_FOUND && IsBeingReplaced(path, openFiles)) {
+        base::Raise(base::error::kFileAlreadyOpen);
+      }
       base::Raise(FailureNumber(attributes.errorCode, Operation::kRemove));
     }
     if (RefusesChange(*attributes.value)) base::Raise(base::error::kPathFileAccessError);

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "base/run_error.h"
 #include "io/code_location.h"
 #include "io/console.h"
 #include "io/files.h"
-#include "base/run_error.h"
 
 namespace farwatcher::io {
 
@@ -40,13 +40,10 @@ void WriteReportLine(Console& console, std::int16_t errorNumber) {
   });
 }
 
+// The run has failed: what it wrote is not put in place of the files of an earlier run, which
+// stay as they were (Files::AbandonAllFiles).
 void CloseAndFinish(Console& console, Files& files) {
-  try {
-    files.CloseAllFiles();
-  } catch (const base::RunError& failure) {
-    // Every file is closed by now; the first failure among them is reported, once.
-    WriteReportLine(console, failure.errorNumber);
-  }
+  files.AbandonAllFiles();
   if (console.IsInteractive()) {
     // WaitForKey shows the prompt first; a prompt that cannot be shown is not waited on.
     IgnoringConsoleFailure([&] {

@@ -265,7 +265,8 @@ class FileErrors(harness.FarwatcherCase):
         self.assertEqual(result.stdout, BANNER + TURN_PROMPT + b"\n\n" +
                          long_file_error(b"sight042.txt", 75))
         self.assertEqual(result.status, 1)
-        self.assertEqual(result.file("sight042.db"), b"")
+        # The run failed: the database file that it had begun stays as it was.
+        self.assertEqual(result.file("sight042.db"), b"old rows")
         self.assertEqual(result.file("sight042.txt"), b"old report")
 
     @harness.posix_only("Windows has drives: c: exists there, so the name reaches a missing "

@@ -4,6 +4,7 @@ the program's own report (where there is still a console to show it) and exit st
 with a listing that looks complete.
 """
 
+import concurrent.futures
 import os
 import pwd
 import resource
@@ -12,6 +13,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import time
 
 import game_files
 import harness
@@ -50,6 +52,13 @@ def long_file_error(name, number):
     shown, _ = console_item(len(head), name)
     return (b"\n\n\a\n*** PROGRAM ERROR ***\n\n\n\a\n" + head + shown +
             b"\nERROR CODE:  %d    (See Basic Manual, p. 392)\n" % number)
+
+
+def leftovers(directory):
+    """Files that a run made beside its outputs and did not take away: the fixtures here have
+    no hidden names."""
+    return sorted(name for name in os.listdir(directory)
+                  if name.startswith(".") or name.endswith(".tmp"))
 
 
 def golden(name):
@@ -106,12 +115,13 @@ class DiskFull(FaultCase):
                 self.new_directory()
                 {"demo": self.demo_game, "wide": self.wide_game}[game]()
                 os.symlink("/dev/full", self.path(full))
+                other = "sight042.txt" if full == "sight042.db" else "sight042.db"
+                self.write(other, b"earlier run")
                 result = self.run_faulty()
                 report = unhandled(b"Disk full", location)
                 self.assertEqual(result.status, 1)
                 self.assertTrue(result.stdout.endswith(report), result.stdout[-300:])
                 self.assertEqual(result.stdout.count(b"Disk full"), 1)
-                other = "sight042.txt" if full == "sight042.db" else "sight042.db"
                 if location == at_close:
                     # The listing was complete; only the full file lost its bytes.
                     listing = golden("screen.out").replace(PLAYER_DIALOGUE, b"", 1)
@@ -124,9 +134,9 @@ class DiskFull(FaultCase):
                     self.assertEqual(result.file(other), expected)
                 else:
                     self.assertLess(result.stdout.count(b"\n  #"), 500, "the listing was cut")
-                    if other == "sight042.txt":
-                        self.assertFalse(result.file(other).endswith(b"\f"),
-                                         "the cut listing must not look complete")
+                    # The cut listing never takes the place of the earlier file.
+                    self.assertEqual(result.file(other), b"earlier run")
+                self.assertEqual(leftovers(self.directory), [])
 
 
 class RefusedNames(FaultCase):
@@ -149,12 +159,16 @@ class RefusedNames(FaultCase):
                 self.new_directory()
                 self.game()
                 os.mkdir(self.path(directory))
+                if directory == "sight042.txt":
+                    self.write("sight042.db", b"earlier rows")
                 result = self.run_faulty()
                 self.assertEqual(result.stdout, BANNER + AFTER_TURN +
                                  long_file_error(directory.encode(), 75))
                 self.assertEqual(result.status, 1)
                 if directory == "sight042.txt":
-                    self.assertEqual(result.file("sight042.db"), b"")
+                    # The database file was begun, but the run failed: the earlier one stays.
+                    self.assertEqual(result.file("sight042.db"), b"earlier rows")
+                self.assertEqual(leftovers(self.directory), [])
 
     @harness.posix_only("the longest name part differs between hosts")
     def test_name_longer_than_the_host_accepts(self):
@@ -227,6 +241,26 @@ class PermissionDenied(FaultCase):
         self.assertEqual(result.status, 1)
         self.assertFalse(result.exists("sight042.db"))
 
+    def test_writable_outputs_in_a_directory_without_write_permission(self):
+        # No new file can be made beside them, so they are written in place: the run lists the
+        # turn as ever.
+        prefix = self.unprivileged_prefix()
+        self.demo_game()
+        self.write("sight042.db", b"earlier rows")
+        self.write("sight042.txt", b"earlier report")
+        self.readable_by_all()
+        for name in ("sight042.db", "sight042.txt"):
+            os.chmod(self.path(name), 0o666)
+        inodes = [os.stat(self.path(name)).st_ino for name in ("sight042.db", "sight042.txt")]
+        os.chmod(self.directory, 0o555)
+        result = self.run_faulty(prefix=prefix)
+        os.chmod(self.directory, 0o755)
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.file("sight042.txt"), golden("sight025.txt"))
+        self.assertEqual(result.file("sight042.db"), golden_rows(42))
+        self.assertEqual([os.stat(self.path(name)).st_ino
+                          for name in ("sight042.db", "sight042.txt")], inodes)
+
     def test_output_file_of_another_user(self):
         prefix = self.unprivileged_prefix()
         if not prefix:
@@ -238,8 +272,10 @@ class PermissionDenied(FaultCase):
         result = self.run_faulty(prefix=prefix)
         self.assertEqual(result.stdout, BANNER + AFTER_TURN + long_file_error(b"sight042.txt", 70))
         self.assertEqual(result.status, 1)
-        self.assertEqual(result.file("sight042.db"), b"")
+        # The database file that the failed run had begun never appears.
+        self.assertFalse(result.exists("sight042.db"))
         self.assertEqual(result.file("sight042.txt"), b"old report")
+        self.assertEqual(leftovers(self.directory), [])
 
 
 @harness.posix_only("descriptor limits are a POSIX matter")
@@ -250,8 +286,8 @@ class TooFewFileHandles(FaultCase):
         # A run holds standard input, output and error (0, 1, 2) and one descriptor per open
         # channel. When the ship position file is checked, the target file is open on channel 1;
         # when the text report is created, the target file and the database file are.
-        cases = [(3 + 1, b"shipxy7.dat", False), (3 + 2, b"sight042.txt", True)]
-        for limit, name, database_made in cases:
+        cases = [(3 + 1, b"shipxy7.dat"), (3 + 2, b"sight042.txt")]
+        for limit, name in cases:
             with self.subTest(limit=limit):
                 self.new_directory()
                 self.game()
@@ -262,7 +298,9 @@ class TooFewFileHandles(FaultCase):
                 result = self.run_faulty(preexec_fn=starve)
                 self.assertEqual(result.stdout, BANNER + AFTER_TURN + long_file_error(name, 67))
                 self.assertEqual(result.status, 1)
-                self.assertEqual(result.exists("sight042.db"), database_made)
+                # A database file begun before the failure is not put in place.
+                self.assertFalse(result.exists("sight042.db"))
+                self.assertEqual(leftovers(self.directory), [])
         # One more handle and the run goes through.
         result = self.run_faulty(preexec_fn=lambda: resource.setrlimit(
             resource.RLIMIT_NOFILE, (6, 6)))
@@ -316,6 +354,158 @@ class StandardOutputGoesNowhere(FaultCase):
                 self.assertEqual(status, 1)
 
 
+
+@harness.posix_only("FIFOs are a POSIX matter")
+class FifoAsAnOutput(FaultCase):
+    def test_fifo_without_a_reader_is_refused_at_once(self):
+        # The open would wait for a reader that never comes; the run reports the file instead,
+        # and the database file that it had begun leaves the earlier one.
+        self.game()
+        self.write("sight042.db", b"OLD")
+        os.mkfifo(self.path("sight042.txt"))
+        result = self.run_faulty()
+        self.assertEqual(result.stdout, BANNER + AFTER_TURN + long_file_error(b"sight042.txt", 67))
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.file("sight042.db"), b"OLD")
+        self.assertEqual(leftovers(self.directory), [])
+
+    def test_fifo_with_a_reader_gets_the_report(self):
+        self.demo_game()
+        os.mkfifo(self.path("sight042.txt"))
+        reader = os.open(self.path("sight042.txt"), os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            result = self.run_faulty()
+            # The whole report fits the FIFO's buffer, so it is there once the run has ended.
+            received = b""
+            while True:
+                try:
+                    chunk = os.read(reader, 65536)
+                except BlockingIOError:
+                    break
+                if not chunk:
+                    break
+                received += chunk
+        finally:
+            os.close(reader)
+        self.assertEqual(result.status, 0)
+        self.assertEqual(received, golden("sight025.txt"))
+
+
+@harness.posix_only("file size limits are a POSIX matter")
+class FailedRerun(FaultCase):
+    """A turn listed once, then listed again by a run that fails after it has created its
+    outputs: each output file is afterwards the earlier run's, byte for byte, or (where that
+    file was completed before the failure) the new run's, never a cut or an empty one."""
+
+    def first_run(self, game):
+        {"demo": self.demo_game, "wide": self.wide_game}[game]()
+        first = self.run_faulty()
+        self.assertEqual(first.status, 0)
+        return {name: first.file(name) for name in ("sight042.db", "sight042.txt")}
+
+    def test_size_limit(self):
+        # 2048 bytes (ulimit -f 2): the demo report (2439 bytes) passes it at the close, its
+        # database file (1307) does not; both files of the wide game pass it at a write.
+        limit = 2048
+        cases = [("demo", b"0001:0008", {"sight042.db"}), ("wide", b"0005:0001", set())]
+        for game, location, completed in cases:
+            with self.subTest(game=game):
+                self.new_directory()
+                earlier = self.first_run(game)
+                self.write("sight042.db", earlier["sight042.db"][:-10])  # any earlier bytes
+                earlier["sight042.db"] = self.read_file("sight042.db")
+                result = self.run_faulty(preexec_fn=lambda: resource.setrlimit(
+                    resource.RLIMIT_FSIZE, (limit, limit)))
+                self.assertEqual(result.status, 1)
+                self.assertTrue(result.stdout.endswith(unhandled(b"Disk full", location)),
+                                result.stdout[-300:])
+                self.assertEqual(result.stdout.count(b"Disk full"), 1)
+                for name in ("sight042.db", "sight042.txt"):
+                    if name in completed:
+                        self.assertEqual(result.file(name), golden_rows(42))
+                    else:
+                        self.assertEqual(result.file(name), earlier[name], name)
+                self.assertEqual(leftovers(self.directory), [])
+
+    def test_other_failures_after_the_outputs_were_created(self):
+        def closed_stdout(directory):
+            """The wide listing into a pipe whose reader goes away after the prompt."""
+            process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=directory,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+            shown = b""
+            while not shown.endswith(TURN_PROMPT):
+                chunk = os.read(process.stdout.fileno(), 4096)
+                self.assertTrue(chunk, "the program ended before its prompt")
+                shown += chunk
+            process.stdout.close()
+            process.stdin.write(b"42\n")
+            process.stdin.close()
+            status = process.wait(timeout=60)
+            self.assertEqual(process.stderr.read(), b"")
+            process.stderr.close()
+            return status
+
+        def report_is_a_fifo(directory):
+            os.remove(os.path.join(directory, "sight042.txt"))
+            os.mkfifo(os.path.join(directory, "sight042.txt"))
+            return self.run_faulty().status
+
+        for label, rerun in [("standard output closed during the listing", closed_stdout),
+                             ("the report is a FIFO that no program reads", report_is_a_fifo)]:
+            with self.subTest(label):
+                self.new_directory()
+                earlier = self.first_run("wide")
+                self.assertEqual(rerun(self.directory), 1)
+                self.assertEqual(self.read_file("sight042.db"), earlier["sight042.db"])
+                if label.startswith("standard output"):
+                    self.assertEqual(self.read_file("sight042.txt"), earlier["sight042.txt"])
+                self.assertEqual(leftovers(self.directory), [])
+
+    def test_run_killed_while_writing(self):
+        # A run that is killed outright leaves its new files behind: they must neither take the
+        # place of the earlier outputs nor be taken for files of the game by a later run.
+        earlier = self.first_run("wide")
+        process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=self.directory,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            process.stdin.write(b"42\n")
+            process.stdin.close()
+            # Nobody reads the screen: the listing stops in its middle, with both files begun.
+            deadline = time.monotonic() + 30
+            while len(leftovers(self.directory)) < 2:
+                self.assertLess(time.monotonic(), deadline, "the outputs were never begun")
+                self.assertIsNone(process.poll(), "the run ended with its screen unread")
+                time.sleep(0.01)
+        finally:
+            process.kill()
+            process.wait(timeout=60)
+            process.stdout.close()
+        left = leftovers(self.directory)
+        self.assertEqual(len(left), 2)
+        for name in ("sight042.db", "sight042.txt"):
+            self.assertEqual(self.read_file(name), earlier[name])
+        # None of them answers to a name of the program or to the patterns of the outputs.
+        for name in left:
+            self.assertFalse(name.lower().startswith(("sight", "target", "shipxy", "player")))
+        again = self.run_faulty()
+        self.assertEqual(again.status, 0)
+        for name in ("sight042.db", "sight042.txt"):
+            self.assertEqual(again.file(name), earlier[name])
+        self.assertEqual(leftovers(self.directory), left)
+
+    def read_file(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+
+def golden_rows(turn):
+    """The demo game's database file for another turn than the golden one (25)."""
+    return b"".join(b"%d" % turn + row[2:] + b"\r\n"
+                    for row in golden("sight025.db").split(b"\r\n")[:-1])
+
+
 @harness.posix_only("memory limits, /dev/zero and FIFOs are POSIX matters")
 class PlayerFileWithoutALineEnd(FaultCase):
     """A text holds at most 32767 characters: player.dat is read no further than that, however
@@ -359,6 +549,66 @@ class PlayerFileWithoutALineEnd(FaultCase):
             writer.kill()
             writer.wait(timeout=60)
             os.close(holder)
+
+
+@harness.posix_only("several runs in one directory at once: a POSIX test machine's matter")
+class ConcurrentRuns(FaultCase):
+    ROUNDS = 10
+    RUNS_PER_GAME = 6
+
+    def run_in(self, args, stdin=b"25\n"):
+        completed = subprocess.run([*harness.RUNNER, harness.BINARY, *args], input=stdin,
+                                   cwd=self.directory, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=120)
+        return completed.returncode, completed.stdout, completed.stderr
+
+    def outputs(self):
+        return tuple(harness.Result(self.directory, subprocess.CompletedProcess([], 0)).file(name)
+                     for name in ("sight025.db", "sight025.txt"))
+
+    def test_two_games_listed_at_once_into_one_directory(self):
+        # The demo game here and one with more ships in b/ (its turn files): both list turn 25
+        # into sight025.db and sight025.txt of this directory, of different sizes.
+        self.demo_game()
+        generator = os.environ["FARWATCHER_DEMO_GAME"]
+        subprocess.run([generator, self.path("b"), "--ships", "40", "--seed", "9"], check=True)
+        expected = {}
+        for args in ([], ["b"]):
+            status, _, _ = self.run_in(args)
+            self.assertEqual(status, 0)
+            expected[tuple(args)] = self.outputs()
+        self.assertNotEqual(expected[()], expected[("b",)])
+        allowed = set(expected.values())
+        with concurrent.futures.ThreadPoolExecutor(2 * self.RUNS_PER_GAME) as pool:
+            for round_number in range(self.ROUNDS):
+                jobs = [pool.submit(self.run_in, args)
+                        for _ in range(self.RUNS_PER_GAME) for args in ([], ["b"])]
+                for job in jobs:
+                    status, _, stderr = job.result()
+                    self.assertEqual((status, stderr), (0, b""))
+                db, txt = self.outputs()
+                self.assertIn(db, {pair[0] for pair in allowed}, "round %d" % round_number)
+                self.assertIn(txt, {pair[1] for pair in allowed}, "round %d" % round_number)
+                self.assertEqual(leftovers(self.directory), [])
+
+    def test_first_runs_at_once(self):
+        # Each asks for the player number, writes player.dat and reads it back while the
+        # others write it too.
+        self.demo_game()
+        for round_number in range(5):
+            os.remove(self.path("player.dat"))
+            with concurrent.futures.ThreadPoolExecutor(10) as pool:
+                results = list(pool.map(lambda _: self.run_in([], b"7\n25\n"), range(10)))
+            for status, stdout, stderr in results:
+                self.assertEqual((status, stderr), (0, b""), stdout[-200:])
+                # A run that starts once another has stored the number reads it and asks for
+                # no number: it takes the 7 for the turn.
+                if stdout != golden("screen.out"):
+                    self.assertTrue(stdout.startswith(BANNER + TURN_PROMPT + b"\n\n"),
+                                    stdout[-300:])
+            with open(self.path("player.dat"), "rb") as f:
+                self.assertEqual(f.read(), b"7\r\n")
+            self.assertEqual(leftovers(self.directory), [])
 
 
 @harness.requires_tool("tmux", "the terminal tests need it (apt-get install tmux)")
@@ -413,7 +663,6 @@ class SignalsAtAPrompt(FaultCase):
                 before, after = session.terminal_settings()
                 self.assertEqual(after, before, "the terminal settings must be as before the run")
                 session.close()
-
 
 if __name__ == "__main__":
     harness.main()

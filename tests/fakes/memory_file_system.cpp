@@ -49,17 +49,23 @@ struct MemoryFileSystem::FileData {
   bool readOnly = false;
 };
 
-// One open of a file: a read position for text input, writes appended at the end.
+// One open of a file: a read position for text input, writes appended at the end. An output
+// that replaces its file writes to a file data of its own, put under the key at the close.
 class MemoryFileSystem::MemoryFile final : public io::HostFile {
  public:
-  MemoryFile(MemoryFileSystem& host, std::string key, std::shared_ptr<FileData> data)
+  MemoryFile(MemoryFileSystem& host, std::string key, std::shared_ptr<FileData> data,
+             bool replaces = false)
       : host_(host),
         key_(std::move(key)),
         data_(std::move(data)),
-        size_(static_cast<std::int64_t>(data_->bytes.size())) {
+        size_(static_cast<std::int64_t>(data_->bytes.size())),
+        replaces_(replaces) {
     ++host_.openFiles_;
   }
-  ~MemoryFile() override { Release(); }
+  ~MemoryFile() override {
+    Release();
+    Abandon();
+  }
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
 
@@ -85,7 +91,14 @@ class MemoryFileSystem::MemoryFile final : public io::HostFile {
 
   void Close() override {
     Release();
-    host_.RaiseInjected(key_, Operation::kClose);
+    if (const std::int16_t number = host_.InjectedFailure(key_, Operation::kClose)) {
+      Abandon();
+      base::Raise(number);
+    }
+    if (!replaces_) return;
+    host_.ForgetPending(key_, data_->inode);
+    host_.files_[key_] = data_;
+    replaces_ = false;
   }
 
  private:
@@ -102,12 +115,19 @@ class MemoryFileSystem::MemoryFile final : public io::HostFile {
     open_ = false;
   }
 
+  // The new file of a replacing output goes; its key keeps what it had.
+  void Abandon() {
+    if (replaces_) host_.ForgetPending(key_, data_->inode);
+    replaces_ = false;
+  }
+
   MemoryFileSystem& host_;
   std::string key_;
   std::shared_ptr<FileData> data_;  // kept while open, also when the name is removed
   std::int64_t size_;
   std::size_t position_ = 0;
   bool open_ = true;
+  bool replaces_;
 };
 
 MemoryFileSystem::MemoryFileSystem() = default;
@@ -216,31 +236,61 @@ std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForReading(std::string_view 
   return std::make_unique<MemoryFile>(*this, key, files_.find(key)->second);
 }
 
-std::unique_ptr<io::HostFile> MemoryFileSystem::CreateOrEmpty(
+std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForWriting(
     std::string_view name, std::span<const io::FileIdentity> openFiles) {
   ++operations_;
   const std::string key = Key(name);
-  RaiseInjected(key, Operation::kCreateOrEmpty);
+  RaiseInjected(key, Operation::kOpenForWriting);
   switch (Look(key)) {
     case Found::kNoPath:
       base::Raise(base::error::kPathNotFound);
     case Found::kDirectory:
       base::Raise(base::error::kPathFileAccessError);
     case Found::kFile: {
-      FileData& data = *files_.find(key)->second;
-      if (data.readOnly) base::Raise(base::error::kPathFileAccessError);
-      if (IsAmong({kDevice, data.inode}, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
-      data.bytes.clear();
-      break;
+      const std::shared_ptr<FileData>& data = files_.find(key)->second;
+      if (data->readOnly) base::Raise(base::error::kPathFileAccessError);
+      if (IsAmong({kDevice, data->inode}, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
+      if (IsLinked(key)) {
+        data->bytes.clear();
+        return std::make_unique<MemoryFile>(*this, key, data);
+      }
+      // Known by the identity of the file it replaces until then, as on a host.
+      auto replacement = std::make_shared<FileData>();
+      replacement->inode = data->inode;
+      return std::make_unique<MemoryFile>(*this, key, std::move(replacement), true);
     }
-    case Found::kMissing: {
-      auto data = std::make_shared<FileData>();
-      data->inode = ++lastInode_;
-      files_.emplace(key, std::move(data));
+    case Found::kMissing:
       break;
+  }
+  if (IsPending(key, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
+  auto data = std::make_shared<FileData>();
+  data->inode = ++lastInode_;
+  pending_.emplace(key, data->inode);
+  return std::make_unique<MemoryFile>(*this, key, std::move(data), true);
+}
+
+bool MemoryFileSystem::IsLinked(const std::string& key) const {
+  const std::shared_ptr<FileData>& data = files_.find(key)->second;
+  return std::count_if(files_.begin(), files_.end(),
+                       [&](const auto& entry) { return entry.second == data; }) > 1;
+}
+
+bool MemoryFileSystem::IsPending(const std::string& key,
+                                 std::span<const io::FileIdentity> openFiles) const {
+  const auto [first, last] = pending_.equal_range(key);
+  return std::any_of(first, last, [&](const auto& entry) {
+    return IsAmong({kDevice, entry.second}, openFiles);
+  });
+}
+
+void MemoryFileSystem::ForgetPending(const std::string& key, std::uint64_t inode) {
+  const auto [first, last] = pending_.equal_range(key);
+  for (auto entry = first; entry != last; ++entry) {
+    if (entry->second == inode) {
+      pending_.erase(entry);
+      return;
     }
   }
-  return std::make_unique<MemoryFile>(*this, key, files_.find(key)->second);
 }
 
 void MemoryFileSystem::Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) {
@@ -249,7 +299,9 @@ void MemoryFileSystem::Remove(std::string_view name, std::span<const io::FileIde
   RaiseInjected(key, Operation::kRemove);
   switch (Look(key)) {
     case Found::kNoPath:
+      base::Raise(base::error::kFileNotFound);
     case Found::kMissing:
+      if (IsPending(key, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
       base::Raise(base::error::kFileNotFound);
     case Found::kDirectory:
       base::Raise(base::error::kPathFileAccessError);

@@ -24,14 +24,20 @@ namespace farwatcher::fakes {
 //
 // It answers as a host does (io/host_file_system.h): 53 for a missing file; 76 for a missing
 // directory on the way, or a file used as one (53 for Remove); 75 for a directory, and for a
-// read-only file that is to be emptied or removed; 55 when the file to be emptied or removed is
-// open on a channel, under whatever name. Faults that no name explains are injected: Fail for
-// one operation on one name, SetRoom for a disk that fills up.
+// read-only file that is to be written or removed; 55 when the file to be written or removed is
+// open on a channel, under whatever name (an output not yet put in place included). Faults that
+// no name explains are injected: Fail for one operation on one name, SetRoom for a disk that
+// fills up.
+//
+// An output takes the place of its file at the close, as a regular file of a host does: until
+// then the name reaches what it reached (nothing, for a new file), and an output released
+// without its close, or whose close fails, leaves it so. A file with several names (AddLink) is
+// emptied at the open and written in place, so that every name sees the new bytes.
 //
 // Files opened here must be released (closed or destroyed) before the file system goes.
 class MemoryFileSystem final : public io::HostFileSystem {
  public:
-  enum class Operation { kOpenForReading, kCreateOrEmpty, kWrite, kClose, kRemove };
+  enum class Operation { kOpenForReading, kOpenForWriting, kWrite, kClose, kRemove };
 
   MemoryFileSystem();
   ~MemoryFileSystem() override;
@@ -62,13 +68,13 @@ class MemoryFileSystem final : public io::HostFileSystem {
   std::map<std::string, std::string> AllFiles() const;
   // The files opened and not yet released.
   int OpenFileCount() const { return openFiles_; }
-  // The calls of OpenForReading, CreateOrEmpty and Remove so far, failed ones included.
+  // The calls of OpenForReading, OpenForWriting and Remove so far, failed ones included.
   int OperationCount() const { return operations_; }
 
   std::unique_ptr<io::HostFile> OpenForReading(std::string_view name,
                                                io::HostOperation operation) override;
-  std::unique_ptr<io::HostFile> CreateOrEmpty(std::string_view name,
-                                              std::span<const io::FileIdentity> openFiles) override;
+  std::unique_ptr<io::HostFile> OpenForWriting(
+      std::string_view name, std::span<const io::FileIdentity> openFiles) override;
   void Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) override;
 
  private:
@@ -83,9 +89,16 @@ class MemoryFileSystem final : public io::HostFileSystem {
   void RaiseInjected(const std::string& key, Operation operation) const;
   // Takes `size` bytes of the room; returns how many of them there were.
   std::size_t TakeRoom(std::size_t size);
+  // The file under the key has more than one name.
+  bool IsLinked(const std::string& key) const;
+  // An output to the key, not there yet, is open as one of `openFiles`.
+  bool IsPending(const std::string& key, std::span<const io::FileIdentity> openFiles) const;
+  void ForgetPending(const std::string& key, std::uint64_t inode);
 
   std::map<std::string, std::shared_ptr<FileData>, std::less<>> files_;
   std::set<std::string, std::less<>> directories_;
+  // The outputs to names that had no file at their open, by key: their identities.
+  std::multimap<std::string, std::uint64_t, std::less<>> pending_;
   std::map<std::pair<std::string, Operation>, std::int16_t> failures_;
   std::optional<std::int64_t> room_;
   std::uint64_t lastInode_ = 0;
