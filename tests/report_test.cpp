@@ -516,5 +516,30 @@ TEST_F(ListForeignShipsTest, BlankNameRuleTestsTheFirstByteOnly) {
             "25,2,Korvan,1200,1300,0,0,10,DUSK HAULER,4,4,A\0B\r\n"s);
 }
 
+// The map draws the ships from ListedShips: the same ships as the listing, each record giving the
+// listing's own entry.
+TEST_F(ListForeignShipsTest, ListedShipsAreTheShipsOfTheListingAsListed) {
+  ships[1] = Parked(kKorvan, 10, "   Lead");
+  ships[2] = Parked(kPlayer, 10, "Own ship");
+  ships[9] = Parked(kOstrani, 0, "Not seen by position");
+  ships[250] = Parked(kOstrani, 7, "Mid");
+  ships[250].origin = 99;  // rewritten by the estimation
+  ships[500] = SeenByPositionOnly();
+  ships[500].name = {};  // blank: becomes spaces
+  ships[500].origin = 0;
+  const std::vector<ListedShip> listed = ListedShips(game, kPlayer);
+  Run();
+  std::vector<int> ids;
+  RecordingOutput entries;
+  for (const ListedShip& ship : listed) {
+    ids.push_back(ship.id);
+    WriteListingEntry(entries, "   ", ship.id, ship.record, game.races, game.hulls);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{1, 250, 500}));
+  EXPECT_EQ(entries.bytes + "\f", report);
+  EXPECT_EQ(listed[1].record.origin, 4);
+  EXPECT_EQ(listed[2].record.name, Field<20>(""));
+}
+
 }  // namespace
 }  // namespace farwatcher::report

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "analysis/course.h"
 #include "io/output.h"
@@ -32,7 +33,32 @@ void ApplyBlankNameRule(gamedata::ShipRecord& ship) {
   }
 }
 
+// Only the position file gives a mass, so a ship known from the target file alone is not listed;
+// the player's own ships never are.
+bool IsListed(const gamedata::ShipRecord& ship, std::int16_t playerNumber) {
+  return ship.mass > 0 && ship.owner != playerNumber;
+}
+
+// The pass's copy of a listed ship's record.
+gamedata::ShipRecord AsListed(const gamedata::ShipRecord& loaded,
+                              const analysis::CourseEstimator& courses) {
+  gamedata::ShipRecord ship = loaded;
+  courses.EstimateOriginAndDestination(ship);
+  ApplyBlankNameRule(ship);
+  return ship;
+}
+
 }  // namespace
+
+std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber) {
+  const analysis::CourseEstimator courses(tables.planets);
+  std::vector<ListedShip> listed;
+  for (int id = 1; id <= gamedata::kLastShip; ++id) {
+    const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
+    if (IsListed(loaded, playerNumber)) listed.push_back({id, AsListed(loaded, courses)});
+  }
+  return listed;
+}
 
 void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
                        const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
@@ -74,14 +100,10 @@ void ListForeignShips(const gamedata::GameTables& tables, std::int16_t playerNum
   const analysis::CourseEstimator courses(tables.planets);
   for (int id = 1; id <= gamedata::kLastShip; ++id) {
     const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
-    // Only the position file gives a mass, so a ship known from the target file alone is not
-    // listed; the player's own ships never are.
-    if (loaded.mass <= 0 || loaded.owner == playerNumber) {
+    if (!IsListed(loaded, playerNumber)) {
       continue;
     }
-    gamedata::ShipRecord ship = loaded;
-    courses.EstimateOriginAndDestination(ship);
-    ApplyBlankNameRule(ship);
+    const gamedata::ShipRecord ship = AsListed(loaded, courses);
     WriteListingEntry(outputs.screen, kScreenPrefix, id, ship, tables.races, tables.hulls);
     WriteListingEntry(outputs.report, kReportPrefix, id, ship, tables.races, tables.hulls);
     WriteDatabaseRow(outputs.database, turnNumber, kDatabaseSeparator, id, ship, tables.races,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "gamedata/tables.h"
 
@@ -26,6 +27,16 @@ struct ListingOutputs {
 // line and a form feed in the text report.
 void ListForeignShips(const gamedata::GameTables& tables, std::int16_t playerNumber,
                       std::int16_t turnNumber, const ListingOutputs& outputs);
+
+// A ship as the listing pass lists it: its id and the pass's copy of its record, with the
+// estimated origin and destination and the blank-name rule.
+struct ListedShip {
+  int id = 0;
+  gamedata::ShipRecord record;
+};
+
+// The ships that ListForeignShips lists from these tables, in its order, each as it lists it.
+std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber);
 
 // The three lines of one ship's entry.
 void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
