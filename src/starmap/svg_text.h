@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The characters of the star map: game texts as XML character data, and numbers with a fixed
+// number of decimals, so that the same game always gives the same bytes.
+namespace farwatcher::starmap {
+
+// Appends the bytes of a game text as the code page 437 characters they stand for, in UTF-8,
+// with & < > " and ' written as references. Every byte becomes one printable character (a
+// control byte its code page 437 glyph, 0 a space), so no name can end an element, open
+// markup, put a character into the file that XML forbids or run as a script: "<script>" arrives
+// as text, "]]>" as "]]&gt;". The printable ASCII bytes stand for themselves, so the program's
+// own texts go through here as well; a line break is the caller's "&#10;".
+void AppendXmlText(std::string& out, std::string_view bytes);
+
+// Appends `value` rounded to `decimals` places (0 to 3), ties away from zero, always with that
+// many decimals and never as "-0": 12.345 with 1 gives "12.3", -0.04 gives "0.0". The digits
+// come from an integer, so they do not depend on the C library's number formatting.
+void AppendFixed(std::string& out, double value, int decimals);
+
+// The digits of an integer, "-" in front when negative: "-12", "3500".
+void AppendInteger(std::string& out, std::int64_t value);
+
+}  // namespace farwatcher::starmap
