@@ -64,6 +64,30 @@ TEST(CommandLineTest, ArgumentTextAndOptionValues) {
   }
 }
 
+// --map is a switch: anywhere before --, it asks for the star map and takes no word along.
+TEST(CommandLineTest, MapOption) {
+  struct Case {
+    Words words;
+    bool map;
+    std::string argumentText;
+  };
+  const Case cases[] = {
+      {{}, false, ""},
+      {{"--map"}, true, ""},
+      {{" --MAP ", "My", "Games"}, true, "My Games"},
+      {{"dir", "--map", "--turn", "3"}, true, "dir"},
+      {{"--", "--map"}, false, "--map"},
+      {{"--map", "RESET"}, true, "RESET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const CommandLine line = ParseCommandLine(c.words);
+    EXPECT_EQ(line.action, Action::kRun) << line.reason;
+    EXPECT_EQ(line.map, c.map);
+    EXPECT_EQ(line.argumentText, c.argumentText);
+  }
+}
+
 TEST(CommandLineTest, RequestsAndMistakes) {
   struct Case {
     Words words;
@@ -93,6 +117,9 @@ TEST(CommandLineTest, RequestsAndMistakes) {
        "--player needs a player number from 1 to 11 (or A for 10, B for 11), not ''"},
       {{"--player=1", "--player=2"}, Action::kUsageError, "--player given more than once"},
       {{"--help=", "--x"}, Action::kUsageError, "--help takes no value"},
+      {{"--map=yes"}, Action::kUsageError, "--map takes no value"},
+      {{"--map", "--Map"}, Action::kUsageError, "--map given more than once"},
+      {{"--map", "--map", "--help"}, Action::kHelp, ""},
       {{"-h=1"}, Action::kUsageError, "unknown option '-h=1'"},
       {{"--x", "--turn", "0"}, Action::kUsageError, "unknown option '--x'"},
       {{"--\t\x1b\x7f\xe9"}, Action::kUsageError, "unknown option '--\\x09\\x1B\\x7F\xe9'"},
@@ -144,6 +171,10 @@ TEST(CommandLineTest, TrackOption) {
        {},
        "--track cannot be used with --turn: it shows every turn"},
       {{"--player=7", "--track"}, Action::kUsageError, {}, "--track cannot be used with --player"},
+      {{"--track", "44", "--map"},
+       Action::kUsageError,
+       {},
+       "--track cannot be used with --map: it lists no turn to draw"},
       {{"--track", "--", "games"},
        Action::kUsageError,
        {},

@@ -8,9 +8,10 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
 # wine64 runs 64-bit programs; googletest holds the GoogleTest sources that the cross build
-# compiles (there is no mingw-w64 package of it); tmux gives the terminal suite its terminal.
+# compiles (there is no mingw-w64 package of it); tmux gives the terminal suite its terminal;
+# librsvg2-bin renders the star maps that the Windows program writes.
 ensure_packages cmake make python3 g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  googletest wine wine64 tmux
+  googletest wine wine64 tmux librsvg2-bin
 
 echo "-- cross build (mingw-w64)"
 cmake --preset mingw
@@ -53,7 +54,7 @@ echo "-- end-to-end tests under wine"
 # The suites of the native build that hold on every host (the terminal and fault suites use a
 # POSIX terminal and POSIX faults; the stress suite runs in the native build only). A suite that
 # ends in 77 could not run a single case (a tool such as sqlite3 missing).
-for suite in driver listing demo options sqlite track; do
+for suite in driver listing demo options sqlite track map; do
   status=0
   FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
     timeout 900 python3 "tests/e2e/${suite}_e2e.py" build-mingw/farwatcher.exe </dev/null ||

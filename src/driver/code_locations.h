@@ -33,6 +33,7 @@ inline constexpr io::CodeLocation kLoadTargets{0x0003, 0x0004};
 inline constexpr io::CodeLocation kLoadShipPositions{0x0003, 0x0005};
 // 0005: the reports.
 inline constexpr io::CodeLocation kListing{0x0005, 0x0001};
+inline constexpr io::CodeLocation kStarMap{0x0005, 0x0002};
 // 0006: the tracks of --track.
 inline constexpr io::CodeLocation kHistoryRead{0x0006, 0x0001};
 inline constexpr io::CodeLocation kTrackTable{0x0006, 0x0002};

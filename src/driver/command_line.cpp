@@ -14,7 +14,7 @@ inline constexpr std::int16_t kLastTurn = 500;
 
 // At most 79 columns and 24 rows, so that it shows whole on an 80 x 25 screen.
 inline constexpr std::string_view kUsage =
-    "Usage: farwatcher [--turn N] [--player P] [--] [DIRECTORY]\n"
+    "Usage: farwatcher [--turn N] [--player P] [--map] [--] [DIRECTORY]\n"
     "       farwatcher --track [IDS] | RESET | /RESET | --help | -h | /? | --version\n"
     "Lists the foreign ships that your scanners saw this turn, with the planets they\n"
     "probably came from and are flying to.\n"
@@ -25,14 +25,14 @@ inline constexpr std::string_view kUsage =
     "  --turn N    list turn N (1 to 500) without asking for it\n"
     "  --player P  use player number P (1 to 9, A or 10, B or 11) without asking;\n"
     "              player.dat is neither read nor written nor deleted\n"
+    "  --map       also draw the listed ships on a star map, sight<TTT>.svg\n"
     "  --track     instead of a listing, each ship's sightings turn by turn from the\n"
     "              sight<TTT>.db files here (IDS such as 44,103: those ships only)\n"
     "  --          end of the options: the words after it belong to DIRECTORY, so a\n"
     "              directory whose name starts with '-' goes after -- or is ./-name\n"
     "  -h, --help  show this text (also /?);  --version  show the version\n"
     "\n"
-    "Options are taken in any letter case, also as --turn=N and --player=P. The\n"
-    "first of --help and --version wins over the rest of the line.\n"
+    "Options in any case, also --turn=N, --player=P; first --help/--version wins.\n"
     "Reads hullspec.dat, planet.nm, xyplan.dat, race.nm and player.dat from the\n"
     "current directory and writes sight<TTT>.txt and sight<TTT>.db there.\n"
     "Exit status: 0 after a listing, tracks, a reset, --help or --version; 1 after\n"
@@ -43,7 +43,7 @@ inline constexpr std::string_view kVersionNotice =
     "Copyright (c) 2026 The Farwatcher developers\n"
     "Free software under the MIT licence.\n";
 
-enum class Option { kHelp, kVersion, kTurn, kPlayer, kTrack, kEndOfOptions };
+enum class Option { kHelp, kVersion, kTurn, kPlayer, kMap, kTrack, kEndOfOptions };
 
 struct OptionName {
   std::string_view name;  // as the messages spell it
@@ -53,7 +53,7 @@ struct OptionName {
 inline constexpr OptionName kOptionNames[] = {
     {"--help", Option::kHelp},       {"-h", Option::kHelp},         {"/?", Option::kHelp},
     {"--version", Option::kVersion}, {"--turn", Option::kTurn},     {"--player", Option::kPlayer},
-    {"--track", Option::kTrack},     {"--", Option::kEndOfOptions},
+    {"--map", Option::kMap},         {"--track", Option::kTrack},     {"--", Option::kEndOfOptions},
 };
 
 std::string_view WithoutSpacesAround(std::string_view word) {
@@ -200,6 +200,14 @@ class Parser {
       case Option::kPlayer:
         TakePlayer(attached);
         return false;
+      case Option::kMap:
+        if (attached) {
+          Mistake("--map takes no value");
+        } else if (result_.map) {
+          Mistake("--map given more than once");
+        }
+        result_.map = true;
+        return false;
       case Option::kTrack:
         TakeTrack(attached);
         return false;
@@ -255,13 +263,15 @@ class Parser {
   }
 
   // The tracks come from the sight files of the current directory, of every turn: a turn, a
-  // player number or a directory would have nothing to say to them.
+  // player number, a star map or a directory would have nothing to say to them.
   void CheckTrackAlone() {
     result_.action = CommandLine::Action::kUsageError;
     if (result_.turnNumber) {
       result_.reason = "--track cannot be used with --turn: it shows every turn";
     } else if (!result_.playerNumberText.empty()) {
       result_.reason = "--track cannot be used with --player";
+    } else if (result_.map) {
+      result_.reason = "--track cannot be used with --map: it lists no turn to draw";
     } else if (!result_.argumentText.empty()) {
       result_.reason =
           "--track takes no DIRECTORY: it reads the sight files of the current "

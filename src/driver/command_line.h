@@ -13,6 +13,7 @@
 // case (as the rest of the command line is):
 //   --help, -h, /?         the usage text        --version        the version
 //   --turn N, --turn=N     the turn, 1 to 500    --player P, --player=P   1-9, A/B, 10/11
+//   --map                  the star map sight<TTT>.svg as well
 //   --track, --track IDS, --track=IDS    the ships' tracks from the sight files, instead of a
 //                          listing: every ship, or those of IDS (ship ids 1 to 500 separated by
 //                          commas, as one word); the word after --track is its IDS unless it is
@@ -35,6 +36,7 @@ struct CommandLine {
   std::string playerNumberText;
   // Action::kTrack: the ship ids asked for, in the order given; empty for every ship.
   std::vector<std::int16_t> trackIds;
+  bool map = false;  // --map
   // Action::kUsageError: why, in one line ("unknown option '--hepl'").
   std::string reason;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/run_error.h"
@@ -23,6 +24,7 @@
 #include "io/host_file_system.h"
 #include "io/unhandled_error.h"
 #include "report/listing.h"
+#include "starmap/star_map.h"
 #include "text/format.h"
 
 namespace farwatcher::driver {
@@ -73,7 +75,8 @@ void LoadShipPositionFile(Session& session, gamedata::ShipTable& ships) {
   session.files.CloseFile(gamedata::channel::kShipPosition);
 }
 
-// The database file first, then the text report, both under the file-error report.
+// The database file first, then the text report, then with --map the star map, all under the
+// file-error report.
 void CreateOutputs(Session& session) {
   RunState& state = session.state;
   state.reportFileName = "sight" + state.turnText + ".txt";
@@ -83,6 +86,11 @@ void CreateOutputs(Session& session) {
     session.files.OpenTextOutput(gamedata::channel::kDatabase, state.currentFileName);
     state.currentFileName = state.reportFileName;
     session.files.OpenTextOutput(gamedata::channel::kReport, state.currentFileName);
+    if (session.mapOption) {
+      state.mapFileName = "sight" + state.turnText + ".svg";
+      state.currentFileName = state.mapFileName;
+      session.files.OpenTextOutput(gamedata::channel::kMap, state.currentFileName);
+    }
   } catch (const base::RunError& failure) {
     ReportFileError(failure.errorNumber, session);
   }
@@ -94,6 +102,17 @@ void ListShips(Session& session, const gamedata::GameTables& tables) {
   report::ListForeignShips(
       tables, session.state.playerNumber, session.state.turnNumber,
       {.screen = session.console, .report = reportFile, .database = databaseFile});
+}
+
+// The star map of the ships as the listing listed them.
+void WriteStarMap(Session& session, const gamedata::GameTables& tables) {
+  std::vector<starmap::MapShip> ships;
+  for (report::ListedShip& listed : report::ListedShips(tables, session.state.playerNumber)) {
+    ships.push_back({listed.id, listed.record, {}});
+  }
+  io::ChannelOutput map(session.files, gamedata::channel::kMap);
+  starmap::WriteStarMap(map, {tables.planets, tables.races, tables.hulls, session.state.turnNumber},
+                        ships);
 }
 
 void CloseEverything(Session& session) {
@@ -129,6 +148,7 @@ void RunSequence(Session& session) {
 
   RunStep(location::kOutputCreation, CreateOutputs, session);
   RunStep(location::kListing, ListShips, session, *tables);
+  if (session.mapOption) RunStep(location::kStarMap, WriteStarMap, session, *tables);
   RunStep(location::kFinalClose, CloseEverything, session);
 }
 
@@ -199,6 +219,7 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
     Session session{console, files, io::CommandLineText(commandLine.argumentText), {}};
     session.turnOption = commandLine.turnNumber;
     session.playerOption = commandLine.playerNumberText;
+    session.mapOption = commandLine.map;
     RunSequence(session);
     return 0;
   } catch (const EndRun& end) {

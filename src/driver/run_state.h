@@ -28,6 +28,7 @@ struct RunState {
   std::string shipPositionFileName; // joined to turnDirectory
   std::string reportFileName;       // sight<TTT>.txt, current directory
   std::string databaseFileName;     // sight<TTT>.db, current directory
+  std::string mapFileName;          // sight<TTT>.svg, current directory, with --map
   std::string currentFileName;      // the file opened under the file-error report
 };
 
@@ -39,6 +40,7 @@ struct Session {
   RunState state;
   std::optional<std::int16_t> turnOption = {};  // --turn: no turn prompt
   std::string playerOption = {};                // --player: player.dat left alone; empty: not given
+  bool mapOption = false;                       // --map: the star map sight<TTT>.svg as well
 };
 
 }  // namespace farwatcher::driver

@@ -36,6 +36,10 @@ inline constexpr int kPlanetPositions = 6;
 // while the others are open.
 inline constexpr int kPresenceCheck = 7;
 
+// The star map sight<TTT>.svg, with --map: created after the text report, open until the final
+// close.
+inline constexpr int kMap = 8;
+
 // player.dat, open only while the player number is read or stored.
 inline constexpr int kPlayerFile = 9;
 

@@ -42,8 +42,19 @@ constexpr std::array<std::int64_t, 4> kPowersOfTen = {1, 10, 100, 1000};
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view bytes) {
-  for (const char c : bytes)
-    AppendGlyph(out, base::CodePage437Glyph(static_cast<unsigned char>(c)));
+  // Printable ASCII that is no markup stands for itself: such runs are copied at once.
+  const auto plain = [](char c) {
+    return c >= ' ' && c <= '~' && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = i;
+    while (end < bytes.size() && plain(bytes[end])) ++end;
+    out.append(bytes.substr(i, end - i));
+    if (end == bytes.size()) break;
+    AppendGlyph(out, base::CodePage437Glyph(static_cast<unsigned char>(bytes[end])));
+    i = end + 1;
+  }
 }
 
 void AppendFixed(std::string& out, double value, int decimals) {

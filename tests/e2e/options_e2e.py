@@ -248,7 +248,7 @@ class HelpAndVersion(OptionsCase):
 
     def test_help_lists_every_option_and_exit_status(self):
         text = self.run_program(None, ["--help"]).stdout
-        for word in [b"--turn N", b"--player P", b"--turn=N", b"--player=P", b"--help", b"-h",
+        for word in [b"--turn N", b"--player P", b"--turn=N", b"--player=P", b"--map", b"--help", b"-h",
                      b"/?", b"--version", b"RESET", b"/RESET", b"DIRECTORY", b"./-name",
                      b"Exit status: 0", b"1 after", b"2 after", b"Report faults"]:
             self.assertIn(word, text)

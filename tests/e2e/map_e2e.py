@@ -1,0 +1,322 @@
+"""The star map sight<TTT>.svg of --map through whole runs: the demo game's map read as XML,
+rendered by a real SVG renderer (rsvg-convert, Debian's librsvg2-bin) and looked at pixel by
+pixel; hostile names; what a run without --map leaves; a map file that cannot be created.
+
+Where a ship must appear is worked out here from the game's own numbers and the grid the map
+draws: the labelled grid lines give the scale and the offset of each axis, the ship's
+coordinates (from sight025.db) the spot, the legend the colour of its race.
+"""
+
+import math
+import os
+import shutil
+import struct
+import subprocess
+import xml.etree.ElementTree as ET
+
+import game_files as gf
+import harness
+import png_pixels
+
+SVG = "{http://www.w3.org/2000/svg}"
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
+# What the map is made of: no script, no image, no link, no style sheet, no foreign content.
+ELEMENTS = {"svg", "title", "rect", "path", "g", "circle", "text", "polyline"}
+RSVG = shutil.which("rsvg-convert")
+GAME_FILES = ["hullspec.dat", "planet.nm", "race.nm", "shipxy7.dat", "target7.dat", "xyplan.dat"]
+
+
+def golden(name):
+    with open(os.path.join(GOLDEN, name), "rb") as f:
+        return f.read()
+
+
+def local(tag):
+    return tag[len(SVG):] if tag.startswith(SVG) else tag
+
+
+def check_self_contained(case, root):
+    """Only the map's own elements, and no attribute that runs or fetches anything."""
+    case.assertEqual(root.tag, SVG + "svg")
+    for element in root.iter():
+        case.assertTrue(element.tag.startswith(SVG), element.tag)
+        case.assertIn(local(element.tag), ELEMENTS)
+        for name, value in element.attrib.items():
+            case.assertFalse(name.lower().startswith("on"), name)
+            case.assertNotIn("href", name)
+            case.assertNotIn("url(", value)
+
+
+def render(case, svg_path, png_path, width=None):
+    if RSVG is None:
+        case.skipTest("rsvg-convert is not installed (Debian package librsvg2-bin)")
+    command = [RSVG] + (["-w", str(width)] if width else []) + [svg_path, "-o", png_path]
+    completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    case.assertEqual(completed.returncode, 0, completed.stderr)
+    case.assertEqual(completed.stderr, b"")
+    return png_pixels.read(png_path)
+
+
+def colour(text):
+    return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def near(a, b, tolerance=40):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def assert_not_blank(case, picture):
+    ground = picture.pixel(0, 0)
+    counts = {}
+    for pixel in picture.pixels():
+        counts[pixel] = counts.get(pixel, 0) + 1
+    drawn = picture.width * picture.height - counts[ground]
+    case.assertGreater(drawn, picture.width * picture.height // 100, "almost nothing drawn")
+    case.assertGreater(len(counts), 50, "hardly any colours")
+
+
+def grid_axes(case, root):
+    """The game-to-pixel mapping that the grid shows: (scale, x offset, y offset) with
+    px = x offset + scale * x and py = y offset - scale * y. Each label is paired with the grid
+    line nearest to it."""
+    lines = [p.get("d") for p in root.iter(SVG + "path") if "V" in p.get("d", "")]
+    case.assertEqual(len(lines), 1, "one path holds the grid")
+    columns, rows = [], []
+    for command in lines[0].split("M")[1:]:
+        if "V" in command:
+            columns.append(float(command.split()[0]))
+        else:
+            rows.append(float(command.split("H")[0].split()[1]))
+
+    def nearest(lines, spot):
+        line = min(lines, key=lambda at: abs(at - spot))
+        case.assertLess(abs(line - spot), 6, "a label beside its grid line")
+        return line
+
+    x_pairs, y_pairs = [], []  # (game coordinate, pixel)
+    for text in root.iter(SVG + "text"):
+        if text.get("text-anchor") == "middle":
+            x_pairs.append((int(text.text), nearest(columns, float(text.get("x")))))
+        elif text.get("text-anchor") == "end" and text.text.lstrip("-").isdigit():
+            y_pairs.append((int(text.text), nearest(rows, float(text.get("y")))))
+    case.assertEqual(len(x_pairs), len(columns), "every column labelled")
+    case.assertEqual(len(y_pairs), len(rows), "every row labelled")
+    case.assertGreaterEqual(len(x_pairs), 2)
+    case.assertGreaterEqual(len(y_pairs), 2)
+    x_pairs.sort()
+    y_pairs.sort()
+    scale = (x_pairs[-1][1] - x_pairs[0][1]) / (x_pairs[-1][0] - x_pairs[0][0])
+    # North up: the larger y, the higher on the page.
+    y_scale = (y_pairs[0][1] - y_pairs[-1][1]) / (y_pairs[-1][0] - y_pairs[0][0])
+    case.assertGreater(scale, 0)
+    case.assertAlmostEqual(scale, y_scale, delta=1e-3, msg="one scale for both axes")
+    x_offset = x_pairs[0][1] - scale * x_pairs[0][0]
+    y_offset = y_pairs[0][1] + scale * y_pairs[0][0]
+    for value, px in x_pairs:
+        case.assertAlmostEqual(px, x_offset + scale * value, delta=0.1)
+    for value, py in y_pairs:
+        case.assertAlmostEqual(py, y_offset - scale * value, delta=0.1)
+    return scale, x_offset, y_offset
+
+
+def legend_colours(root):
+    """Race adjective -> colour, from the legend: a group with the colour, a swatch, the name."""
+    colours = {}
+    for group in root.iter(SVG + "g"):
+        children = list(group)
+        if (len(children) == 2 and local(children[0].tag) == "circle"
+                and local(children[1].tag) == "text"):
+            colours[children[1].text] = group.get("fill")
+    return colours
+
+
+def database_rows(data):
+    """id -> fields of sight<TTT>.db (no field of these rows holds a quoted comma but the
+    name, which comes last)."""
+    rows = {}
+    for line in data.decode("latin-1").split("\r\n"):
+        if line:
+            fields = line.split(",", 11)
+            rows[int(fields[1])] = fields
+    return rows
+
+
+class DemoMap(harness.FarwatcherCase):
+    def setUp(self):
+        super().setUp()
+        subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
+        self.result = self.run_program(b"7\n25\n", args=["--map"])
+        self.assertEqual(self.result.status, 0)
+
+    def test_the_listing_stays_as_without_the_map(self):
+        self.assertEqual(self.result.stdout, golden("screen.out"))
+        self.assertEqual(self.result.file("sight025.txt"), golden("sight025.txt"))
+        self.assertEqual(self.result.file("sight025.db"), golden("sight025.db"))
+
+    def test_the_same_bytes_on_every_run_and_host(self):
+        self.assertEqual(self.result.file("sight025.svg"), golden("sight025.svg"))
+        again = self.run_program(b"25\n", args=["--map"])
+        self.assertEqual(again.file("sight025.svg"), golden("sight025.svg"))
+
+    def test_parses_as_a_self_contained_svg(self):
+        data = self.result.file("sight025.svg")
+        self.assertLess(len(data), 1024 * 1024)
+        root = ET.fromstring(data)
+        check_self_contained(self, root)
+        self.assertEqual(root.get("version"), "1.1")
+        self.assertEqual(root.find(SVG + "title").text,
+                         "Farwatcher star map, turn 25: 18 foreign ships")
+        self.assertEqual(len([t for t in root.iter(SVG + "text") if t.text.startswith("#")]),
+                         18, "an id label per listed ship")
+        self.assertEqual(
+            sorted(legend_colours(root)),
+            sorted(["Ostmeran", "Vessiri", "Brannock", "Tessaline", "Marrowan", "Corvathi",
+                    "Lumenite", "Sable", "Quillan", "Pellucid"]),
+            "the races of the listed ships, not the player's own")
+
+    def test_tooltip_holds_the_listing_entry_and_the_turns_to_go(self):
+        root = ET.fromstring(self.result.file("sight025.svg"))
+        titles = {}
+        for group in root.iter(SVG + "g"):
+            title = group.find(SVG + "title")
+            if title is not None and title.text.startswith("#"):
+                titles[int(title.text[1:4])] = title.text
+        self.assertEqual(len(titles), 18)
+        report = self.result.file("sight025.txt").decode("latin-1").split("\r\n")
+        first = next(i for i, line in enumerate(report) if line.startswith("   #007 "))
+        entry = [line[3:] for line in report[first:first + 2]]
+        # Ship 7 at 1971,1472, warp 9, flies to planet 138: the distance over 81, rounded up.
+        coordinates = self.result.file("xyplan.dat")
+        x, y = struct.unpack_from("<hh", coordinates, 6 * (138 - 1))
+        turns = math.ceil(math.hypot(x - 1971, y - 1472) / 81)
+        names = self.result.file("planet.nm")
+        name_138 = names[20 * 137:20 * 138].decode("latin-1").rstrip()
+        name_112 = names[20 * 111:20 * 112].decode("latin-1").rstrip()
+        self.assertEqual(titles[7], "\n".join(entry) + "\n\nFrom 112 %s\nTo 138 %s in %d turn%s"
+                         % (name_112, name_138, turns, "" if turns == 1 else "s"))
+        # Ship 44 lies far out beyond the planets: the map says where.
+        self.assertIn("\n\nBeyond the map's edge, at 10450,987", titles[44])
+
+    def test_ships_show_in_their_race_colour_where_the_game_has_them(self):
+        png = self.path("map.png")
+        svg_path = self.path("sight025.svg")
+        picture = render(self, svg_path, png)
+        root = ET.parse(svg_path).getroot()
+        self.assertEqual(picture.width, int(root.get("width")))
+        self.assertEqual(picture.height, int(root.get("height")))
+        assert_not_blank(self, picture)
+        scale, x_offset, y_offset = grid_axes(self, root)
+        colours = legend_colours(root)
+        rows = database_rows(self.result.file("sight025.db"))
+        for ship in (7, 12, 19, 63, 88, 101, 170):
+            with self.subTest(ship=ship):
+                race, x, y = rows[ship][2], int(rows[ship][3]), int(rows[ship][4])
+                px, py = x_offset + scale * x, y_offset - scale * y
+                expected = colour(colours[race])
+                spots = [picture.pixel(round(px) + dx, round(py) + dy)
+                         for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
+                self.assertTrue(any(near(spot, expected) for spot in spots),
+                                "ship %d (%s) at %.1f,%.1f: %s, not %s"
+                                % (ship, race, px, py, spots, expected))
+        # Different races, different colours.
+        self.assertEqual(len(set(colours.values())), len(colours))
+
+    def test_renders_at_the_readme_width(self):
+        picture = render(self, self.path("sight025.svg"), self.path("small.png"), width=1000)
+        self.assertEqual(picture.width, 1000)
+        assert_not_blank(self, picture)
+
+
+class HostileNames(harness.FarwatcherCase):
+    """Names that are markup, references, the end of a CDATA section, or control bytes."""
+
+    def write_game(self):
+        names = ["Planet %d" % n for n in range(1, 501)]
+        names[0] = b"<script>x</script>"
+        names[1] = b"&amp; ]]> \x01\x1b[2J"
+        self.write("hullspec.dat", gf.hullspec([b"<svg onload=alert(1)>", b"]]><!--"]))
+        self.write("planet.nm", gf.planet_names(names))
+        self.write("xyplan.dat", gf.planet_coordinates({1: (1000, 1000), 2: (3000, 3000)}))
+        self.write("race.nm", gf.race_names({3: "<b>&lt;", 5: "\"'></g>"}))
+        self.write("player.dat", b"7\r\n")
+        self.write("target7.dat", gf.targets([
+            (7, 3, 9, 1500, 1500, 1, 45, b"<script>alert(1)</s"),
+            (8, 5, 0, 1000, 1000, 2, -1, b"]]>\x00\x07\x0a\x0d\x1b&#0;"),
+            (9, 5, 3, 2000, 2000, 2, 90, b"\xff\xfe<![CDATA[&"),
+        ]))
+        self.write("shipxy7.dat", gf.positions({7: (1500, 1500, 3, 100), 8: (1000, 1000, 5, 50),
+                                                9: (2000, 2000, 5, 70)}))
+
+    def test_the_map_stays_a_picture_with_the_names_as_text(self):
+        self.write_game()
+        result = self.run_program(b"25\n", args=["--map"])
+        self.assertEqual(result.status, 0)
+        data = result.file("sight025.svg")
+        self.assertNotIn(b"<script", data)
+        self.assertNotIn(b"<svg onload", data)
+        self.assertNotIn(b"<!--", data)
+        self.assertNotIn(b"\x1b", data)
+        root = ET.fromstring(data)
+        check_self_contained(self, root)
+        titles = [t.text for t in root.iter(SVG + "title")]
+        self.assertTrue(any(t.startswith("#007 <b>&lt;") and "<svg onload=alert(1)>" in t
+                            and "<script>alert(1)</s" in t for t in titles), titles)
+        # The bytes as their code page 437 characters: 0 a space, 7 a bullet, 10 and 13 their
+        # glyphs, 27 an arrow, 255 a no-break space, 254 a square.
+        self.assertTrue(any("]]> \u2022\u25d9\u266a\u2190&#0;" in t for t in titles), titles)
+        self.assertTrue(any("\u00a0\u25a0<![CDATA[&" in t for t in titles), titles)
+        self.assertIn("001 <script>x</script>", titles)
+        self.assertIn("002 &amp; ]]> \u263a\u2190[2J", titles)
+        self.assertIn("\"'></g>", [t.text for t in root.iter(SVG + "text")])
+        picture = render(self, self.path("sight025.svg"), self.path("map.png"), width=400)
+        assert_not_blank(self, picture)
+
+
+class FilesOfARun(harness.FarwatcherCase):
+    def demo(self):
+        subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
+        self.write("player.dat", b"7\r\n")
+
+    def test_without_the_map_a_run_leaves_the_files_it_always_left(self):
+        self.demo()
+        self.write("sight024.svg", b"an older map")
+        self.write("sight025.svg", b"not this run's")
+        result = self.run_program(b"25\n")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(sorted(os.listdir(self.directory)),
+                         sorted(GAME_FILES + ["player.dat", "sight024.svg", "sight025.svg",
+                                              "sight025.db", "sight025.txt"]
+                                + [d for d in os.listdir(self.directory) if d.startswith("turn")]))
+        self.assertEqual(result.file("sight025.svg"), b"not this run's")
+        self.assertEqual(result.file("sight024.svg"), b"an older map")
+
+    def test_the_map_is_one_more_file_and_replaces_an_old_one(self):
+        self.demo()
+        self.write("sight025.svg", b"x" * 200000)
+        before = set(os.listdir(self.directory))
+        result = self.run_program(b"25\n", args=["--map"])
+        self.assertEqual(result.status, 0)
+        self.assertEqual(set(os.listdir(self.directory)) - before, {"sight025.db", "sight025.txt"})
+        self.assertTrue(result.file("sight025.svg").startswith(b"<?xml "))
+        self.assertTrue(result.file("sight025.svg").endswith(b"</svg>\r\n"))
+
+    def test_a_map_that_cannot_be_created_is_a_file_error(self):
+        self.demo()
+        os.mkdir(self.path("sight025.svg"))
+        self.write("sight025.db", b"an earlier run's rows")
+        self.write("sight025.txt", b"an earlier run's report")
+        before = sorted(os.listdir(self.directory))
+        result = self.run_program(b"25\n", args=["--map"])
+        self.assertEqual(result.status, 1)
+        self.assertTrue(result.stdout.endswith(
+            b"*** PROGRAM ERROR ***\n\n\n\a\nPROBLEMS ACCESSING FILE: sight025.svg\n"
+            b"ERROR CODE:  75    (See Basic Manual, p. 392)\n"), result.stdout)
+        self.assertNotIn(b"#007", result.stdout, "nothing listed")
+        # The failed run leaves the earlier run's outputs whole, and nothing of its own.
+        self.assertEqual(result.file("sight025.db"), b"an earlier run's rows")
+        self.assertEqual(result.file("sight025.txt"), b"an earlier run's report")
+        self.assertEqual(sorted(os.listdir(self.directory)), before)
+
+
+if __name__ == "__main__":
+    harness.main()
