@@ -51,9 +51,9 @@ struct OptionName {
 };
 
 inline constexpr OptionName kOptionNames[] = {
-    {"--help", Option::kHelp},       {"-h", Option::kHelp},         {"/?", Option::kHelp},
-    {"--version", Option::kVersion}, {"--turn", Option::kTurn},     {"--player", Option::kPlayer},
-    {"--map", Option::kMap},         {"--track", Option::kTrack},     {"--", Option::kEndOfOptions},
+    {"--help", Option::kHelp},       {"-h", Option::kHelp},       {"/?", Option::kHelp},
+    {"--version", Option::kVersion}, {"--turn", Option::kTurn},   {"--player", Option::kPlayer},
+    {"--map", Option::kMap},         {"--track", Option::kTrack}, {"--", Option::kEndOfOptions},
 };
 
 std::string_view WithoutSpacesAround(std::string_view word) {

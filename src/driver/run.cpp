@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
+#include "history/history.h"
 #include "io/console.h"
 #include "io/console_device.h"
 #include "io/files.h"
@@ -104,11 +106,37 @@ void ListShips(Session& session, const gamedata::GameTables& tables) {
       {.screen = session.console, .report = reportFile, .database = databaseFile});
 }
 
-// The star map of the ships as the listing listed them.
+// The star map draws each ship's positions of up to this many turns before the listed one.
+inline constexpr int kMapTrackTurns = 10;
+
+// Each ship's positions in the sight files of the turns before this one. What those files do
+// not give goes to standard error as --track says it; the map is drawn without it.
+std::map<std::int16_t, std::vector<starmap::TrackPoint>> EarlierPositions(Session& session) {
+  const history::TurnRange turns = history::TurnsBefore(session.state.turnNumber, kMapTrackTurns);
+  const history::History history =
+      RunStep(location::kHistoryRead, history::ReadHistory, session.files, turns);
+  for (const std::string& note : history::HistoryNotes(history)) {
+    session.console.WriteErrorLine("farwatcher: " + note);
+  }
+  std::map<std::int16_t, std::vector<starmap::TrackPoint>> positions;
+  for (const auto& [id, sightings] : history.ships) {
+    std::vector<starmap::TrackPoint>& track = positions[id];
+    for (const history::Sighting& seen : sightings) track.push_back({seen.turn, seen.x, seen.y});
+  }
+  return positions;
+}
+
+// The star map of the ships as the listing listed them, with their tracks.
 void WriteStarMap(Session& session, const gamedata::GameTables& tables) {
+  std::map<std::int16_t, std::vector<starmap::TrackPoint>> earlier = EarlierPositions(session);
   std::vector<starmap::MapShip> ships;
   for (report::ListedShip& listed : report::ListedShips(tables, session.state.playerNumber)) {
-    ships.push_back({listed.id, listed.record, {}});
+    std::vector<starmap::TrackPoint> track;
+    if (const auto found = earlier.find(static_cast<std::int16_t>(listed.id));
+        found != earlier.end()) {
+      track = std::move(found->second);
+    }
+    ships.push_back({listed.id, listed.record, std::move(track)});
   }
   io::ChannelOutput map(session.files, gamedata::channel::kMap);
   starmap::WriteStarMap(map, {tables.planets, tables.races, tables.hulls, session.state.turnNumber},

@@ -1,6 +1,7 @@
 """The star map sight<TTT>.svg of --map through whole runs: the demo game's map read as XML,
 rendered by a real SVG renderer (rsvg-convert, Debian's librsvg2-bin) and looked at pixel by
-pixel; hostile names; what a run without --map leaves; a map file that cannot be created.
+pixel; the ships' tracks from the sight files of earlier turns; hostile names; what a run
+without --map leaves; a map file that cannot be created.
 
 Where a ship must appear is worked out here from the game's own numbers and the grid the map
 draws: the labelled grid lines give the scale and the offset of each axis, the ship's
@@ -130,6 +131,10 @@ def legend_colours(root):
     return colours
 
 
+def polyline_points(element):
+    return [tuple(float(v) for v in pair.split(",")) for pair in element.get("points").split()]
+
+
 def database_rows(data):
     """id -> fields of sight<TTT>.db (no field of these rows holds a quoted comma but the
     name, which comes last)."""
@@ -141,10 +146,19 @@ def database_rows(data):
     return rows
 
 
+def list_earlier_turns(case):
+    """The demo game's turns 21 to 24, listed from its turn directories as tools/run-demo lists
+    them: their sight<TTT>.db files are the history that the map's tracks come from."""
+    for turn in (21, 22, 23, 24):
+        result = case.run_program(None, ["--player", "7", "--turn", str(turn), "turn%d" % turn])
+        case.assertEqual(result.status, 0, result.stdout[-300:])
+
+
 class DemoMap(harness.FarwatcherCase):
     def setUp(self):
         super().setUp()
         subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
+        list_earlier_turns(self)
         self.result = self.run_program(b"7\n25\n", args=["--map"])
         self.assertEqual(self.result.status, 0)
 
@@ -225,6 +239,103 @@ class DemoMap(harness.FarwatcherCase):
         picture = render(self, self.path("sight025.svg"), self.path("small.png"), width=1000)
         self.assertEqual(picture.width, 1000)
         assert_not_blank(self, picture)
+
+    def test_tracks_run_through_the_earlier_positions(self):
+        root = ET.fromstring(self.result.file("sight025.svg"))
+        scale, x_offset, y_offset = grid_axes(self, root)
+        spot = lambda x, y: (x_offset + scale * x, y_offset - scale * y)
+        earlier = {turn: database_rows(self.result.file("sight%03d.db" % turn))
+                   for turn in (21, 22, 23, 24)}
+        now = database_rows(self.result.file("sight025.db"))
+        # Each track ends at its ship; find it by that end. Ship 44, far out, is drawn on the
+        # map's edge, so its track is the one that ends at no ship's own spot.
+        tracks = {}
+        for line in root.iter(SVG + "polyline"):
+            points = polyline_points(line)
+            ends = [ship for ship, row in now.items()
+                    if math.dist(points[-1], spot(int(row[3]), int(row[4]))) < 0.3] or [44]
+            self.assertEqual(len(ends), 1, points)
+            self.assertNotIn(ends[0], tracks)
+            tracks[ends[0]] = (points, line)
+        # Every listed ship that an earlier file lists has a track, and only those.
+        self.assertEqual(sorted(tracks), sorted(ship for ship in now
+                                                if any(ship in rows for rows in earlier.values())))
+        for ship in (12, 401, 63, 44):
+            with self.subTest(ship=ship):
+                expected = [spot(int(rows[ship][3]), int(rows[ship][4]))
+                            for turn, rows in sorted(earlier.items()) if ship in rows]
+                if ship == 44:
+                    # Beyond the map's edge: the track runs along it.
+                    self.assertEqual(len(tracks[ship][0]), len(expected) + 1)
+                    continue
+                points, line = tracks[ship]
+                self.assertEqual(len(points), len(expected) + 1)
+                for got, want in zip(points, expected):
+                    self.assertLess(math.dist(got, want), 0.3, (got, want))
+        # Ship 401 was missed in turns 23 and 24: two dots, the older one fainter.
+        group = next(g for g in root.iter(SVG + "g")
+                     if len(g) == 2 and all(local(c.tag) == "circle" for c in g)
+                     and math.dist((float(g[0].get("cx")), float(g[0].get("cy"))),
+                                   spot(1819, 1836)) < 0.3)
+        self.assertLess(float(group[0].get("opacity")), float(group[1].get("opacity")))
+
+    def test_track_dots_show_in_the_race_colour(self):
+        svg_path = self.path("sight025.svg")
+        picture = render(self, svg_path, self.path("map.png"))
+        root = ET.parse(svg_path).getroot()
+        scale, x_offset, y_offset = grid_axes(self, root)
+        colours = legend_colours(root)
+        ground = picture.pixel(0, 0)
+        # The newest dot of each (turn 24), least faded; ship 12 flew north until turn 24.
+        rows = database_rows(self.result.file("sight024.db"))
+        for ship in (12, 19, 101):
+            with self.subTest(ship=ship):
+                race, x, y = rows[ship][2], int(rows[ship][3]), int(rows[ship][4])
+                px, py = x_offset + scale * x, y_offset - scale * y
+                race_colour = colour(colours[race])
+                # Mostly the race's colour over the dark ground.
+                expected = tuple(round(0.8 * c + 0.2 * g) for c, g in zip(race_colour, ground))
+                spots = [picture.pixel(round(px) + dx, round(py) + dy)
+                         for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
+                self.assertTrue(any(near(spot, expected) for spot in spots),
+                                "ship %d (%s) at turn 24, %.1f,%.1f: %s, not %s"
+                                % (ship, race, px, py, spots, expected))
+
+
+class TrackHistory(harness.FarwatcherCase):
+    """Which sight files the tracks come from: the ten turns before the map's, whatever else the
+    directory holds; a file with a row that does not read is noted and its other rows drawn."""
+
+    @staticmethod
+    def row(turn, x, y, warp=b"8"):
+        return b"%d,12,Brannock,%d,%d,%s,0,2450,LOWTIDE FREIGHTER,0,0,Brine Merchant\r\n" % (
+            turn, x, y, warp)
+
+    def test_the_ten_turns_before_and_the_rows_that_read(self):
+        subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
+        self.write("sight014.db", self.row(14, 1000, 1000))  # eleven turns before: too old
+        self.write("SIGHT015.DB", self.row(15, 1100, 1500))
+        self.write("sight020.db", self.row(20, 1300, 1700) + self.row(20, 1350, 1750, b"fast"))
+        self.write("sight026.db", self.row(26, 2000, 2000))  # after the map's turn
+        self.write("sight025.db", self.row(25, 2500, 2500))  # this turn's, written anew
+        result = self.run_with_stderr(b"7\n25\n", args=["--map"])
+        self.assertEqual(result.status, 0)
+        # Once for the file, as --track says it (the reason is the history reader's own).
+        self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+        self.assertTrue(result.stderr.startswith(
+            b"farwatcher: sight020.db: 1 row skipped, the first on line 2: "), result.stderr)
+        self.assertEqual(result.stdout, golden("screen.out"))
+        root = ET.fromstring(result.file("sight025.svg"))
+        scale, x_offset, y_offset = grid_axes(self, root)
+        lines = [polyline_points(line) for line in root.iter(SVG + "polyline")]
+        self.assertEqual(len(lines), 1, "ship 12 alone has earlier sightings")
+        expected = [(x_offset + scale * x, y_offset - scale * y)
+                    for x, y in ((1100, 1500), (1300, 1700), (1462, 1838))]
+        self.assertEqual(len(lines[0]), len(expected))
+        for got, want in zip(lines[0], expected):
+            self.assertLess(math.dist(got, want), 0.3, (got, want))
+        for name, turn in (("sight014.db", 14), ("SIGHT015.DB", 15), ("sight026.db", 26)):
+            self.assertTrue(result.file(name).startswith(b"%d,12," % turn), "left as it was")
 
 
 class HostileNames(harness.FarwatcherCase):
