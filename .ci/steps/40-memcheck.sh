@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo game's whole run under valgrind memcheck: the first run (player number asked, then
-# the turn), whose outputs must be the golden files, and a run whose database file is on a full
-# device, which ends in the unhandled-error report. Any memory error, and any definitely or
+# the turn), whose outputs must be the golden files, a run whose database file is on a full
+# device, which ends in the unhandled-error report, and a run with --map after the demo's
+# earlier turns, whose star map with its tracks must be the golden one. Any memory error, and any definitely or
 # indirectly lost block, fails the step.
 #
 # memcheck finds the allocations by putting its own malloc in place of the C library's shared
@@ -37,10 +38,13 @@ memcheck=(valgrind --quiet --error-exitcode="$memcheck_error" --leak-check=full
           --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect
           --track-origins=yes)
 
-# run_checked DIRECTORY INPUT EXPECTED-STATUS: the program in DIRECTORY under memcheck.
+# run_checked DIRECTORY INPUT EXPECTED-STATUS [ARGUMENT...]: the program in DIRECTORY under
+# memcheck.
 run_checked() {
   local directory="$1" input="$2" expected="$3" status=0
-  (cd "$directory" && printf '%b' "$input" | "${memcheck[@]}" "$build/farwatcher" >screen.out) ||
+  shift 3
+  (cd "$directory" &&
+    printf '%b' "$input" | "${memcheck[@]}" "$build/farwatcher" "$@" >screen.out) ||
     status=$?
   if ((status == memcheck_error)); then
     echo "memcheck found errors or leaks (above) in $directory"
@@ -67,3 +71,12 @@ ln -s /dev/full "$game/sight025.db"
 run_checked "$game" '25\n' 1
 grep -q "Disk full in line 0 of module FARWATCH" "$game/screen.out"
 echo "memcheck: a run on a full disk: no error, no leak, the unhandled-error report"
+
+game="$scratch/map"
+"$build/farwatcher-demo-game" "$game"
+for turn in 21 22 23 24; do
+  (cd "$game" && "$build/farwatcher" --player 7 --turn "$turn" "turn$turn" </dev/null >/dev/null)
+done
+run_checked "$game" '7\n25\n' 0 --map
+cmp "$golden/sight025.svg" "$game/sight025.svg"
+echo "memcheck: a run with --map over the demo's five turns: no error, no leak, the golden map"
