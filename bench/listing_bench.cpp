@@ -60,8 +60,8 @@ void BM_ListForeignShips(benchmark::State& state) {
 }
 BENCHMARK(BM_ListForeignShips);
 
-// The entries and rows alone, without the estimation and the channels: 500 screen entries,
-// 500 report entries and 500 database rows into plain memory.
+// The entries and rows alone, without the estimation and the channels: 500 entries formed once
+// and written twice (screen and report indents), and 500 database rows, into plain memory.
 void BM_WriteEntriesAndRows(benchmark::State& state) {
   const BenchGame game = MakeBenchGame();
   StringOutput screen;
@@ -71,10 +71,12 @@ void BM_WriteEntriesAndRows(benchmark::State& state) {
     screen.bytes.clear();
     text.bytes.clear();
     database.bytes.clear();
+    report::ListingEntry entry;
     for (int id = 1; id <= gamedata::kLastShip; ++id) {
       const auto& ship = game.ships[static_cast<std::size_t>(id)];
-      report::WriteListingEntry(screen, "  ", id, ship, game.races, game.hulls);
-      report::WriteListingEntry(text, "   ", id, ship, game.races, game.hulls);
+      entry.Form(id, ship, game.races, game.hulls);
+      entry.WriteTo(screen, "  ");
+      entry.WriteTo(text, "   ");
       report::WriteDatabaseRow(database, kTurn, ",", id, ship, game.races, game.hulls);
     }
     benchmark::DoNotOptimize(database.bytes.data());
@@ -91,9 +93,10 @@ void BM_ConsoleEntries(benchmark::State& state) {
     device.output.clear();
     device.calls.clear();
     io::Console screen(device);
+    report::ListingEntry entry;
     for (int id = 1; id <= gamedata::kLastShip; ++id) {
-      report::WriteListingEntry(screen, "  ", id, game.ships[static_cast<std::size_t>(id)],
-                                game.races, game.hulls);
+      entry.Form(id, game.ships[static_cast<std::size_t>(id)], game.races, game.hulls);
+      entry.WriteTo(screen, "  ");
     }
     screen.Flush();
   }

@@ -14,6 +14,7 @@
 #include "io/code_location.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
+#include "io/output.h"
 #include "io/unhandled_error.h"
 
 namespace farwatcher::io {
@@ -186,6 +187,87 @@ TEST(ConsoleOutputTest, EveryByteShowsAsItsOwnPrintableGlyph) {
       EXPECT_TRUE(seen.insert(codePoint).second) << "glyph used twice";
     }
   }
+}
+
+// A line of items goes out at once when it fits and is printable ASCII; in every other case
+// item by item. Either way the bytes and the column are those of the items written one by one
+// (WriteItem of the indent and of each item, WriteLine of the last), which is what the cases
+// compare against, on a terminal and redirected, from several columns.
+TEST(ConsoleOutputTest, ItemLineWritesWhatItsItemsWriteOneByOne) {
+  struct Case {
+    const char* name;
+    std::string indent;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"plain items", "  ", {"#", "007", " ", "Korvan      ", "Night Heron"}},
+      {"a line that ends exactly at column 80", "  ", {Repeat('a', 40), Repeat('b', 38)}},
+      {"one byte beyond column 80", "  ", {Repeat('a', 40), Repeat('b', 39)}},
+      {"a plain item, then one of glyphs", "   ", {"Night", std::string("\x80\xe1 \x00!", 5)}},
+      {"glyphs, then plain", "", {std::string("\x01\xff", 2), "Heron"}},
+      {"a bell in the last item", "  ", {"ab", "c\ad"}},
+      {"a line end inside an item", "  ", {"ab\rc", "d"}},
+      {"an item of 255 bytes", "", {"x", Repeat('y', 255)}},
+      {"an item of 256 bytes", "", {"x", Repeat('y', 256)}},
+      {"no items", "  ", {}},
+      {"nothing at all", "", {}},
+  };
+  for (const bool terminal : {false, true}) {
+    for (const int before : {0, 1, 5, 79, 80}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " after " << before << " columns"
+                                          << (terminal ? " on a terminal" : " redirected"));
+        ItemLine line;
+        for (const std::string& item : c.items) line.AddItem(item);
+
+        FakeConsoleDevice expectedDevice("", false, terminal);
+        Console expected(expectedDevice);
+        expected.WriteItem(Repeat('=', before));
+        expected.WriteItem(c.indent);
+        for (std::size_t i = 0; i + 1 < c.items.size(); ++i) expected.WriteItem(c.items[i]);
+        expected.WriteLine(c.items.empty() ? std::string() : c.items.back());
+        expected.Flush();
+
+        FakeConsoleDevice device("", false, terminal);
+        Console console(device);
+        console.WriteItem(Repeat('=', before));
+        console.WriteItemLine(c.indent, line);
+        console.Flush();
+        EXPECT_EQ(Escaped(device.output), Escaped(expectedDevice.output));
+        EXPECT_EQ(console.Column(), expected.Column());
+      }
+    }
+  }
+}
+
+// The items of a line are formed in its own buffer: bytes written into the room it gives count
+// once they are taken, and an item ends only at EndItem.
+TEST(ItemLineTest, ItemsFormedInPlace) {
+  ItemLine line;
+  line.AddItem("ab");
+  char* out = line.Room(3);
+  out[0] = 'c';
+  out[1] = 'd';
+  line.Advance(out + 2);  // of the room of 3, two bytes are taken
+  EXPECT_EQ(line.ItemCount(), 1u);
+  EXPECT_EQ(line.Text(), "ab");  // bytes after the last item end belong to no item
+  line.EndItem();
+  line.AddItem(std::string_view{});
+  // Room beyond what the line holds moves its bytes: they stay.
+  const std::string big = Repeat('z', 5000);
+  line.AddItem(big);
+  ASSERT_EQ(line.ItemCount(), 4u);
+  EXPECT_EQ(line.Item(0), "ab");
+  EXPECT_EQ(line.Item(1), "cd");
+  EXPECT_EQ(line.Item(2), "");
+  EXPECT_EQ(line.Item(3), big);
+  EXPECT_EQ(line.Text(), "abcd" + big);
+
+  line.Clear();
+  EXPECT_EQ(line.ItemCount(), 0u);
+  EXPECT_EQ(line.Text(), "");
+  line.AddItem("e");
+  EXPECT_EQ(line.Text(), "e");
 }
 
 // On a terminal the clear is the device's, handed over after the output written before it;

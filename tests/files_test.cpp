@@ -11,14 +11,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
 #include "base/run_error.h"
 #include "io/host_file_system.h"
+#include "io/output.h"
 #include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
@@ -306,6 +309,28 @@ TEST_F(FilesTest, ALineLongerThanTheLongestTextRaises5) {
 
 // --- Text output -----------------------------------------------------------------------------
 
+// A formed line of fixed bytes, or one that cannot be formed: its Room raises.
+class FixedLine final : public LineText {
+ public:
+  explicit FixedLine(std::string bytes, bool fails = false)
+      : bytes_(std::move(bytes)), fails_(fails) {}
+  std::size_t Room() const override {
+    if (fails_) base::Raise(base::error::kIllegalFunctionCall);
+    return bytes_.size();
+  }
+  char* Put(char* out) const override { return std::copy(bytes_.begin(), bytes_.end(), out); }
+
+ private:
+  std::string bytes_;
+  bool fails_;
+};
+
+ItemLine LineOf(std::initializer_list<std::string_view> items) {
+  ItemLine line;
+  for (const std::string_view item : items) line.AddItem(item);
+  return line;
+}
+
 TEST_F(FilesTest, TextOutputHoldsExactlyTheBytesWritten) {
   std::string allBytes;
   for (int b = 0; b < 256; ++b) allBytes.push_back(static_cast<char>(b));
@@ -334,6 +359,25 @@ TEST_F(FilesTest, TextOutputHoldsExactlyTheBytesWritten) {
        },
        big},
       {"one item bigger than the buffer", [&] { files_.WriteLine(3, big); }, big + "\r\n"},
+      {"lines of items after their indent",
+       [&] {
+         files_.WriteItemLine(3, "   ", LineOf({"#", "007", " ", "Korvan"}));
+         files_.WriteItemLine(3, "", LineOf({}));
+       },
+       "   #007 Korvan\r\n\r\n"},
+      {"formed lines",
+       [&] {
+         files_.WriteItem(3, "a");
+         files_.WriteFormedLine(3, FixedLine("25,7,Korvan"));
+         files_.WriteFormedLine(3, FixedLine(""));
+       },
+       "a25,7,Korvan\r\n\r\n"},
+      {"a formed line bigger than the buffer, after other bytes",
+       [&] {
+         files_.WriteItem(3, std::string_view(big).substr(0, 65'000));
+         files_.WriteFormedLine(3, FixedLine(big));
+       },
+       big.substr(0, 65'000) + big + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -343,6 +387,18 @@ TEST_F(FilesTest, TextOutputHoldsExactlyTheBytesWritten) {
     files_.CloseFile(3);
     EXPECT_EQ(ReadFileBytes("sight001.db"), c.expected);
   }
+}
+
+// A line that cannot be formed raises before any byte of it is written: the file keeps what came
+// before and goes on after it.
+TEST_F(FilesTest, ALineThatCannotBeFormedWritesNothing) {
+  files_.OpenTextOutput(3, "sight001.db");
+  files_.WriteLine(3, "first");
+  EXPECT_EQ(Failure([&] { files_.WriteFormedLine(3, FixedLine("lost", true)); }),
+            base::error::kIllegalFunctionCall);
+  files_.WriteLine(3, "next");
+  files_.CloseFile(3);
+  EXPECT_EQ(ReadFileBytes("sight001.db"), "first\r\nnext\r\n");
 }
 
 TEST_F(FilesTest, OpenTextOutputCreatesWithTheNameAsWritten) {

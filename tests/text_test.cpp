@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <string>
@@ -123,6 +125,43 @@ TEST(JustifyTest, LeftJustifyTextTrimsThenFillsOrCuts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
     EXPECT_EQ(LeftJustifyText(c.text, c.width, c.fill), c.expected);
+  }
+}
+
+// Forming into the caller's buffer writes exactly the text, from the start of the buffer, and
+// returns its end: not one byte beyond, so that the next item can follow at once.
+TEST(PutTextTest, WritesExactlyTheTextAndReturnsItsEnd) {
+  struct Case {
+    const char* name;
+    std::function<char*(char*)> put;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"number", [](char* out) { return PutNumberText(out, -32768); }, "-32768"},
+      {"number 0", [](char* out) { return PutNumberText(out, 0); }, "0"},
+      {"list number", [](char* out) { return PutListNumberText(out, 9); }, " 9 "},
+      {"list number, negative", [](char* out) { return PutListNumberText(out, -32768); },
+       "-32768 "},
+      {"right, filled", [](char* out) { return PutRightJustifiedNumber(out, 7, 3, '0'); }, "007"},
+      {"right, cut", [](char* out) { return PutRightJustifiedNumber(out, 12345, 4, '0'); }, "2345"},
+      {"right, negative cut",
+       [](char* out) { return PutRightJustifiedNumber(out, -32768, 3, ' '); }, "768"},
+      {"right, width 0", [](char* out) { return PutRightJustifiedNumber(out, 5, 0, '0'); }, ""},
+      {"left, filled", [](char* out) { return PutLeftJustifiedNumber(out, -1, 4, ' '); }, "-1  "},
+      {"left, cut", [](char* out) { return PutLeftJustifiedNumber(out, -32768, 4, ' '); }, "-327"},
+      {"text, trimmed and filled",
+       [](char* out) { return PutLeftJustifiedText(out, " AB ", 5, '.'); }, "AB..."},
+      {"text, cut", [](char* out) { return PutLeftJustifiedText(out, "ABCDEFG", 3, ' '); }, "ABC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<char, 16> buffer{};
+    buffer.fill('#');
+    const char* const end = c.put(buffer.data());
+    ASSERT_EQ(end - buffer.data(), static_cast<std::ptrdiff_t>(c.expected.size()));
+    EXPECT_EQ(std::string_view(buffer.data(), c.expected.size()), c.expected);
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(c.expected.size()),
+                            buffer.end(), [](char b) { return b == '#'; }));
   }
 }
 
@@ -383,7 +422,7 @@ TEST(NumericValueTest, Failures) {
       {"2147483648&", base::error::kTypeMismatch},
       {"-2147483649&", base::error::kTypeMismatch},
       {"&H10000%", base::error::kTypeMismatch},
-      {"&HFFFF&%", 0},                       // only the first character after the number is a mark
+      {"&HFFFF&%", 0},  // only the first character after the number is a mark
       {"1E400%", base::error::kTypeMismatch},  // the misplaced mark is found first
       {"1E400", base::error::kOverflow},
       {"-1E400", base::error::kOverflow},

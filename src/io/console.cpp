@@ -1,9 +1,11 @@
 #include "io/console.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/byte_scan.h"
 #include "base/code_page_437.h"
 #include "base/run_error.h"
 #include "io/console_device.h"
@@ -36,6 +38,40 @@ constexpr std::size_t kInputBlockSize = 4096;
 // by nothing within this time.
 constexpr int kEscapeSequenceMilliseconds = 50;
 constexpr int kKeyPauseMilliseconds = 500;
+
+// The bell and the two line ends are the only bytes that do not take one column.
+bool HoldsBellOrLineEnd(std::string_view bytes) {
+  return base::AnyByte(
+      bytes,
+      [](std::uint64_t word) {
+        return base::WordHoldsByte(word, kBell) || base::WordHoldsByte(word, kLineFeed) ||
+               base::WordHoldsByte(word, kCarriageReturn);
+      },
+      [](unsigned char byte) {
+        return byte == kBell || byte == kLineFeed || byte == kCarriageReturn;
+      });
+}
+
+// Bytes 32 to 126 are their own glyphs in code page 437, and one byte each in UTF-8.
+bool IsOwnGlyph(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 32 && byte <= 126;
+}
+
+// The glyphs of bytes that each take one column, in UTF-8: the runs of bytes that are their own
+// glyphs at once, each other byte through the table. (The bell and the two line ends never get
+// here, so their glyphs stay unused on the console.)
+void AppendGlyphs(std::string& out, std::string_view bytes) {
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = start;
+    while (end < bytes.size() && IsOwnGlyph(bytes[end])) ++end;
+    out.append(bytes, start, end - start);
+    if (end < bytes.size())
+      base::AppendUtf8(out, base::CodePage437Glyph(static_cast<unsigned char>(bytes[end++])));
+    start = end;
+  }
+}
 
 bool IsBlank(char c) { return c == ' ' || c == static_cast<char>(kTab); }
 
@@ -137,34 +173,63 @@ void Console::FlushIfFull() {
   if (buffer_.size() >= (terminalOutput_ ? kFlushSize : kRedirectedFlushSize)) Flush();
 }
 
-void Console::Put(std::string_view text) {
-  if (terminalOutput_) {
-    for (const char c : text) PutByte(static_cast<unsigned char>(c));
+void Console::WriteItemLine(std::string_view indent, const ItemLine& line) {
+  const std::string_view text = line.Text();
+  const auto room = static_cast<std::size_t>(kConsoleWidth - column_);
+  // When every item ends within the current line, no item of fewer than 256 bytes makes the fit
+  // rule act, and no longer one fits in a line. When every byte is printable ASCII besides, no
+  // byte is a bell or a line end and each is its own glyph: the bytes go out as they are, at
+  // once. (A line of other bytes goes item by item, with the same result.)
+  static_assert(kConsoleWidth < kLongItemLength);
+  if (indent.size() + text.size() <= room && base::IsPrintableAscii(indent) &&
+      base::IsPrintableAscii(text)) {
+    if (!broken_) {
+      buffer_.append(indent);
+      buffer_.append(text);
+      buffer_.push_back('\n');
+    }
+    column_ = 0;
+    FlushIfFull();
     return;
   }
-  // Redirected, a plain byte goes out unchanged: a run of them that fits in the rest of the line
-  // is copied at once, as PutByte would write it byte by byte. The bell and the two line ends
-  // are the only bytes below 14 with a meaning of their own, so one comparison settles almost
-  // every byte.
-  static_assert(kBell < 14 && kLineFeed < 14 && kCarriageReturn < 14);
-  const auto isPlain = [](char c) {
+  Output::WriteItemLine(indent, line);
+}
+
+// The bytes between bells and line ends go out in runs, which PutColumns writes at once; each
+// bell and line end on its own.
+void Console::Put(std::string_view text) {
+  if (!HoldsBellOrLineEnd(text)) {
+    PutColumns(text);
+    return;
+  }
+  const auto takesColumn = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte >= 14 || (byte != kBell && byte != kCarriageReturn && byte != kLineFeed);
+    return byte != kBell && byte != kLineFeed && byte != kCarriageReturn;
   };
   std::size_t start = 0;
   while (start < text.size()) {
-    if (!isPlain(text[start])) {
-      PutByte(static_cast<unsigned char>(text[start++]));
-      continue;
-    }
-    if (column_ == kConsoleWidth) PutLineEnd();  // the lazy wrap
-    const std::size_t room = static_cast<std::size_t>(kConsoleWidth - column_);
-    const std::size_t limit = std::min(text.size(), start + room);
-    std::size_t end = start + 1;
-    while (end < limit && isPlain(text[end])) ++end;
-    if (!broken_) buffer_.append(text.substr(start, end - start));
-    column_ += static_cast<int>(end - start);
+    std::size_t end = start;
+    while (end < text.size() && takesColumn(text[end])) ++end;
+    PutColumns(text.substr(start, end - start));
+    if (end < text.size()) PutByte(static_cast<unsigned char>(text[end++]));
     start = end;
+  }
+}
+
+void Console::PutColumns(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (column_ == kConsoleWidth) PutLineEnd();  // the lazy wrap
+    const std::string_view piece =
+        bytes.substr(0, static_cast<std::size_t>(kConsoleWidth - column_));
+    if (!broken_) {
+      if (terminalOutput_) {
+        AppendGlyphs(buffer_, piece);
+      } else {
+        buffer_.append(piece);
+      }
+    }
+    column_ += static_cast<int>(piece.size());
+    bytes.remove_prefix(piece.size());
   }
 }
 
@@ -177,17 +242,8 @@ void Console::PutByte(unsigned char byte) {
     PutLineEnd();
     return;
   }
-  // The lazy wrap: the line is full, so this byte starts the next one.
-  if (column_ == kConsoleWidth) PutLineEnd();
-  if (!broken_) {
-    // The bell and the two line ends never get here, so their glyphs stay unused on the console.
-    if (terminalOutput_) {
-      base::AppendUtf8(buffer_, base::CodePage437Glyph(byte));
-    } else {
-      buffer_.push_back(static_cast<char>(byte));
-    }
-  }
-  ++column_;
+  const char c = static_cast<char>(byte);
+  PutColumns(std::string_view(&c, 1));
 }
 
 void Console::PutLineEnd() {

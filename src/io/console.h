@@ -43,6 +43,10 @@ class Console final : public Output {
 
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
+  // When the indent and the whole line fit in the rest of the current line and are printable
+  // ASCII (32 to 126) throughout, no item of them can make the fit rule act and every byte is its
+  // own glyph: their bytes go out at once. Otherwise item by item, with the same result.
+  void WriteItemLine(std::string_view indent, const ItemLine& line) override;
 
   // Writes the text and a line end ('\n') to standard error, at once and as it is (no columns, no
   // glyphs), for a diagnostic that is not part of the screen. Nothing buffered for standard
@@ -89,6 +93,8 @@ class Console final : public Output {
 
   // Output. Every byte goes into buffer_ through these; they keep column_.
   void Put(std::string_view text);
+  // Bytes that each take one column (no bell, no line end): the lazy wrap, then their glyphs.
+  void PutColumns(std::string_view bytes);
   void PutByte(unsigned char byte);
   void PutLineEnd();
   // The bell, line ends and the backspaces of an erase: written as they are, no column.

@@ -22,6 +22,8 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfFileMark = 26;
+// The end of every line of a text output file.
+constexpr std::string_view kLineEnd = "\r\n";
 
 // The characters that no file name may hold, on any host. A colon is allowed only as the second
 // character after a drive letter; whether that drive exists is the host's affair. An empty name
@@ -151,17 +153,38 @@ class TextInputChannel final : public Channel {
 // A text file being written. Bytes collect in a buffer that goes to the host when it passes the
 // block size and at the close. When a write fails its bytes are dropped and the failure raised.
 // The file then lacks them, so it is never completed: the close abandons it (an output that was
-// to replace its file leaves that file as it was), raising nothing more.
+// to replace its file leaves that file as it was), raising nothing more. Lines are written
+// straight into the buffer: its room is made first, then the pieces copied.
 class TextOutputChannel final : public Channel {
  public:
-  // Room for a whole block from the start: the buffer fills without being moved.
-  explicit TextOutputChannel(std::unique_ptr<HostFile> file) : Channel(std::move(file)) {
-    pending_.reserve(kBlockSize);
-  }
+  // Room for a whole block and a line beyond it from the start: the buffer fills without being
+  // moved.
+  explicit TextOutputChannel(std::unique_ptr<HostFile> file)
+      : Channel(std::move(file)),
+        buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize + kLineRoom)),
+        room_(kBlockSize + kLineRoom) {}
 
   void Append(std::string_view bytes) {
-    pending_.append(bytes);
-    if (pending_.size() >= kBlockSize) Flush();
+    Put(Room(bytes.size()), bytes);
+    FlushIfFull();
+  }
+
+  // The pieces of one line and its line end, put into the buffer before it may be flushed.
+  void AppendLine(std::string_view indent, std::string_view text) {
+    char* out = Room(indent.size() + text.size() + kLineEnd.size());
+    out = Put(out, indent);
+    out = Put(out, text);
+    Put(out, kLineEnd);
+    FlushIfFull();
+  }
+
+  // What the line forms, and the line end. Room() raises before anything is written, so a line
+  // that cannot be formed leaves the buffer as it was.
+  void AppendFormedLine(const LineText& line) {
+    char* const out = Room(line.Room() + kLineEnd.size());
+    char* const end = line.Put(out);
+    Put(end, kLineEnd);
+    FlushIfFull();
   }
 
   void Finish() override {
@@ -179,9 +202,34 @@ class TextOutputChannel final : public Channel {
   }
 
  private:
+  // A line of a listing fits in this much beyond a full block.
+  static constexpr std::size_t kLineRoom = 1024;
+
+  // Room for `count` bytes after the pending ones. Put then fills it and moves used_ on.
+  char* Room(std::size_t count) {
+    if (room_ - used_ < count) Grow(used_ + count);
+    return buffer_.get() + used_;
+  }
+  // A single item longer than the room (a text can hold 32767 bytes) grows the buffer.
+  void Grow(std::size_t room) {
+    auto larger = std::make_unique_for_overwrite<char[]>(room);
+    if (used_ > 0) std::memcpy(larger.get(), buffer_.get(), used_);
+    buffer_ = std::move(larger);
+    room_ = room;
+  }
+  char* Put(char* out, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+    return out;
+  }
+
+  void FlushIfFull() {
+    if (used_ >= kBlockSize) Flush();
+  }
   void Flush() {
-    std::string bytes;
-    bytes.swap(pending_);
+    const std::string_view bytes(buffer_.get(), used_);
+    used_ = 0;  // dropped, also when the write fails
     if (bytes.empty()) return;
     try {
       File().Write(bytes);
@@ -191,7 +239,9 @@ class TextOutputChannel final : public Channel {
     }
   }
 
-  std::string pending_;
+  std::unique_ptr<char[]> buffer_;  // the pending bytes are its first used_
+  std::size_t room_;
+  std::size_t used_ = 0;
   bool failed_ = false;
 };
 
@@ -318,9 +368,15 @@ void Files::WriteItem(int channel, std::string_view text) {
 }
 
 void Files::WriteLine(int channel, std::string_view text) {
-  TextOutputChannel& open = As<TextOutputChannel>(InUse(channel));
-  open.Append(text);
-  open.Append("\r\n");
+  As<TextOutputChannel>(InUse(channel)).AppendLine({}, text);
+}
+
+void Files::WriteItemLine(int channel, std::string_view indent, const ItemLine& line) {
+  As<TextOutputChannel>(InUse(channel)).AppendLine(indent, line.Text());
+}
+
+void Files::WriteFormedLine(int channel, const LineText& line) {
+  As<TextOutputChannel>(InUse(channel)).AppendFormedLine(line);
 }
 
 void Files::OpenByteFile(int channel, std::string_view name) {

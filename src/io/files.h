@@ -60,6 +60,11 @@ class Files {
   void OpenTextOutput(int channel, std::string_view name);
   void WriteItem(int channel, std::string_view text);
   void WriteLine(int channel, std::string_view text);
+  // WriteLine of the indent and the bytes of the line's items, which a file takes as they are.
+  void WriteItemLine(int channel, std::string_view indent, const ItemLine& line);
+  // WriteLine of the text that the line forms, formed straight into the file's buffer. Should
+  // the forming raise, the file gets none of the line.
+  void WriteFormedLine(int channel, const LineText& line);
 
   // Byte and record files: opened for reading only; the file is never changed.
   void OpenByteFile(int channel, std::string_view name);
@@ -107,6 +112,10 @@ class ChannelOutput final : public Output {
   ChannelOutput(Files& files, int channel) : files_(files), channel_(channel) {}
   void WriteItem(std::string_view text) override { files_.WriteItem(channel_, text); }
   void WriteLine(std::string_view text) override { files_.WriteLine(channel_, text); }
+  void WriteItemLine(std::string_view indent, const ItemLine& line) override {
+    files_.WriteItemLine(channel_, indent, line);
+  }
+  void WriteFormedLine(const LineText& line) override { files_.WriteFormedLine(channel_, line); }
 
  private:
   Files& files_;

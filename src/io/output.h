@@ -1,17 +1,109 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace farwatcher::io {
 
+// A line formed of items in one buffer: the bytes of its items one after another, and where
+// each item ends. The items matter on the console, whose fit rule works item by item; a file
+// takes the bytes as they are. Cleared and formed again for every line, it keeps its room, so
+// forming a line allocates nothing once the first is formed.
+//
+// Bytes are written straight into the line: Room(n) gives a place for up to n bytes after the
+// line's bytes, Advance(end) takes the bytes written there up to `end`, EndItem ends an item
+// after the bytes taken so far.
+class ItemLine {
+ public:
+  // Empties the line.
+  void Clear() {
+    size_ = 0;
+    ends_.clear();
+  }
+  char* Room(std::size_t count) {
+    if (bytes_.size() - size_ < count) Grow(count);
+    return bytes_.data() + size_;
+  }
+  void Advance(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.data()); }
+  void EndItem() { ends_.push_back(size_); }
+  void AddItem(std::string_view item) {
+    char* const out = Room(item.size());
+    if (!item.empty()) std::memcpy(out, item.data(), item.size());
+    Advance(out + item.size());
+    EndItem();
+  }
+  // A constant item: its length is known where it is written, so its bytes are copied without
+  // a call.
+  template <std::size_t N>
+  void AddItem(const char (&item)[N]) {
+    constexpr std::size_t kLength = N - 1;  // without the terminating zero
+    char* const out = Room(kLength);
+    std::memcpy(out, item, kLength);
+    Advance(out + kLength);
+    EndItem();
+  }
+
+  // The bytes of all items (bytes taken after the last EndItem belong to none).
+  std::string_view Text() const { return {bytes_.data(), ends_.empty() ? 0 : ends_.back()}; }
+  std::size_t ItemCount() const { return ends_.size(); }
+  std::string_view Item(std::size_t index) const {
+    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+    return {bytes_.data() + start, ends_[index] - start};
+  }
+
+ private:
+  void Grow(std::size_t count) { bytes_.resize(std::max(2 * bytes_.size(), size_ + count)); }
+
+  std::string bytes_;  // its size is the room; the line is its first size_ bytes
+  std::size_t size_ = 0;
+  std::vector<std::size_t> ends_;
+};
+
+// A line that writes its own bytes into the buffer it is given, so that a destination which
+// writes bytes as they are (a file) can have them formed straight into its own buffer.
+class LineText {
+ public:
+  // The most bytes that Put writes. Raises when the line cannot be formed (a field beyond the
+  // text length limit), before anything is written.
+  virtual std::size_t Room() const = 0;
+  // Writes the bytes of the line, without a line end, at `out` (room for Room() bytes); returns
+  // the end of what it wrote.
+  virtual char* Put(char* out) const = 0;
+
+ protected:
+  ~LineText() = default;
+};
+
 // Where a line of a listing goes: the console, or a text file open on a channel. WriteItem
 // appends a text; WriteLine appends a text and then a line end (one LF on the console, CR LF in
-// a file).
+// a file). The other two write a whole line formed beforehand: what they write is what the
+// calls in their comments write, and a destination may write it at once.
 class Output {
  public:
   virtual ~Output() = default;
   virtual void WriteItem(std::string_view text) = 0;
   virtual void WriteLine(std::string_view text) = 0;
+
+  // WriteItem(indent), WriteItem of each item of the line but the last, WriteLine of the last
+  // (WriteLine("") for a line of no items). The indent lets one formed line go to destinations
+  // that indent it differently.
+  virtual void WriteItemLine(std::string_view indent, const ItemLine& line) {
+    WriteItem(indent);
+    const std::size_t count = line.ItemCount();
+    for (std::size_t i = 0; i + 1 < count; ++i) WriteItem(line.Item(i));
+    WriteLine(count == 0 ? std::string_view{} : line.Item(count - 1));
+  }
+
+  // WriteLine of the text that the line forms.
+  virtual void WriteFormedLine(const LineText& line) {
+    std::string text(line.Room(), '\0');
+    text.resize(static_cast<std::size_t>(line.Put(text.data()) - text.data()));
+    WriteLine(text);
+  }
 };
 
 }  // namespace farwatcher::io

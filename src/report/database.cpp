@@ -1,8 +1,11 @@
 #include "report/database.h"
 
-#include <algorithm>
-#include <string>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
+#include "base/byte_scan.h"
+#include "base/run_error.h"
 #include "io/output.h"
 #include "report/ship_texts.h"
 #include "text/format.h"
@@ -10,51 +13,137 @@
 namespace farwatcher::report {
 namespace {
 
-// Room for a row of long names without growing; a longer one grows as a string does.
-constexpr std::size_t kTypicalRowLength = 160;
+// A text field of the row: the text without leading and trailing spaces. One that would break
+// the row apart for a reader (it holds the separator, a double quote or a line end) goes inside
+// double quotes with its own double quotes doubled, the way every CSV reader takes it back. Any
+// other field is written exactly as it is.
+class TextField {
+ public:
+  TextField(std::string_view value, std::string_view separator)
+      : text_(text::TrimmedView(value)), quoted_(NeedsQuotes(text_, separator)) {}
 
-// A text field that would break the row apart for a reader (the separator, a double quote, a
-// line end) goes inside double quotes with its own double quotes doubled, the way every CSV
-// reader takes it back. Any other field is written exactly as it is.
-std::string QuotedWhereNeeded(std::string field, std::string_view separator) {
-  const bool holdsSeparator = !separator.empty() && field.find(separator) != std::string::npos;
-  // A plain loop: find_first_of would search the three characters once for every byte.
-  const bool holdsQuoteOrLineEnd = std::any_of(
-      field.begin(), field.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; });
-  if (!holdsSeparator && !holdsQuoteOrLineEnd) {
-    return field;
+  // The field's text, with its doubled quotes, is a text of the program and stays within the
+  // text length limit like any other; 5 beyond it.
+  std::size_t Room() const {
+    std::size_t length = text_.size();
+    if (quoted_) {
+      for (const char c : text_) length += c == '"' ? 1 : 0;
+    }
+    if (length > base::kMaxTextLength) base::Raise(base::error::kIllegalFunctionCall);
+    return quoted_ ? length + 2 : length;
   }
-  text::ReplaceAll(field, "\"", "\"\"");
-  return "\"" + field + "\"";
-}
+
+  char* Put(char* out) const {
+    if (!quoted_) {
+      if (!text_.empty()) std::memcpy(out, text_.data(), text_.size());
+      return out + text_.size();
+    }
+    *out++ = '"';
+    for (const char c : text_) {
+      if (c == '"') *out++ = '"';
+      *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+  }
+
+ private:
+  static bool NeedsQuotes(std::string_view text, std::string_view separator) {
+    // A one-byte separator (the usual comma) is looked for in the same pass as the rest.
+    const auto single = static_cast<unsigned char>(separator.size() == 1 ? separator.front() : '"');
+    const bool found = base::AnyByte(
+        text,
+        [single](std::uint64_t word) {
+          return base::WordHoldsByte(word, '"') || base::WordHoldsByte(word, '\r') ||
+                 base::WordHoldsByte(word, '\n') || base::WordHoldsByte(word, single);
+        },
+        [single](unsigned char byte) {
+          return byte == '"' || byte == '\r' || byte == '\n' || byte == single;
+        });
+    return found || (separator.size() > 1 && text.find(separator) != std::string_view::npos);
+  }
+
+  std::string_view text_;
+  bool quoted_;
+};
+
+// The row of one ship, formed straight into the buffer of the file it goes to.
+class DatabaseRow final : public io::LineText {
+ public:
+  DatabaseRow(std::int16_t turnNumber, std::string_view separator, int shipId,
+              const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
+              const gamedata::HullNameTable& hulls)
+      : turnNumber_(turnNumber),
+        separator_(separator),
+        shipId_(shipId),
+        ship_(ship),
+        race_(RaceAdjective(races, ship.owner), separator),
+        hull_(HullName(hulls, ship.hull), separator),
+        name_(ShipName(ship), separator) {}
+
+  std::size_t Room() const override {
+    constexpr std::size_t kNumbers = 9;  // "???" for no heading is shorter than a number
+    constexpr std::size_t kSeparators = 11;
+    return kNumbers * text::kNumberTextRoom + kSeparators * separator_.size() + race_.Room() +
+           hull_.Room() + name_.Room();
+  }
+
+  char* Put(char* out) const override {
+    const auto separator = [&] {
+      if (separator_.size() == 1) {
+        *out++ = separator_.front();  // the usual comma, without a call
+      } else if (!separator_.empty()) {
+        std::memcpy(out, separator_.data(), separator_.size());
+        out += separator_.size();
+      }
+    };
+    const auto number = [&](std::int16_t value) {
+      out = text::PutNumberText(out, value);
+      separator();
+    };
+    const auto field = [&](const TextField& text) { out = text.Put(out); };
+    number(turnNumber_);
+    number(static_cast<std::int16_t>(shipId_));
+    field(race_);
+    separator();
+    // Coordinates in full here, unlike the four digits of the listing.
+    number(ship_.x);
+    number(ship_.y);
+    number(ship_.warp);
+    if (ship_.heading == -1) {
+      std::memcpy(out, "???", 3);
+      out += 3;
+      separator();
+    } else {
+      number(ship_.heading);
+    }
+    number(ship_.mass);
+    field(hull_);
+    separator();
+    number(ship_.origin);
+    number(ship_.destination);
+    field(name_);
+    return out;
+  }
+
+ private:
+  std::int16_t turnNumber_;
+  std::string_view separator_;
+  int shipId_;
+  const gamedata::ShipRecord& ship_;
+  TextField race_;
+  TextField hull_;
+  TextField name_;
+};
 
 }  // namespace
 
 void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, std::string_view separator,
                       int shipId, const gamedata::ShipRecord& ship,
                       const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls) {
-  // A row only ever goes to a file, where its pieces mean nothing: it is formed whole and written
-  // with one call, rather than two calls for each of its twelve fields.
-  std::string row;
-  row.reserve(kTypicalRowLength);
-  const auto field = [&](std::string_view value) {
-    row += value;
-    row += separator;
-  };
-  field(text::NumberText(turnNumber));
-  field(text::NumberText(static_cast<std::int16_t>(shipId)));
-  field(QuotedWhereNeeded(text::TrimText(RaceAdjective(races, ship.owner)), separator));
-  // Coordinates in full here, unlike the four digits of the listing.
-  field(text::NumberText(ship.x));
-  field(text::NumberText(ship.y));
-  field(text::NumberText(ship.warp));
-  field(ship.heading == -1 ? std::string("???") : text::NumberText(ship.heading));
-  field(text::NumberText(ship.mass));
-  field(QuotedWhereNeeded(text::TrimText(HullName(hulls, ship.hull)), separator));
-  field(text::NumberText(ship.origin));
-  field(text::NumberText(ship.destination));
-  row += QuotedWhereNeeded(text::TrimText(ShipName(ship)), separator);
-  database.WriteLine(row);
+  // A row only ever goes to a file, where its pieces mean nothing: it is one formed line, which
+  // a file forms straight into its own buffer.
+  database.WriteFormedLine(DatabaseRow(turnNumber, separator, shipId, ship, races, hulls));
 }
 
 }  // namespace farwatcher::report

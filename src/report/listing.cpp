@@ -1,6 +1,7 @@
 #include "report/listing.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ gamedata::ShipRecord AsListed(const gamedata::ShipRecord& loaded,
   return ship;
 }
 
+// The items of the layout, written straight into the line.
+// The width and the fill are constants of the layout, so each form is compiled for its own.
+template <std::size_t kWidth, char kFill>
+void AddRightJustifiedNumber(io::ItemLine& line, std::int16_t value) {
+  line.Advance(text::PutRightJustifiedNumber(line.Room(kWidth), value, kWidth, kFill));
+  line.EndItem();
+}
+
+// The text without its leading and trailing spaces in a field of `width`, cut or filled with
+// spaces.
+void AddLeftJustifiedText(io::ItemLine& line, std::string_view text, std::size_t width) {
+  line.Advance(text::PutLeftJustifiedText(line.Room(width), text, width, ' '));
+  line.EndItem();
+}
+
 }  // namespace
 
 std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber) {
@@ -60,52 +76,82 @@ std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int
   return listed;
 }
 
+void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship,
+                        const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls) {
+  io::ItemLine& identity = identity_;
+  identity.Clear();
+  identity.AddItem("#");
+  AddRightJustifiedNumber<3, '0'>(identity, static_cast<std::int16_t>(shipId));
+  identity.AddItem(" ");
+  AddLeftJustifiedText(identity, RaceAdjective(races, ship.owner), 12);
+  AddLeftJustifiedText(identity, HullName(hulls, ship.hull), 34);
+  identity.AddItem(WithoutTrailingSpaces(ShipName(ship)));
+
+  io::ItemLine& course = course_;
+  course.Clear();
+  course.AddItem("     ");
+  // Four digits each: 12345 shows as "2345", 987 as "0987".
+  AddRightJustifiedNumber<4, '0'>(course, ship.x);
+  course.AddItem(",");
+  AddRightJustifiedNumber<4, '0'>(course, ship.y);
+  course.AddItem("   warp:");
+  course.Advance(text::PutListNumberText(course.Room(text::kListNumberTextRoom), ship.warp));
+  course.EndItem();
+  course.AddItem("  ");
+  if (ship.heading == -1) {
+    course.AddItem("hdg: ??? ");
+  } else {
+    constexpr std::string_view kHeading = "hdg: ";
+    constexpr std::size_t kHeadingWidth = 4;
+    char* const out = course.Room(kHeading.size() + kHeadingWidth);
+    std::memcpy(out, kHeading.data(), kHeading.size());
+    course.Advance(
+        text::PutLeftJustifiedNumber(out + kHeading.size(), ship.heading, kHeadingWidth, ' '));
+    course.EndItem();
+  }
+  AddRightJustifiedNumber<5, ' '>(course, ship.mass);
+  course.AddItem("kt ");
+  course.AddItem("       ");
+  if (ship.origin > 0) {
+    AddRightJustifiedNumber<3, '0'>(course, ship.origin);
+  } else {
+    course.AddItem("   ");
+  }
+  course.AddItem(ship.origin > 0 || ship.destination > 0 ? " --> " : "     ");
+  if (ship.destination > 0) {
+    AddRightJustifiedNumber<3, '0'>(course, ship.destination);
+  } else {
+    course.EndItem();
+  }
+}
+
+void ListingEntry::WriteTo(io::Output& output, std::string_view prefix) const {
+  output.WriteItemLine(prefix, identity_);
+  output.WriteItemLine(prefix, course_);
+  output.WriteLine("");
+}
+
 void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
                        const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
                        const gamedata::HullNameTable& hulls) {
-  // Each piece is one item, so the console's fit rule sees the same pieces as the layout.
-  output.WriteItem(prefix);
-  output.WriteItem("#");
-  output.WriteItem(text::RightJustifyNumber(static_cast<std::int16_t>(shipId), 3, "0"));
-  output.WriteItem(" ");
-  output.WriteItem(text::LeftJustifyText(RaceAdjective(races, ship.owner), 12, " "));
-  output.WriteItem(text::LeftJustifyText(HullName(hulls, ship.hull), 34, " "));
-  output.WriteLine(WithoutTrailingSpaces(ShipName(ship)));
-
-  output.WriteItem(prefix);
-  output.WriteItem("     ");
-  // Four digits each: 12345 shows as "2345", 987 as "0987".
-  output.WriteItem(text::RightJustifyNumber(ship.x, 4, "0"));
-  output.WriteItem(",");
-  output.WriteItem(text::RightJustifyNumber(ship.y, 4, "0"));
-  output.WriteItem("   warp:");
-  output.WriteItem(text::ListNumberText(ship.warp));
-  output.WriteItem("  ");
-  output.WriteItem(ship.heading == -1 ? std::string("hdg: ??? ")
-                                      : "hdg: " + text::LeftJustifyNumber(ship.heading, 4, " "));
-  output.WriteItem(text::RightJustifyNumber(ship.mass, 5, " "));
-  output.WriteItem("kt ");
-  output.WriteItem("       ");
-  output.WriteItem(ship.origin > 0 ? text::RightJustifyNumber(ship.origin, 3, "0")
-                                   : std::string("   "));
-  output.WriteItem(ship.origin > 0 || ship.destination > 0 ? " --> " : "     ");
-  output.WriteLine(ship.destination > 0 ? text::RightJustifyNumber(ship.destination, 3, "0")
-                                        : std::string());
-
-  output.WriteLine("");
+  ListingEntry entry;
+  entry.Form(shipId, ship, races, hulls);
+  entry.WriteTo(output, prefix);
 }
 
 void ListForeignShips(const gamedata::GameTables& tables, std::int16_t playerNumber,
                       std::int16_t turnNumber, const ListingOutputs& outputs) {
   const analysis::CourseEstimator courses(tables.planets);
+  ListingEntry entry;
   for (int id = 1; id <= gamedata::kLastShip; ++id) {
     const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
     if (!IsListed(loaded, playerNumber)) {
       continue;
     }
     const gamedata::ShipRecord ship = AsListed(loaded, courses);
-    WriteListingEntry(outputs.screen, kScreenPrefix, id, ship, tables.races, tables.hulls);
-    WriteListingEntry(outputs.report, kReportPrefix, id, ship, tables.races, tables.hulls);
+    entry.Form(id, ship, tables.races, tables.hulls);
+    entry.WriteTo(outputs.screen, kScreenPrefix);
+    entry.WriteTo(outputs.report, kReportPrefix);
     WriteDatabaseRow(outputs.database, turnNumber, kDatabaseSeparator, id, ship, tables.races,
                      tables.hulls);
   }

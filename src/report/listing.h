@@ -5,10 +5,7 @@
 #include <vector>
 
 #include "gamedata/tables.h"
-
-namespace farwatcher::io {
-class Output;
-}  // namespace farwatcher::io
+#include "io/output.h"
 
 namespace farwatcher::report {
 
@@ -38,7 +35,23 @@ struct ListedShip {
 // The ships that ListForeignShips lists from these tables, in its order, each as it lists it.
 std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber);
 
-// The three lines of one ship's entry.
+// The two text lines of one ship's entry, formed once for every destination that shows it: the
+// screen and the text report differ only in the indent.
+class ListingEntry {
+ public:
+  void Form(int shipId, const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
+            const gamedata::HullNameTable& hulls);
+  // The three lines of the entry, each text line after the indent `prefix`, each piece of the
+  // layout an item of its own (so the console's fit rule sees the same pieces as the layout),
+  // then an empty line.
+  void WriteTo(io::Output& output, std::string_view prefix) const;
+
+ private:
+  io::ItemLine identity_;  // id, race, hull, name
+  io::ItemLine course_;    // position, warp, heading, mass, origin and destination
+};
+
+// The three lines of one ship's entry: ListingEntry formed and written once.
 void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
                        const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
                        const gamedata::HullNameTable& hulls);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,21 @@ char FillCharacter(std::string_view fill) {
   return fill.front();
 }
 
+char* PutFill(char* out, std::size_t count, char fill) {
+  for (char* const end = out + count; out < end; ++out) *out = fill;
+  return out;
+}
+
+// A text formed by `put` in at most `room` bytes, as a text of its own.
+template <typename Put>
+std::string FormedText(std::size_t room, Put put) {
+  std::string text(room, '\0');
+  text.resize(static_cast<std::size_t>(put(text.data()) - text.data()));
+  return text;
+}
+
+}  // namespace
+
 std::string_view TrimmedView(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) {
@@ -50,41 +66,37 @@ std::string_view TrimmedView(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A number's text is formed in one of these: a sign, at most five digits, one character after.
-using DigitBuffer = std::array<char, 8>;
+namespace number_forms {
 
-// Writes `sign` (none when it is 0), the digits of the magnitude and `after` (none when 0) at
-// the end of `buffer` and returns them. The magnitude is formed as an int, so -32768 has its
-// full text. No text is made on the way: the listing forms thousands of these.
-std::string_view SignedDigits(std::int16_t value, char sign, char after, DigitBuffer& buffer) {
-  char* const end = buffer.data() + buffer.size();
-  char* start = end;
-  if (after != 0) *--start = after;
-  const int wide = value;
-  int magnitude = wide < 0 ? -wide : wide;
-  do {
-    *--start = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (sign != 0) *--start = sign;
-  return {start, static_cast<std::size_t>(end - start)};
+char* PutCutOnTheLeft(char* out, std::int16_t value, std::size_t width) {
+  std::array<char, kNumberTextRoom> number{};
+  const std::size_t length =
+      static_cast<std::size_t>(PutNumberText(number.data(), value) - number.data());
+  // The last `width` characters of the number.
+  std::copy_n(number.data() + (length - width), width, out);
+  return out + width;
 }
 
-// NumberText, in the buffer.
-std::string_view NumberDigits(std::int16_t value, DigitBuffer& buffer) {
-  return SignedDigits(value, value < 0 ? '-' : 0, 0, buffer);
+char* PutCutOnTheRight(char* out, std::int16_t value, std::size_t width) {
+  std::array<char, kNumberTextRoom> number{};
+  PutNumberText(number.data(), value);
+  return std::copy_n(number.data(), width, out);
 }
 
-}  // namespace
+}  // namespace number_forms
+
+char* PutLeftJustifiedText(char* out, std::string_view text, std::size_t width, char fill) {
+  const std::string_view shown = TrimmedView(text).substr(0, width);
+  if (!shown.empty()) std::memcpy(out, shown.data(), shown.size());
+  return PutFill(out + shown.size(), width - shown.size(), fill);
+}
 
 std::string NumberText(std::int16_t value) {
-  DigitBuffer buffer{};
-  return std::string(NumberDigits(value, buffer));
+  return FormedText(kNumberTextRoom, [&](char* out) { return PutNumberText(out, value); });
 }
 
 std::string ListNumberText(std::int16_t value) {
-  DigitBuffer buffer{};
-  return std::string(SignedDigits(value, value < 0 ? '-' : ' ', ' ', buffer));
+  return FormedText(kListNumberTextRoom, [&](char* out) { return PutListNumberText(out, value); });
 }
 
 std::string TrimText(std::string_view text) { return LimitedText(std::string(TrimmedView(text))); }
@@ -92,30 +104,24 @@ std::string TrimText(std::string_view text) { return LimitedText(std::string(Tri
 std::string RightJustifyNumber(std::int16_t value, std::int16_t width, std::string_view fill) {
   const char fillCharacter = FillCharacter(fill);
   const std::size_t columns = CheckedWidth(width);
-  DigitBuffer buffer{};
-  const std::string_view number = NumberDigits(value, buffer);
-  // The last `columns` characters of the number after `columns` fill characters.
-  if (number.size() >= columns) return std::string(number.substr(number.size() - columns));
-  std::string padded(columns - number.size(), fillCharacter);
-  padded += number;
-  return padded;
+  return FormedText(columns, [&](char* out) {
+    return PutRightJustifiedNumber(out, value, columns, fillCharacter);
+  });
 }
 
 std::string LeftJustifyNumber(std::int16_t value, std::int16_t width, std::string_view fill) {
   const char fillCharacter = FillCharacter(fill);
   const std::size_t columns = CheckedWidth(width);
-  DigitBuffer buffer{};
-  std::string result(NumberDigits(value, buffer));
-  result.resize(columns, fillCharacter);  // cuts on the right or fills
-  return result;
+  return FormedText(columns, [&](char* out) {
+    return PutLeftJustifiedNumber(out, value, columns, fillCharacter);
+  });
 }
 
 std::string LeftJustifyText(std::string_view text, std::int16_t width, std::string_view fill) {
   const char fillCharacter = FillCharacter(fill);
   const std::size_t columns = CheckedWidth(width);
-  std::string result(TrimmedView(text).substr(0, columns));
-  result.resize(columns, fillCharacter);
-  return result;
+  return FormedText(
+      columns, [&](char* out) { return PutLeftJustifiedText(out, text, columns, fillCharacter); });
 }
 
 std::string CenterText(std::string_view text, std::int16_t width) {

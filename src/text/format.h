@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +33,23 @@ std::string LeftJustifyText(std::string_view text, std::int16_t width, std::stri
 std::string CenterText(std::string_view text, std::int16_t width);
 // Replaces every occurrence of `search`, left to right, without searching a replacement again.
 void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement);
+// The texts of NumberText, ListNumberText, the two number justifications and LeftJustifyText,
+// written into the caller's buffer instead of made as texts of their own: a listing forms each
+// of its lines in one buffer, with no text made on the way. `out` must have room for what the
+// call can write (kNumberTextRoom, kListNumberTextRoom, `width`); each returns the end of what it
+// wrote. The width and the fill character are the caller's constants, so nothing can fail here.
+// The number forms are defined below, in the header: with the width and the fill known where
+// they are called, each call becomes a few stores.
+inline constexpr std::size_t kNumberTextRoom = 6;      // "-32768"
+inline constexpr std::size_t kListNumberTextRoom = 7;  // "-32768 "
+inline char* PutNumberText(char* out, std::int16_t value);
+inline char* PutListNumberText(char* out, std::int16_t value);
+// Exactly `width` bytes each.
+inline char* PutRightJustifiedNumber(char* out, std::int16_t value, std::size_t width, char fill);
+inline char* PutLeftJustifiedNumber(char* out, std::int16_t value, std::size_t width, char fill);
+char* PutLeftJustifiedText(char* out, std::string_view text, std::size_t width, char fill);
+// The text without leading and trailing spaces, as a view into it: TrimText without the copy.
+std::string_view TrimmedView(std::string_view text);
 // The value of the number at the start of the text (0 when there is none): decimal with blanks
 // skipped, sign, point and exponent (E, e, D, d), at most 18 significant digits; &H, &O and &
 // forms; the type marks %, &, # and !. Fails with 6 beyond the range of a double and with 13
@@ -41,5 +61,99 @@ std::int16_t RoundToInteger(double value);
 std::string FieldToText(std::span<const char> field);
 // The text into the field: cut on the right, or filled with spaces.
 void TextToField(std::string_view text, std::span<char> field);
+
+// --- The number forms, inline --------------------------------------------------------------
+
+namespace number_forms {
+
+// The two-digit texts "00" to "99" one after another: the digits go out two at a time.
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The magnitude as an unsigned int, so that -32768 has its full text.
+constexpr unsigned Magnitude(std::int16_t value) {
+  const int wide = value;
+  return static_cast<unsigned>(wide < 0 ? -wide : wide);
+}
+
+constexpr std::size_t DigitCount(unsigned magnitude) {
+  return magnitude < 10      ? 1
+         : magnitude < 100   ? 2
+         : magnitude < 1000  ? 3
+         : magnitude < 10000 ? 4
+                             : 5;
+}
+
+// NumberText's length.
+constexpr std::size_t Length(std::int16_t value) {
+  return DigitCount(Magnitude(value)) + (value < 0 ? 1 : 0);
+}
+
+// The digits of the magnitude, ending right before `end`.
+inline void PutDigitsBefore(char* end, unsigned magnitude) {
+  while (magnitude >= 100) {
+    const unsigned pair = 2 * (magnitude % 100);
+    magnitude /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[pair];
+    end[1] = kDigitPairs[pair + 1];
+  }
+  if (magnitude >= 10) {
+    end[-2] = kDigitPairs[2 * magnitude];
+    end[-1] = kDigitPairs[2 * magnitude + 1];
+  } else {
+    end[-1] = static_cast<char>('0' + magnitude);
+  }
+}
+
+// NumberText in the `length` bytes that end at `end`.
+inline void PutNumberBefore(char* end, std::int16_t value, std::size_t length) {
+  if (value < 0) end[-static_cast<std::ptrdiff_t>(length)] = '-';
+  PutDigitsBefore(end, Magnitude(value));
+}
+
+// The justifications of a number longer than the width: cut to the width.
+char* PutCutOnTheLeft(char* out, std::int16_t value, std::size_t width);
+char* PutCutOnTheRight(char* out, std::int16_t value, std::size_t width);
+
+}  // namespace number_forms
+
+inline char* PutNumberText(char* out, std::int16_t value) {
+  char* const end = out + number_forms::Length(value);
+  number_forms::PutNumberBefore(end, value, number_forms::Length(value));
+  return end;
+}
+
+inline char* PutListNumberText(char* out, std::int16_t value) {
+  *out = value < 0 ? '-' : ' ';
+  char* const end = out + 1 + number_forms::DigitCount(number_forms::Magnitude(value));
+  number_forms::PutDigitsBefore(end, number_forms::Magnitude(value));
+  *end = ' ';
+  return end + 1;
+}
+
+// The fill goes into the whole width first and the number over its end: with a constant width
+// that is one store.
+inline char* PutRightJustifiedNumber(char* out, std::int16_t value, std::size_t width, char fill) {
+  const std::size_t length = number_forms::Length(value);
+  if (length > width) return number_forms::PutCutOnTheLeft(out, value, width);
+  std::memset(out, fill, width);
+  number_forms::PutNumberBefore(out + width, value, length);
+  return out + width;
+}
+
+inline char* PutLeftJustifiedNumber(char* out, std::int16_t value, std::size_t width, char fill) {
+  const std::size_t length = number_forms::Length(value);
+  if (length > width) return number_forms::PutCutOnTheRight(out, value, width);
+  std::memset(out, fill, width);
+  number_forms::PutNumberBefore(out + length, value, length);
+  return out + width;
+}
 
 }  // namespace farwatcher::text
