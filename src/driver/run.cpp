@@ -152,7 +152,9 @@ void CloseEverything(Session& session) {
 void RunSequence(Session& session) {
   io::Files& files = session.files;
   RunState& state = session.state;
-  const auto tables = std::make_unique<gamedata::GameTables>();
+  // Default-initialised: every member has its own initialiser, so value-initialisation would
+  // zero the 40 KB once more before it.
+  const auto tables = std::make_unique_for_overwrite<gamedata::GameTables>();
 
   RunStep(location::kBanner, ShowBanner, session.console);
   RunStep(location::kReset, CheckResetOption, session);

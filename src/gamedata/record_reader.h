@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace farwatcher::gamedata {
@@ -17,6 +18,12 @@ class RecordReader {
 
   // The next two bytes as a 16-bit signed number: 0xFF 0xFF is -1.
   std::int16_t Int16() {
+    if (bytes_.size() - offset_ >= 2) {  // the common case, without a test for each byte
+      const auto low = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[offset_]));
+      const auto high = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[offset_ + 1]));
+      offset_ += 2;
+      return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    }
     const auto low = static_cast<std::uint16_t>(Byte());
     const auto high = static_cast<std::uint16_t>(Byte());
     // Conversion to a narrower signed type is modular: the two's complement value.
@@ -26,6 +33,11 @@ class RecordReader {
   // The next N bytes, unchanged.
   template <std::size_t N>
   void Field(std::array<char, N>& into) {
+    if (bytes_.size() - offset_ >= N) {
+      std::memcpy(into.data(), bytes_.data() + offset_, N);
+      offset_ += N;
+      return;
+    }
     for (char& c : into) c = static_cast<char>(Byte());
   }
 

@@ -257,6 +257,18 @@ class PositionedChannel final : public Channel {
   // Fills `into` from the byte offset; returns how many of its bytes lay inside the file. The
   // current offset moves past those.
   std::int32_t ReadAt(std::int64_t offset, std::span<char> into) {
+    // Most reads (a record of a loader) lie inside the block that the read before them loaded:
+    // one copy.
+    const auto size = static_cast<std::int64_t>(into.size());
+    if (blockStart_ >= 0 && offset >= blockStart_ &&
+        offset + size <= blockStart_ + static_cast<std::int64_t>(blockSize_)) {
+      if (size > 0) {
+        std::memcpy(into.data(), block_.get() + (offset - blockStart_),
+                    static_cast<std::size_t>(size));
+      }
+      offset_ = offset + size;
+      return static_cast<std::int32_t>(size);
+    }
     std::int64_t found = 0;
     if (offset < size_) {
       found = std::min<std::int64_t>(static_cast<std::int64_t>(into.size()), size_ - offset);
@@ -268,7 +280,7 @@ class PositionedChannel final : public Channel {
       const std::int64_t inBlock = at - blockStart;
       const std::int64_t count =
           std::min(found - done, static_cast<std::int64_t>(kBlockSize) - inBlock);
-      std::memcpy(into.data() + done, block_.data() + inBlock, static_cast<std::size_t>(count));
+      std::memcpy(into.data() + done, block_.get() + inBlock, static_cast<std::size_t>(count));
       done += count;
     }
     std::fill(into.begin() + found, into.end(), '\0');
@@ -290,22 +302,30 @@ class PositionedChannel final : public Channel {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, size_ - blockStart));
     // Only the bytes within the file are ever taken from the cache, so a small file gets a
-    // small one.
-    block_.assign(wanted, '\0');
+    // small one. The host's bytes go in as they are read, zeros only after the last of them.
+    if (blockRoom_ < wanted) {
+      block_ = std::make_unique_for_overwrite<char[]>(wanted);
+      blockRoom_ = wanted;
+    }
+    blockSize_ = wanted;
+    const std::span<char> block(block_.get(), wanted);
     std::size_t have = 0;
     while (have < wanted) {
       const std::size_t got = File().ReadAt(blockStart + static_cast<std::int64_t>(have),
-                                            std::span(block_).subspan(have, wanted - have));
+                                            block.subspan(have, wanted - have));
       if (got == 0) break;
       have += got;
     }
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(have), block.end(), '\0');
     blockStart_ = blockStart;
   }
 
   std::int64_t size_;
   std::int32_t recordLength_;
   std::int64_t offset_ = 0;
-  std::vector<char> block_;
+  std::unique_ptr<char[]> block_;  // the cache: its first blockSize_ bytes
+  std::size_t blockRoom_ = 0;
+  std::size_t blockSize_ = 0;
   std::int64_t blockStart_ = -1;
 };
 
