@@ -174,6 +174,10 @@ TEST(EstimateOriginAndDestinationTest, StationaryOrHeadinglessShipTakesThePlanet
        {0, 44}},
       {"negative warp off every planet", {1000, 1000, -3, 90}, {{45, 1010, 1000}}, {0, 0}},
       {"negative coordinates", {-20, -7, 0, 0}, {{9, -20, -7}}, {9, 9}},
+      {"planets beside it in x and in y, one under it",
+       {1000, 1000, 0, 0},
+       {{41, 1000, 999}, {42, 1000, 1001}, {43, 999, 1000}, {44, 1001, 1000}, {45, 1000, 1000}},
+       {45, 45}},
   });
 }
 

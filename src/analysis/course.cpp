@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 namespace farwatcher::analysis {
 
@@ -25,6 +26,16 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 namespace {
 
 using gamedata::kLastPlanet;
+using PlanetEntry = CourseEstimator::Entry;
+
+// The order of the estimator's planets: by x, then y, then number, so that the planets at one
+// position stand together with the lowest number first. (An object rather than a function, so
+// that the sort and the search compile the comparison in.)
+constexpr auto ByPosition = [](const PlanetEntry& a, const PlanetEntry& b) {
+  if (a.x != b.x) return a.x < b.x;
+  if (a.y != b.y) return a.y < b.y;
+  return a.planet < b.planet;
+};
 
 constexpr float kTolerance = 1.5f;  // degrees; a difference of this much or more never wins
 // 57.2958 as the 32-bit value 57.295799255371094, slightly more than 180/pi.
@@ -43,6 +54,17 @@ float AheadDifference(float difference) {
   return static_cast<float>(kFullTurn - static_cast<long double>(rest));
 }
 
+// The heading in radians, reduced to a turn first (a heading may be any 16-bit number).
+double HeadingRadians(std::int16_t heading) {
+  constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+  return (heading % 360) * kRadiansPerDegree;
+}
+
+// A planet more than 2 degrees off the heading and its opposite is not examined further
+// (CourseSearch::NearCourseLine): half a degree over the tolerance, vastly more than the
+// rounding of the arithmetic. The test compares slopes: tan(2 degrees).
+constexpr double kCourseLineSlope = 0.03492076949174773;
+
 // A whole-number distance R beyond which no planet passes the range test of CourseSearch, for a
 // range limit L (a float of at least 0): the next float above L, rounded up to a whole
 // number. Why no planet with dx x dx + dy x dy > R x R passes: that sum is a whole number below
@@ -57,18 +79,16 @@ std::int64_t RejectionReach(float limit) {
 }
 
 // A ship that stands still or has no heading: the first planet exactly under it is its origin,
-// and also its destination when its warp is exactly 0.
-void EstimateAtPosition(gamedata::ShipRecord& ship, const gamedata::PlanetTable& planets) {
+// and also its destination when its warp is exactly 0. "First" is the lowest planet number,
+// which is the first entry at the ship's position in the order of (x, y, number).
+void EstimateAtPosition(gamedata::ShipRecord& ship, std::span<const PlanetEntry> byPosition) {
   ship.destination = 0;
   ship.origin = 0;
-  for (int n = 1; n <= kLastPlanet; ++n) {
-    const auto& planet = planets[static_cast<std::size_t>(n)];
-    if (planet.x == ship.x && planet.y == ship.y) {
-      ship.origin = static_cast<std::int16_t>(n);
-      if (ship.warp == 0) ship.destination = static_cast<std::int16_t>(n);
-      return;
-    }
-  }
+  const PlanetEntry wanted{ship.x, ship.y, 0};
+  const auto found = std::lower_bound(byPosition.begin(), byPosition.end(), wanted, ByPosition);
+  if (found == byPosition.end() || found->x != ship.x || found->y != ship.y) return;
+  ship.origin = found->planet;
+  if (ship.warp == 0) ship.destination = found->planet;
 }
 
 // A moving ship with a heading: among the planets within 2 x warp x warp, the one closest to
@@ -84,7 +104,9 @@ class CourseSearch {
         rangeLimit_(static_cast<float>(2 * std::int32_t{ship.warp} * std::int32_t{ship.warp})),
         reach_(RejectionReach(rangeLimit_)),
         reachSquared_(reach_ * reach_),
-        heading_(static_cast<long double>(ship.heading)) {}
+        heading_(static_cast<long double>(ship.heading)),
+        headingSine_(std::sin(HeadingRadians(ship.heading))),
+        headingCosine_(std::cos(HeadingRadians(ship.heading))) {}
 
   // No planet farther than this along x alone passes the range test.
   std::int64_t Reach() const { return reach_; }
@@ -101,6 +123,7 @@ class CourseSearch {
     const auto distance = static_cast<float>(
         std::sqrt(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
     if (distance > rangeLimit_) return;
+    if (!NearCourseLine(dx, dy)) return;
 
     const float bearing = BearingTo(dx, dy);
     const auto difference =
@@ -119,6 +142,19 @@ class CourseSearch {
     }
   }
 
+  // Whether the direction (dx, dy) lies within 2 degrees of the heading or of its opposite;
+  // (0, 0) does. A planet off both can win neither: its bearing, difference and
+  // reduction above come within a ten-thousandth of a degree of the true angles (57.2958 is
+  // within 4e-7 of 180/pi, and each float holds a bearing to 3e-5 degrees), so both of its
+  // differences come out far above the tolerance. The test takes a few products, where the
+  // arithmetic it saves takes an arctangent and a remainder. The component across the heading
+  // against the one along it: |across| <= tan(angle) x |along|.
+  bool NearCourseLine(float dx, float dy) const {
+    const double along = dx * headingSine_ + dy * headingCosine_;
+    const double across = dx * headingCosine_ - dy * headingSine_;
+    return std::fabs(across) <= kCourseLineSlope * std::fabs(along);
+  }
+
   void Store(gamedata::ShipRecord& ship) const {
     ship.destination = destination_;
     ship.origin = origin_;
@@ -131,6 +167,8 @@ class CourseSearch {
   std::int64_t reach_;
   std::int64_t reachSquared_;
   long double heading_;
+  double headingSine_;
+  double headingCosine_;
   std::int16_t destination_ = 0;
   std::int16_t origin_ = 0;
   float bestAhead_ = kTolerance;
@@ -154,14 +192,15 @@ float BearingTo(float dx, float dy) {
 CourseEstimator::CourseEstimator(const gamedata::PlanetTable& planets) : planets_(planets) {
   for (int n = 1; n <= kLastPlanet; ++n) {
     const auto& planet = planets[static_cast<std::size_t>(n)];
-    byX_[static_cast<std::size_t>(n - 1)] = {planet.x, planet.y, static_cast<std::int16_t>(n)};
+    byPosition_[static_cast<std::size_t>(n - 1)] = {planet.x, planet.y,
+                                                    static_cast<std::int16_t>(n)};
   }
-  std::sort(byX_.begin(), byX_.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+  std::sort(byPosition_.begin(), byPosition_.end(), ByPosition);
 }
 
 void CourseEstimator::EstimateOriginAndDestination(gamedata::ShipRecord& ship) const {
   if (!IsMoving(ship)) {
-    EstimateAtPosition(ship, planets_);
+    EstimateAtPosition(ship, byPosition_);
     return;
   }
   CourseSearch search(ship);
@@ -169,10 +208,10 @@ void CourseEstimator::EstimateOriginAndDestination(gamedata::ShipRecord& ship) c
   // needs them.
   const std::int64_t reach = search.Reach();
   const auto first =
-      std::lower_bound(byX_.begin(), byX_.end(), std::int64_t{ship.x} - reach,
+      std::lower_bound(byPosition_.begin(), byPosition_.end(), std::int64_t{ship.x} - reach,
                        [](const Entry& entry, std::int64_t x) { return entry.x < x; });
   const auto last =
-      std::upper_bound(first, byX_.end(), std::int64_t{ship.x} + reach,
+      std::upper_bound(first, byPosition_.end(), std::int64_t{ship.x} + reach,
                        [](std::int64_t x, const Entry& entry) { return x < entry.x; });
   // One bit per planet number: going through the words in order gives the ascending numbers.
   constexpr std::size_t kWordBits = 64;
