@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The budgets of a whole run on the largest game that do not depend on the machine's load:
+# instructions (callgrind counts the same on every run of one binary), read and write system
+# calls, and peak memory. bench/run builds the bench preset (build-bench/) and measures them;
+# the wall time against its baseline is left out, since on a loaded CI machine the ratio of two
+# runs of a few milliseconds says more about the neighbours than about the program. Run
+# bench/run alone for all four budgets.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+
+# The bench preset builds the benchmarks and the tests; bench/run measures with the other three.
+ensure_packages cmake make g++ python3 libbenchmark-dev libgtest-dev libgmock-dev strace valgrind \
+  time
+
+bench/run --no-wall-time
