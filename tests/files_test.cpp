@@ -594,6 +594,25 @@ TEST_F(FilesTest, AnOutputThatIsNotCompletedLeavesTheEarlierFile) {
   }
 }
 
+// Another run may put its own file in place of the one that an output will replace. The
+// files made after that must still count as other files, never as the output (55), although
+// the host may hand out the number of a file that nothing holds open any more.
+TEST_F(FilesTest, AFileReplacedByAnotherRunIsStillNoneOfTheNewFiles) {
+  WriteFileBytes("sight001.db", "old rows");
+  files_.OpenTextOutput(3, "sight001.db");
+  WriteFileBytes("other.db", "another run's rows");
+  fs::rename("other.db", "sight001.db");
+  for (int i = 0; i < 16; ++i) {
+    const std::string name = "sight" + std::to_string(100 + i) + ".txt";
+    SCOPED_TRACE(name);
+    WriteFileBytes(name, "made meanwhile");
+    EXPECT_NO_THROW(files_.OpenTextOutput(4, name));
+    files_.CloseFile(4);
+  }
+  files_.CloseFile(3);
+  EXPECT_EQ(ReadFileBytes("sight001.db"), "");
+}
+
 // A symbolic link stays a link: the file that it names is the one replaced (or created).
 TEST_F(FilesTest, AnOutputThroughASymbolicLinkReplacesTheFileItNames) {
   fs::create_directory("games");

@@ -152,9 +152,14 @@ bool IsAmong(const struct stat& status, std::span<const FileIdentity> files) {
 }
 
 // Where an output goes at its close: the new file beside the target, renamed over it.
+// `heldTarget` stays open on the file being replaced until then: the output's identity is that
+// file's device and inode, and a file that is still open keeps its inode number even after
+// another process has renamed a file over it, so no file made meanwhile can take the number
+// and be refused as already open (55).
 struct Replacement {
   std::string newPath;
   std::string targetPath;
+  int heldTarget = -1;
 };
 
 class PosixFile final : public HostFile {
@@ -226,14 +231,22 @@ class PosixFile final : public HostFile {
       Discard();
       RaiseTransferFailure(errorCode);
     }
+    ReleaseTarget();
     replacement_.reset();
   }
 
  private:
   // Removes a new file that will not be put in place.
   void Discard() {
-    if (replacement_.has_value()) unlink(replacement_->newPath.c_str());
+    if (replacement_.has_value()) {
+      unlink(replacement_->newPath.c_str());
+      ReleaseTarget();
+    }
     replacement_.reset();
+  }
+
+  void ReleaseTarget() {
+    if (replacement_->heldTarget >= 0) close(std::exchange(replacement_->heldTarget, -1));
   }
 
   int descriptor_;
@@ -433,8 +446,8 @@ class PosixFileSystem final : public HostFileSystem {
       const int descriptor =
           MayReplace(target, status) ? CreateReplacement(target, &status, newPath) : -1;
       if (descriptor >= 0) {
-        close(inPlace);
-        return std::make_unique<PosixFile>(descriptor, status, Replacement{newPath, target});
+        return std::make_unique<PosixFile>(descriptor, status,
+                                           Replacement{newPath, target, inPlace});
       }
       // No new file can take its place: the file is emptied and written in place.
       if (ftruncate(inPlace, 0) != 0) {
