@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "gamedata/channels.h"
 #include "fakes/memory_file_system.h"
+#include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"

@@ -28,7 +28,12 @@ TEST(TurnDirectoryTest, CommandLineToTargetFileName) {
       {"My Games", "my games", "my games\\target7.dat"},
       {"A\\\\\\B", "a\\\\\\b", "a\\\\b\\target7.dat"},
       {"/home/Me/Game", "/home/me/game", "/home/me/game\\target7.dat"},
-      {"\xC4" "BC", "\xC4" "bc", "\xC4" "bc\\target7.dat"},
+      {"\xC4"
+       "BC",
+       "\xC4"
+       "bc",
+       "\xC4"
+       "bc\\target7.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
-#include "base/run_error.h"
 #include "support/temp_dir.h"
 
 // What the tests of the file layer share, on whichever host they run.
