@@ -14,6 +14,7 @@
 
 #include "base/run_error.h"
 #include "io/console_device.h"
+#include "io/ending_signals_posix.h"
 #include "io/transfer_failure.h"
 
 namespace farwatcher::io {
@@ -25,37 +26,11 @@ namespace {
 termios savedSettings{};
 volatile std::sig_atomic_t rawActive = 0;
 
-// The signals whose default action ends the process. While the terminal is raw each gets a
-// handler that puts the settings back first. (With ISIG off the keyboard sends none of them,
-// but another process, a timer, a limit or a fault can.) SIGKILL cannot be caught; SIGPIPE and
-// SIGXFSZ are ignored by the program (a failed write reports them), and stops do not end it.
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1,
-    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
-#ifdef SIGPOLL
-    SIGPOLL,  // SIGIO on Linux; where SIGIO is ignored by default, it has no such name
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-};
-
-// Indexed by signal number; the real-time signals (which end the process too) included.
-constexpr int kSignalSlots = 128;
+// While the terminal is raw each signal that would end the process (ending_signals_posix.h)
+// gets a handler that puts the settings back first. (With ISIG off the keyboard sends none of
+// them, but another process, a timer, a limit or a fault can.)
 struct sigaction previousActions[kSignalSlots];
 bool handlerInstalled[kSignalSlots] = {};
-
-// The signals of an instruction that faults.
-bool IsFault(int signalNumber) {
-  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
-         signalNumber == SIGILL;
-}
 
 void RestoreSettings() {
   if (rawActive != 0) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "io/ending_signals_posix.h"
 #include "io/host_file_system.h"
 #include "io/transfer_failure.h"
 
@@ -151,6 +153,83 @@ bool IsAmong(const struct stat& status, std::span<const FileIdentity> files) {
   return std::find(files.begin(), files.end(), IdentityOf(status)) != files.end();
 }
 
+// The new files of the outputs that are still being written. A signal that ends the run
+// removes them before the process ends, so that stopping a run (Ctrl-C while its screen goes
+// through a pager, a hang-up, kill) leaves the earlier outputs and nothing beside them. The
+// table is read by the signal handler, so it is a fixed array of paths, each published by its
+// state: the handler removes only a path whose copy is complete. A path that does not fit, or
+// a new file beyond the table, is simply left where a signal finds it, as after SIGKILL.
+constexpr int kPendingSlots = 16;
+constexpr std::size_t kPendingPathLength = 4096;
+enum PendingState : int { kFree, kFilling, kHeld };
+static_assert(std::atomic<int>::is_always_lock_free);
+
+struct PendingFile {
+  std::atomic<int> state{kFree};
+  char path[kPendingPathLength];
+};
+PendingFile pendingFiles[kPendingSlots];
+struct sigaction actionsBeforePending[kSignalSlots];
+
+// Only async-signal-safe calls: unlink, sigaction and raise. With the action from before back
+// in place, the signal then does what it would have done without this handler.
+void RemovePendingAndEnd(int signalNumber) {
+  const int savedErrno = errno;
+  for (PendingFile& pending : pendingFiles) {
+    if (pending.state.load() == kHeld) unlink(pending.path);
+  }
+  errno = savedErrno;
+  if (signalNumber <= 0 || signalNumber >= kSignalSlots) return;
+  sigaction(signalNumber, &actionsBeforePending[signalNumber], nullptr);
+  raise(signalNumber);
+}
+
+void InstallPendingHandler(int signalNumber) {
+  // A fault is left to whoever handles it (a sanitizer); a signal the process ignores (nohup)
+  // stays ignored, and one that has a handler of its own keeps it.
+  if (signalNumber <= 0 || signalNumber >= kSignalSlots || IsFault(signalNumber)) return;
+  struct sigaction& previous = actionsBeforePending[signalNumber];
+  if (sigaction(signalNumber, nullptr, &previous) != 0) return;
+  if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = RemovePendingAndEnd;
+  sigfillset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+bool InstallPendingHandlers() {
+  for (const int signalNumber : kEndingSignals) InstallPendingHandler(signalNumber);
+#ifdef SIGRTMIN
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    InstallPendingHandler(signalNumber);
+  }
+#endif
+  return true;
+}
+
+void HoldPending(const std::string& path) {
+  static const bool installed = InstallPendingHandlers();
+  static_cast<void>(installed);
+  if (path.size() >= kPendingPathLength) return;
+  for (PendingFile& pending : pendingFiles) {
+    int expected = kFree;
+    if (!pending.state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(pending.path, path.c_str(), path.size() + 1);
+    pending.state.store(kHeld);
+    return;
+  }
+}
+
+// Before the new file is renamed or removed: a signal from then on leaves it alone.
+void ForgetPending(const std::string& path) {
+  for (PendingFile& pending : pendingFiles) {
+    if (pending.state.load() == kHeld && path == pending.path) {
+      pending.state.store(kFree);
+      return;
+    }
+  }
+}
+
 // Where an output goes at its close: the new file beside the target, renamed over it.
 // `heldTarget` stays open on the file being replaced until then: the output's identity is that
 // file's device and inode, and a file that is still open keeps its inode number even after
@@ -225,6 +304,7 @@ class PosixFile final : public HostFile {
       RaiseTransferFailure(errorCode);
     }
     if (!replacement_.has_value()) return;
+    ForgetPending(replacement_->newPath);
     // One rename: whoever opens the name gets the earlier file or this one, whole.
     if (rename(replacement_->newPath.c_str(), replacement_->targetPath.c_str()) != 0) {
       const int errorCode = errno;
@@ -240,6 +320,7 @@ class PosixFile final : public HostFile {
   void Discard() {
     if (replacement_.has_value()) {
       unlink(replacement_->newPath.c_str());
+      ForgetPending(replacement_->newPath);
       ReleaseTarget();
     }
     replacement_.reset();
@@ -343,6 +424,7 @@ int CreateReplacement(const std::string& target, const struct stat* replaced,
       if (errno == EEXIST) continue;
       return -1;
     }
+    HoldPending(newPath);
     if (replaced != nullptr) {
       // A failure leaves the new file as the process makes it; the bytes are what matters.
       if (replaced->st_uid != geteuid() || replaced->st_gid != getegid()) {
@@ -470,6 +552,7 @@ class PosixFileSystem final : public HostFileSystem {
         }
         close(descriptor);
         unlink(newPath.c_str());
+        ForgetPending(newPath);
       }
       // Otherwise the file is created in place, and a refusal is the one that creation meets.
     }

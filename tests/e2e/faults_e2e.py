@@ -463,37 +463,49 @@ class FailedRerun(FaultCase):
                 self.assertEqual(leftovers(self.directory), [])
 
     def test_run_killed_while_writing(self):
-        # A run that is killed outright leaves its new files behind: they must neither take the
-        # place of the earlier outputs nor be taken for files of the game by a later run.
+        # A run that is stopped in the middle of its listing leaves the earlier outputs as they
+        # were. A signal that can be caught removes its new files on the way out; SIGKILL
+        # leaves them behind, and they must neither take the place of the earlier outputs nor
+        # be taken for files of the game by a later run.
         earlier = self.first_run("wide")
-        process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=self.directory,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
-        try:
-            process.stdin.write(b"42\n")
-            process.stdin.close()
-            # Nobody reads the screen: the listing stops in its middle, with both files begun.
-            deadline = time.monotonic() + 30
-            while len(leftovers(self.directory)) < 2:
-                self.assertLess(time.monotonic(), deadline, "the outputs were never begun")
-                self.assertIsNone(process.poll(), "the run ended with its screen unread")
-                time.sleep(0.01)
-        finally:
-            process.kill()
-            process.wait(timeout=60)
-            process.stdout.close()
-        left = leftovers(self.directory)
-        self.assertEqual(len(left), 2)
-        for name in ("sight042.db", "sight042.txt"):
-            self.assertEqual(self.read_file(name), earlier[name])
-        # None of them answers to a name of the program or to the patterns of the outputs.
-        for name in left:
-            self.assertFalse(name.lower().startswith(("sight", "target", "shipxy", "player")))
+        for signal_number, left_behind in ((signal.SIGTERM, 0), (signal.SIGINT, 0),
+                                           (signal.SIGHUP, 0), (signal.SIGUSR1, 0),
+                                           (signal.SIGKILL, 2)):
+            with self.subTest(signal=signal.Signals(signal_number).name):
+                before = leftovers(self.directory)
+                process = subprocess.Popen([*harness.RUNNER, harness.BINARY],
+                                           cwd=self.directory, stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                try:
+                    process.stdin.write(b"42\n")
+                    process.stdin.close()
+                    # Nobody reads the screen: the listing stops in its middle, with both files
+                    # begun.
+                    deadline = time.monotonic() + 30
+                    while len(leftovers(self.directory)) < len(before) + 2:
+                        self.assertLess(time.monotonic(), deadline, "the outputs were never begun")
+                        self.assertIsNone(process.poll(), "the run ended with its screen unread")
+                        time.sleep(0.01)
+                    process.send_signal(signal_number)
+                    self.assertEqual(process.wait(timeout=60), -signal_number)
+                finally:
+                    process.kill()
+                    process.wait(timeout=60)
+                    process.stdout.close()
+                left = leftovers(self.directory)
+                self.assertEqual(len(left), len(before) + left_behind)
+                for name in ("sight042.db", "sight042.txt"):
+                    self.assertEqual(self.read_file(name), earlier[name])
+                # None of them answers to a name of the program or to the patterns of the
+                # outputs.
+                for name in left:
+                    self.assertFalse(name.lower().startswith(("sight", "target", "shipxy",
+                                                              "player")))
         again = self.run_faulty()
         self.assertEqual(again.status, 0)
         for name in ("sight042.db", "sight042.txt"):
             self.assertEqual(again.file(name), earlier[name])
-        self.assertEqual(leftovers(self.directory), left)
+        self.assertEqual(len(leftovers(self.directory)), 2)
 
     def read_file(self, name):
         with open(self.path(name), "rb") as f:
