@@ -16,12 +16,14 @@
 #include "io/host_file_system.h"
 #include "io/output.h"
 #include "io/unhandled_error.h"
+#include "support/utf8.h"
 
 namespace farwatcher::io {
 namespace {
 
 using fakes::FakeConsoleDevice;
 using fakes::MemoryFileSystem;
+using farwatcher::testing::DecodeOneCodePoint;
 
 std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -139,30 +141,6 @@ TEST(ConsoleOutputTest, TerminalShowsCodePage437GlyphsRedirectedWritesBytes) {
     EXPECT_EQ(device.output, terminal ? glyphs : item);
     EXPECT_EQ(console.Column(), 9);
   }
-}
-
-// One UTF-8 code point, or -1 when `bytes` is not exactly one.
-long DecodeOneCodePoint(const std::string& bytes) {
-  if (bytes.empty()) return -1;
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 1;
-  long value = lead;
-  if (lead >= 0xE0) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0x80) {
-    return -1;
-  }
-  if (bytes.size() != length) return -1;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return -1;
-    value = (value << 6) | (next & 0x3F);
-  }
-  return value;
 }
 
 // No byte of a name can reach the terminal as a control: every byte but the bell and the line

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "history/track_table.h"
 #include "io/files.h"
@@ -249,15 +250,6 @@ TEST(ParseSightFileTest, EmptyFileHoldsNothing) {
 
 // What the listing writes reads back as the same values, for names that need quoting.
 TEST(ParseSightFileTest, ReadsBackWhatTheListingWrites) {
-  class Bytes final : public io::Output {
-   public:
-    void WriteItem(std::string_view text) override { bytes += text; }
-    void WriteLine(std::string_view text) override {
-      bytes += text;
-      bytes += "\r\n";
-    }
-    std::string bytes;
-  };
   const std::vector<std::string> names = {
       "Plain",    "Tar, Feather",         "\"",    "\"\"\"", ",,,", "a\r\nb", "\n", "\r", "???",
       "x\"y,z\"", "\x01\x1a\x7f\x80\xfe", "\0\0"s, "-1"};
@@ -280,7 +272,7 @@ TEST(ParseSightFileTest, ReadsBackWhatTheListingWrites) {
     ship.destination = 0;
     ship.name.fill(' ');
     std::copy(name.begin(), name.end(), ship.name.begin());
-    Bytes database;
+    fakes::RecordingOutput database;
     report::WriteDatabaseRow(database, 25, ",", 500, ship, races, hulls);
     report::WriteDatabaseRow(database, 25, ",", 1, ship, races, hulls);
     const SightFile file = ParseSightFile(database.bytes, 25, "x");

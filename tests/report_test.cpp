@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/fake_console_device.h"
+#include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "io/console.h"
 #include "io/output.h"
@@ -17,18 +18,8 @@
 namespace farwatcher::report {
 namespace {
 
+using fakes::RecordingOutput;
 using gamedata::ShipRecord;
-
-// A listing destination in memory that ends lines as a file does (CR LF).
-class RecordingOutput final : public io::Output {
- public:
-  void WriteItem(std::string_view text) override { bytes += text; }
-  void WriteLine(std::string_view text) override {
-    bytes += text;
-    bytes += "\r\n";
-  }
-  std::string bytes;
-};
 
 template <std::size_t N>
 std::array<char, N> Field(std::string_view text, char fill = ' ') {

@@ -11,15 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "io/output.h"
 #include "starmap/map_frame.h"
 #include "starmap/star_map.h"
 #include "starmap/svg_text.h"
+#include "support/utf8.h"
 
 namespace farwatcher::starmap {
 namespace {
 
+using fakes::RecordingOutput;
+using farwatcher::testing::DecodeOneCodePoint;
 using gamedata::ShipRecord;
 
 // ---- Game texts and numbers ----
@@ -53,30 +57,6 @@ TEST(SvgTextTest, HostileNamesStayText) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(XmlText(c.bytes), c.xml);
   }
-}
-
-// One UTF-8 code point, or -1 when `bytes` is not exactly one.
-long DecodeOneCodePoint(std::string_view bytes) {
-  if (bytes.empty()) return -1;
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 1;
-  long value = lead;
-  if (lead >= 0xE0) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0x80) {
-    return -1;
-  }
-  if (bytes.size() != length) return -1;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return -1;
-    value = (value << 6) | (next & 0x3F);
-  }
-  return value;
 }
 
 // Whatever a name holds, each byte is one reference or one printable character of no meaning to
@@ -251,17 +231,6 @@ TEST(HeadingDirectionTest, CompassHeadingsOnThePage) {
 }
 
 // ---- The whole picture ----
-
-// Collects the document; lines end as in a file.
-class RecordingOutput final : public io::Output {
- public:
-  void WriteItem(std::string_view text) override { bytes += text; }
-  void WriteLine(std::string_view text) override {
-    bytes += text;
-    bytes += "\r\n";
-  }
-  std::string bytes;
-};
 
 template <std::size_t N>
 std::array<char, N> Field(std::string_view text) {
