@@ -136,6 +136,16 @@ class FarwatcherCase(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.directory, name)
 
+    def snapshot(self):
+        """Every file under the scratch directory, by its path there, with its bytes."""
+        files = {}
+        for root, _, names in os.walk(self.directory):
+            for name in names:
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, self.directory)] = f.read()
+        return files
+
     def write(self, name, data=b""):
         path = self.path(name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -44,16 +44,6 @@ class OptionsCase(harness.FarwatcherCase):
         if stored is not None:
             self.write("player.dat", stored.encode() + b"\r\n")
 
-    def snapshot(self):
-        """Every file under the scratch directory, by its path there, with its bytes."""
-        files = {}
-        for root, _, names in os.walk(self.directory):
-            for name in names:
-                path = os.path.join(root, name)
-                with open(path, "rb") as f:
-                    files[os.path.relpath(path, self.directory)] = f.read()
-        return files
-
 
 class OptionsThatSkipAPrompt(OptionsCase):
     # args; the turn directory and the player number of the game; what player.dat holds (None:

@@ -142,11 +142,7 @@ class TerminalCase(harness.FarwatcherCase):
         return self.start_command([*harness.RUNNER, harness.BINARY, *args])
 
     def start_command(self, argv):
-        self.fixture = {}
-        for root, _, names in os.walk(self.directory):
-            for name in names:
-                path = os.path.relpath(os.path.join(root, name), self.directory)
-                self.fixture[path] = self.read(path)
+        self.fixture = self.snapshot()
         session = TmuxSession(argv, self.directory, env=wine_environment() if UNDER_WINE else None)
         self.addCleanup(session.close)
         return session

@@ -39,16 +39,6 @@ def block(table, ship_id):
 
 
 class TrackCase(harness.FarwatcherCase):
-    def snapshot(self):
-        """Every file under the scratch directory, by its path there, with its bytes."""
-        files = {}
-        for root, _, names in os.walk(self.directory):
-            for name in names:
-                path = os.path.join(root, name)
-                with open(path, "rb") as f:
-                    files[os.path.relpath(path, self.directory)] = f.read()
-        return files
-
     def demo_turns(self):
         """The demo game with its five turns listed."""
         self.demo_game()
