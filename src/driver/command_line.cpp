@@ -37,7 +37,7 @@ inline constexpr std::string_view kUsage =
     "current directory and writes sight<TTT>.txt and sight<TTT>.db there.\n"
     "Exit status: 0 after a listing, tracks, a reset, --help or --version; 1 after\n"
     "an error report or when --track finds no sight file; 2 after a usage error.\n"
-    "Report faults to the Farwatcher developers.\n";
+    "Report faults to the Farwatcher developers: farwatcher@example.org\n";
 
 inline constexpr std::string_view kVersionNotice =
     "Copyright (c) 2026 The Farwatcher developers\n"

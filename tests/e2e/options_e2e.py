@@ -240,7 +240,8 @@ class HelpAndVersion(OptionsCase):
         text = self.run_program(None, ["--help"]).stdout
         for word in [b"--turn N", b"--player P", b"--turn=N", b"--player=P", b"--map", b"--help", b"-h",
                      b"/?", b"--version", b"RESET", b"/RESET", b"DIRECTORY", b"./-name",
-                     b"Exit status: 0", b"1 after", b"2 after", b"Report faults"]:
+                     b"Exit status: 0", b"1 after", b"2 after",
+                     b"Report faults to the Farwatcher developers: farwatcher@example.org"]:
             self.assertIn(word, text)
         self.assertIn(b"\n  --          end of the options", text)
 
