@@ -14,10 +14,15 @@ that has been started once and one persistent wineserver, as .ci/steps/50-window
 them: started on demand, the server would be started from inside a test's pane.
 """
 
+import fcntl
 import os
+import platform
 import shutil
+import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
@@ -110,6 +115,49 @@ def processes_in(directory):
         if state != "Z":
             found.add(int(name))
     return found
+
+
+# The numbers of the system calls that a sleep is made of (nanosleep, clock_nanosleep), by
+# machine: what /proc/PID/syscall shows while a process waits in one.
+SLEEP_SYSCALLS = {"x86_64": {35, 230}, "aarch64": {101, 115}}.get(platform.machine())
+
+
+def program_in(directory):
+    """The id of the live process of the binary under test whose working directory is
+    `directory`, or None."""
+    binary = os.path.realpath(harness.BINARY)
+    for pid in processes_in(directory):
+        try:
+            if os.path.realpath("/proc/%d/exe" % pid) == binary:
+                return pid
+        except OSError:
+            continue
+    return None
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def current_syscall(pid):
+    """The number of the system call that the (stopped) process waits in, or None when it
+    waits in none or this process may not look."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            field = f.read().split()[0]
+    except (OSError, IndexError):
+        return None
+    return int(field) if field.isdigit() else None
+
+
+def pending_input(tty):
+    """The number of bytes typed on the terminal that no one has read yet."""
+    fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+    finally:
+        os.close(fd)
 
 
 def wait_until(condition, what, timeout=tmux_session.WAIT_SECONDS):
@@ -429,12 +477,52 @@ class UnhandledErrorReport(TerminalCase):
         self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY, "the key is not shown")
 
     def test_key_pressed_during_the_pause_is_neither_shown_nor_taken(self):
-        session, row = self.start_with_empty_player_file()
-        session.type("q")  # at once: within the half-second pause unless the machine is slow
+        # Typed at once after the report, the key could still arrive after the pause on a loaded
+        # machine, and then rightly end the run. So the program is stopped in its pause (its
+        # sleep is its only system call between the terminal turning raw and the key's read),
+        # the key is typed and seen to wait on the terminal, and the program goes on: it must
+        # throw that key away and wait for the next one.
+        if UNDER_WINE:
+            # wine's processes cannot be stopped in the pause from here: the key is typed at
+            # once, and only its not being shown is checked.
+            session, row = self.start_with_empty_player_file()
+            session.type("q")
+            time.sleep(PAST_THE_PAUSE_SECONDS)
+            self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY)
+            if not session.has_ended():
+                session.type("z")
+            self.assert_ends(session, 1)
+            self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY)
+            return
+        if SLEEP_SYSCALLS is None:
+            self.skipTest("the sleep's system call numbers of %s are not known here" %
+                          platform.machine())
+        for attempt in range(3):
+            if attempt:
+                self.new_directory()
+            session, row = self.start_with_empty_player_file()
+            session.wait(session.input_is_raw, "the key wait")
+            program = session.wait(lambda: program_in(self.directory), "the program's process")
+            os.kill(program, signal.SIGSTOP)
+            try:
+                wait_until(lambda: process_state(program) == "T", "the program to stop")
+                in_pause = current_syscall(program) in SLEEP_SYSCALLS
+                if in_pause:
+                    session.type("q")
+                    wait_until(lambda: pending_input(session.pane_tty) > 0,
+                               "the key to wait on the terminal")
+            finally:
+                os.kill(program, signal.SIGCONT)
+            if in_pause:
+                break
+            session.close()
+        else:
+            self.skipTest("three times the program was past its pause before it could be "
+                          "stopped (or /proc/PID/syscall cannot be read here)")
         time.sleep(PAST_THE_PAUSE_SECONDS)
-        self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY)
-        if not session.has_ended():
-            session.type("z")
+        self.assertFalse(session.has_ended(), "the key typed during the pause ended the wait")
+        self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY, "the key is not shown")
+        session.type("z")
         self.assert_ends(session, 1)
         self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY)
 
