@@ -117,9 +117,11 @@ def processes_in(directory):
     return found
 
 
-# The numbers of the system calls that a sleep is made of (nanosleep, clock_nanosleep), by
-# machine: what /proc/PID/syscall shows while a process waits in one.
-SLEEP_SYSCALLS = {"x86_64": {35, 230}, "aarch64": {101, 115}}.get(platform.machine())
+# The numbers of the system calls that a sleep is made of (nanosleep, clock_nanosleep) and of
+# read, by machine: what /proc/PID/syscall shows while a process waits in one.
+SLEEP_SYSCALLS, READ_SYSCALLS = {"x86_64": ({35, 230}, {0}),
+                                 "aarch64": ({101, 115}, {63})}.get(platform.machine(),
+                                                                    (None, None))
 
 
 def program_in(directory):
@@ -149,6 +151,15 @@ def current_syscall(pid):
     except (OSError, IndexError):
         return None
     return int(field) if field.isdigit() else None
+
+
+def syscalls_visible(pid):
+    """Whether /proc/PID/syscall can be read (it takes the right to trace the process)."""
+    try:
+        with open("/proc/%d/syscall" % pid):
+            return True
+    except OSError:
+        return False
 
 
 def pending_input(tty):
@@ -203,6 +214,18 @@ class TerminalCase(harness.FarwatcherCase):
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+    def wait_past_the_pause(self, session):
+        """Waits until the pause after the report is over and the program reads its key: on
+        this host until the program waits in a read; under wine, or where the program's system
+        calls cannot be seen, for a margin well past the pause. Returns early if the run has
+        ended."""
+        program = None if UNDER_WINE or READ_SYSCALLS is None else program_in(self.directory)
+        if program is None or not syscalls_visible(program):
+            time.sleep(PAST_THE_PAUSE_SECONDS)
+            return
+        session.wait(lambda: session.has_ended() or current_syscall(program) in READ_SYSCALLS,
+                     "the program to read the key after its pause")
 
     def assert_ends(self, session, status):
         self.assertEqual(session.wait_for_exit(), status)
@@ -446,7 +469,7 @@ class BreakKey(TerminalCase):
         session.wait_for_key_read(HIT_ANY_KEY)
         self.assertEqual(session.screen()[row - 1:row + 4],
                          [TURN_PROMPT + "12", "*Break*", "", HIT_ANY_KEY, ""])
-        time.sleep(PAST_THE_PAUSE_SECONDS)
+        self.wait_past_the_pause(session)
         session.type("q")
         self.assert_ends(session, 1)
         self.assertEqual(session.screen()[row + 2], HIT_ANY_KEY, "the key is not shown")
@@ -470,7 +493,7 @@ class UnhandledErrorReport(TerminalCase):
         session, row = self.start_with_empty_player_file()
         self.assertEqual(session.screen()[:row], BANNER_ROWS + self.REPORT)
         session.wait(session.input_is_raw, "the key wait")
-        time.sleep(PAST_THE_PAUSE_SECONDS)
+        self.wait_past_the_pause(session)
         self.assertFalse(session.has_ended(), "the run waits for a key")
         session.type("q")
         self.assert_ends(session, 1)
@@ -519,7 +542,7 @@ class UnhandledErrorReport(TerminalCase):
         else:
             self.skipTest("three times the program was past its pause before it could be "
                           "stopped (or /proc/PID/syscall cannot be read here)")
-        time.sleep(PAST_THE_PAUSE_SECONDS)
+        self.wait_past_the_pause(session)
         self.assertFalse(session.has_ended(), "the key typed during the pause ended the wait")
         self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY, "the key is not shown")
         session.type("z")
@@ -618,7 +641,7 @@ class ConsoleCodePages(TerminalCase):
         session.wait_for_text(TURN_PROMPT + "12")
         session.keys("C-c")
         session.wait_for_text(HIT_ANY_KEY)
-        time.sleep(PAST_THE_PAUSE_SECONDS)
+        self.wait_past_the_pause(session)
         session.type("q")
         self.assert_code_pages_put_back(session, 1)
 
