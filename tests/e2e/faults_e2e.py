@@ -83,6 +83,25 @@ class FaultCase(harness.FarwatcherCase):
         self.assertEqual(completed.stderr, b"", "nothing may go to standard error")
         return harness.Result(self.directory, completed)
 
+    def run_with_reader_gone_after_the_prompt(self):
+        """Runs the program with its standard output into a pipe whose reader closes its end
+        once the turn prompt has come, before the turn is typed; returns the exit status."""
+        process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=self.directory,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        shown = b""
+        while not shown.endswith(TURN_PROMPT):
+            chunk = os.read(process.stdout.fileno(), 4096)
+            self.assertTrue(chunk, "the program ended before its prompt")
+            shown += chunk
+        process.stdout.close()
+        process.stdin.write(b"42\n")
+        process.stdin.close()
+        status = process.wait(timeout=60)
+        self.assertEqual(process.stderr.read(), b"")
+        process.stderr.close()
+        return status
+
     def demo_game(self):
         subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
         self.write("player.dat", b"7\r\n")
@@ -337,21 +356,7 @@ class StandardOutputGoesNowhere(FaultCase):
             with self.subTest(game=game):
                 self.new_directory()
                 {"demo": self.demo_game, "wide": self.wide_game}[game]()
-                process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=self.directory,
-                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                           stderr=subprocess.PIPE)
-                shown = b""
-                while not shown.endswith(TURN_PROMPT):
-                    chunk = os.read(process.stdout.fileno(), 4096)
-                    self.assertTrue(chunk, "the program ended before its prompt")
-                    shown += chunk
-                process.stdout.close()
-                process.stdin.write(b"42\n")
-                process.stdin.close()
-                status = process.wait(timeout=60)
-                self.assertEqual(process.stderr.read(), b"")
-                process.stderr.close()
-                self.assertEqual(status, 1)
+                self.assertEqual(self.run_with_reader_gone_after_the_prompt(), 1)
 
 
 
@@ -428,35 +433,18 @@ class FailedRerun(FaultCase):
                 self.assertEqual(leftovers(self.directory), [])
 
     def test_other_failures_after_the_outputs_were_created(self):
-        def closed_stdout(directory):
-            """The wide listing into a pipe whose reader goes away after the prompt."""
-            process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=directory,
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
-            shown = b""
-            while not shown.endswith(TURN_PROMPT):
-                chunk = os.read(process.stdout.fileno(), 4096)
-                self.assertTrue(chunk, "the program ended before its prompt")
-                shown += chunk
-            process.stdout.close()
-            process.stdin.write(b"42\n")
-            process.stdin.close()
-            status = process.wait(timeout=60)
-            self.assertEqual(process.stderr.read(), b"")
-            process.stderr.close()
-            return status
-
-        def report_is_a_fifo(directory):
-            os.remove(os.path.join(directory, "sight042.txt"))
-            os.mkfifo(os.path.join(directory, "sight042.txt"))
+        def report_is_a_fifo():
+            os.remove(self.path("sight042.txt"))
+            os.mkfifo(self.path("sight042.txt"))
             return self.run_faulty().status
 
-        for label, rerun in [("standard output closed during the listing", closed_stdout),
+        for label, rerun in [("standard output closed during the listing",
+                              self.run_with_reader_gone_after_the_prompt),
                              ("the report is a FIFO that no program reads", report_is_a_fifo)]:
             with self.subTest(label):
                 self.new_directory()
                 earlier = self.first_run("wide")
-                self.assertEqual(rerun(self.directory), 1)
+                self.assertEqual(rerun(), 1)
                 self.assertEqual(self.read_file("sight042.db"), earlier["sight042.db"])
                 if label.startswith("standard output"):
                     self.assertEqual(self.read_file("sight042.txt"), earlier["sight042.txt"])
