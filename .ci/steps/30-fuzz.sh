@@ -11,7 +11,13 @@ source .ci/lib.sh
 ensure_packages cmake make clang libclang-rt-14-dev
 
 seconds="${FARWATCHER_FUZZ_SECONDS:-30}"
-targets=(game_files numeric_value console_line text_line whole_run dialogue sight_file)
+# Every target that fuzz/ holds (fuzz_<name>.cpp, seeds in fuzz/corpus/<name>/), so that a new
+# one is fuzzed here without being named twice.
+targets=()
+for source in fuzz/fuzz_*.cpp; do
+  name=${source#fuzz/fuzz_}
+  targets+=("${name%.cpp}")
+done
 
 cmake --preset fuzz
 cmake --build --preset fuzz
