@@ -69,14 +69,14 @@ struct SkippedRows {
   std::int16_t turn = 0;
   int count = 0;
   int firstLine = 0;        // 1-based line of the file on which the first skipped row begins
-  std::string firstReason;  // why that row was skipped: "heading is not a number"
+  std::string firstReason;  // why that row was skipped: "1 field, not 12"
 };
 
 // A file that is there but was not read at all.
 struct UnreadFile {
   std::string fileName;
   std::int16_t turn = 0;
-  std::string reason;  // "Permission denied", "larger than 1048576 bytes"
+  std::string reason;  // "Permission denied (error 70)", "larger than 1048576 bytes"
 };
 
 // The turns whose files are looked for, both included; turns outside 1 to 500 are passed over.
@@ -119,8 +119,8 @@ SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_
 
 // The notes that a command reading the history writes on standard error, in turn order, each
 // without a line end and without the program's name: one per unread file ("sight024.db: not
-// read: Permission denied") and one per file with skipped rows ("sight023.db: 2 rows skipped,
-// the first on line 4: heading is not a number").
+// read: Permission denied (error 70)") and one per file with skipped rows ("sight023.db: 2 rows
+// skipped, the first on line 4: the mass is not a number from -32768 to 32767").
 std::vector<std::string> HistoryNotes(const History& history);
 
 }  // namespace farwatcher::history
