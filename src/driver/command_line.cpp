@@ -9,8 +9,8 @@ namespace farwatcher::driver {
 
 namespace {
 
-inline constexpr std::int16_t kFirstTurn = 1;
-inline constexpr std::int16_t kLastTurn = 500;
+using gamedata::kFirstTurn;
+using gamedata::kLastTurn;
 
 // At most 79 columns and 24 rows, so that it shows whole on an 80 x 25 screen.
 inline constexpr std::string_view kUsage =

@@ -38,8 +38,6 @@ inline constexpr std::array<std::string_view, 4> kStaticFiles = {"hullspec.dat",
 inline constexpr std::array<std::string_view, 4> kTitleLines = {"MERIDANTHOS 3.x", "FARWATCHER",
                                                                 "by", "Quorvandel"};
 inline constexpr std::int16_t kTitleWidth = 75;
-inline constexpr std::int16_t kFirstTurn = 1;
-inline constexpr std::int16_t kLastTurn = 500;
 
 void CheckStaticFilesPresent(Session& session) {
   for (std::string_view name : kStaticFiles) CheckFilePresent(session, std::string(name));
@@ -212,7 +210,7 @@ std::int16_t AskTurnNumber(io::Console& console) {
     const std::string entry = console.ReadConsoleLine();
     try {
       const std::int16_t turn = text::RoundToInteger(text::NumericValue(entry));
-      if (turn >= kFirstTurn && turn <= kLastTurn) return turn;
+      if (turn >= gamedata::kFirstTurn && turn <= gamedata::kLastTurn) return turn;
     } catch (const base::RunError&) {
       // A value that does not convert is refused like any other value out of range.
     }

@@ -13,6 +13,10 @@ inline constexpr int kLastPlanet = 500;
 inline constexpr int kLastRace = 11;
 inline constexpr int kLastShip = 500;
 
+// The turns of a game: the turn prompt, --turn and the sight files of the history take these.
+inline constexpr std::int16_t kFirstTurn = 1;
+inline constexpr std::int16_t kLastTurn = 500;
+
 // Index: a ship's hull number. Entry 0 is "(Unknown Class)"; entries 1 to k hold the k names of
 // hullspec.dat as 30-character texts; the others are empty.
 using HullNameTable = std::array<std::string, kLastHull + 1>;

@@ -17,6 +17,9 @@
 namespace farwatcher::history {
 namespace {
 
+using gamedata::kFirstTurn;
+using gamedata::kLastTurn;
+
 constexpr char kSeparator = ',';
 constexpr char kQuote = '"';
 constexpr char kCarriageReturn = '\r';

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamedata/channels.h"
+#include "gamedata/tables.h"
 
 namespace farwatcher::io {
 class Files;
@@ -36,9 +37,6 @@ class Files;
 // code page 437 bytes). A row that does not read so, or that lacks its line end (a file cut
 // short), is skipped and counted; the rows around it are still read.
 namespace farwatcher::history {
-
-inline constexpr std::int16_t kFirstTurn = 1;
-inline constexpr std::int16_t kLastTurn = 500;
 
 // The channel on which ReadHistory opens each file, and closes it again before the next.
 inline constexpr int kHistoryChannel = gamedata::channel::kHistory;
@@ -81,8 +79,8 @@ struct UnreadFile {
 
 // The turns whose files are looked for, both included; turns outside 1 to 500 are passed over.
 struct TurnRange {
-  std::int16_t first = kFirstTurn;
-  std::int16_t last = kLastTurn;
+  std::int16_t first = gamedata::kFirstTurn;
+  std::int16_t last = gamedata::kLastTurn;
 };
 
 // The `count` turns before `turn`, the last of them turn - 1: TurnsBefore(25, 10) is 15 to 24.
