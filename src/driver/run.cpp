@@ -80,7 +80,8 @@ void LoadShipPositionFile(Session& session, gamedata::ShipTable& ships) {
 void CreateOutputs(Session& session) {
   RunState& state = session.state;
   state.reportFileName = "sight" + state.turnText + ".txt";
-  state.databaseFileName = "sight" + state.turnText + ".db";
+  // The name under which the history of later runs looks for this turn's rows.
+  state.databaseFileName = history::SightFileName(state.turnNumber);
   try {
     state.currentFileName = state.databaseFileName;
     session.files.OpenTextOutput(gamedata::channel::kDatabase, state.currentFileName);
