@@ -49,6 +49,18 @@ gamedata::ShipRecord AsListed(const gamedata::ShipRecord& loaded,
   return ship;
 }
 
+// Calls list(id, ship) for every listed ship in id order, `ship` being the pass's copy of its
+// record: the one choice of the ships, and of what is done to them, that the listing and
+// ListedShips share.
+template <typename List>
+void ForEachListedShip(const gamedata::GameTables& tables, std::int16_t playerNumber, List list) {
+  const analysis::CourseEstimator courses(tables.planets);
+  for (int id = 1; id <= gamedata::kLastShip; ++id) {
+    const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
+    if (IsListed(loaded, playerNumber)) list(id, AsListed(loaded, courses));
+  }
+}
+
 // The items of the layout, written straight into the line.
 // The width and the fill are constants of the layout, so each form is compiled for its own.
 template <std::size_t kWidth, char kFill>
@@ -67,12 +79,10 @@ void AddLeftJustifiedText(io::ItemLine& line, std::string_view text, std::size_t
 }  // namespace
 
 std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber) {
-  const analysis::CourseEstimator courses(tables.planets);
   std::vector<ListedShip> listed;
-  for (int id = 1; id <= gamedata::kLastShip; ++id) {
-    const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
-    if (IsListed(loaded, playerNumber)) listed.push_back({id, AsListed(loaded, courses)});
-  }
+  ForEachListedShip(tables, playerNumber, [&](int id, const gamedata::ShipRecord& ship) {
+    listed.push_back({id, ship});
+  });
   return listed;
 }
 
@@ -141,20 +151,14 @@ void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
 
 void ListForeignShips(const gamedata::GameTables& tables, std::int16_t playerNumber,
                       std::int16_t turnNumber, const ListingOutputs& outputs) {
-  const analysis::CourseEstimator courses(tables.planets);
   ListingEntry entry;
-  for (int id = 1; id <= gamedata::kLastShip; ++id) {
-    const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
-    if (!IsListed(loaded, playerNumber)) {
-      continue;
-    }
-    const gamedata::ShipRecord ship = AsListed(loaded, courses);
+  ForEachListedShip(tables, playerNumber, [&](int id, const gamedata::ShipRecord& ship) {
     entry.Form(id, ship, tables.races, tables.hulls);
     entry.WriteTo(outputs.screen, kScreenPrefix);
     entry.WriteTo(outputs.report, kReportPrefix);
     WriteDatabaseRow(outputs.database, turnNumber, kDatabaseSeparator, id, ship, tables.races,
                      tables.hulls);
-  }
+  });
   outputs.screen.WriteLine("");
   // The report ends in the form feed itself, with no line end after it.
   outputs.report.WriteItem(std::string_view(&kFormFeed, 1));
