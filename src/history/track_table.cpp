@@ -12,9 +12,10 @@
 namespace farwatcher::history {
 namespace {
 
-// Column widths, each the widest value the files can hold: a 16-bit number takes six
-// characters ("-32768"), a planet three, a turn three, the distance between two 16-bit
-// positions at most seven ("92680.0"), the turns between two sightings three.
+// Column widths, each at least the widest value the files can hold, with the spaces before it
+// that set it apart under its title: a 16-bit number takes six characters ("-32768"), a planet
+// three, a turn three, the distance between two 16-bit positions at most seven ("92680.5"), the
+// turns between two sightings three.
 constexpr std::size_t kTurnWidth = 6;
 constexpr std::size_t kNumberWidth = 6;
 // One more than a number, so that the warp stands apart from the widest y.

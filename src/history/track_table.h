@@ -14,8 +14,8 @@ class Output;
 // then per ship a line with its id and its latest race, hull and name, one line per turn it was
 // seen (turn, position, warp, heading, mass, estimated origin --> destination, and from its
 // second sighting on the distance moved since the previous one and the turns between them), and
-// an empty line. Every column is as wide as its widest value, so the columns line up whatever
-// the files hold. Names are written as the files hold them.
+// an empty line. Every column is as wide as the widest value that a sight file can hold, so the
+// columns line up whatever the files hold. Names are written as the files hold them.
 namespace farwatcher::history {
 
 // Which of the asked ids have tracks: those with sightings, ascending and each once, and those
