@@ -223,14 +223,30 @@ TEST(ParseSightFileTest, UnclosedQuoteLosesOnlyItsRow) {
 }
 
 // A file cut short ends in a row without its line end: that row may have lost bytes of its
-// name, so it is not taken.
+// name, so it is not taken. Cut between the CR and the LF of its line end, it is cut short all
+// the same, whether its name is quoted or not.
 TEST(ParseSightFileTest, LastRowWithoutLineEndIsSkipped) {
-  const std::string cut = Row(2).substr(0, Row(2).size() - 5);
-  const SightFile file = ParseSightFile(Row(1) + cut, 25, "x");
-  EXPECT_EQ(file.skipped.count, 1);
-  EXPECT_EQ(file.skipped.firstLine, 2);
-  EXPECT_EQ(file.skipped.firstReason, "no line end after the row (the file may be cut short)");
-  ASSERT_EQ(file.sightings.size(), 1u);
+  RowFields quoted;
+  quoted.id = "2";
+  quoted.name = "\"Tar, Feather\"";
+  const std::string plain = Row(2);
+  const struct {
+    const char* what;
+    std::string cut;
+  } cases[] = {
+      {"within the name", plain.substr(0, plain.size() - 5)},
+      {"before the LF", plain.substr(0, plain.size() - 1)},
+      {"a quoted name, before the LF", quoted.Text().substr(0, quoted.Text().size() - 1)},
+      {"a CR alone", "\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SightFile file = ParseSightFile(Row(1) + c.cut, 25, "x");
+    EXPECT_EQ(file.skipped.count, 1);
+    EXPECT_EQ(file.skipped.firstLine, 2);
+    EXPECT_EQ(file.skipped.firstReason, "no line end after the row (the file may be cut short)");
+    ASSERT_EQ(file.sightings.size(), 1u);
+  }
 }
 
 TEST(ParseSightFileTest, CountsEverySkippedRowAndKeepsTheFirstLine) {

@@ -74,6 +74,13 @@ std::optional<BadRow> SplitRow(std::string_view bytes, std::size_t start, Row& r
   const auto bad = [&](std::string reason, std::size_t at) {
     return BadRow{std::move(reason), PastLineEnd(bytes, at)};
   };
+  const auto cutShort = [&](std::size_t at) {
+    return bad("no line end after the row (the file may be cut short)", at);
+  };
+  // A CR as the very last byte is the first half of a line end whose LF was cut off.
+  const auto lastByteIsCarriageReturn = [&](std::size_t at) {
+    return at + 1 == bytes.size() && bytes[at] == kCarriageReturn;
+  };
   std::size_t at = start;
   if (at < bytes.size() && bytes[at] == kLineFeed) return bad("an empty line", at);
   if (bytes.substr(at).starts_with("\r\n")) return bad("an empty line", at);
@@ -98,12 +105,14 @@ std::optional<BadRow> SplitRow(std::string_view bytes, std::size_t start, Row& r
       }
       if (at < bytes.size() && bytes[at] != kSeparator && bytes[at] != kLineFeed &&
           !bytes.substr(at).starts_with("\r\n")) {
+        if (lastByteIsCarriageReturn(at)) return cutShort(at);
         return bad("text after a closing double quote", at);
       }
     } else {
       while (at < bytes.size() && bytes[at] != kSeparator && bytes[at] != kLineFeed) {
         if (bytes[at] == kCarriageReturn) {
           if (bytes.substr(at).starts_with("\r\n")) break;
+          if (lastByteIsCarriageReturn(at)) return cutShort(at);
           return bad("a CR inside an unquoted field", at);
         }
         if (bytes[at] == kQuote) return bad("a double quote inside an unquoted field", at);
@@ -111,7 +120,7 @@ std::optional<BadRow> SplitRow(std::string_view bytes, std::size_t start, Row& r
       }
     }
     row.fields.push_back(std::move(field));
-    if (at >= bytes.size()) return bad("no line end after the row (the file may be cut short)", at);
+    if (at >= bytes.size()) return cutShort(at);
     if (bytes[at] == kSeparator) {
       if (row.fields.size() == kFieldCount) return bad("more than 12 fields", at);
       ++at;
