@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "gamedata/tables.h"
+#include "text/format.h"
 
 namespace farwatcher::driver {
 
@@ -56,12 +57,6 @@ inline constexpr OptionName kOptionNames[] = {
     {"--map", Option::kMap},         {"--track", Option::kTrack}, {"--", Option::kEndOfOptions},
 };
 
-std::string_view WithoutSpacesAround(std::string_view word) {
-  const std::size_t first = word.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return word.substr(first, word.find_last_not_of(' ') - first + 1);
-}
-
 const OptionName* FindOption(std::string_view name) {
   for (const OptionName& known : kOptionNames) {
     if (base::EqualIgnoringAsciiCase(name, known.name)) return &known;
@@ -107,7 +102,7 @@ std::optional<std::vector<std::int16_t>> ShipIds(std::string_view value) {
   std::vector<std::int16_t> ids;
   for (;;) {
     const std::size_t comma = value.find(',');
-    const std::string_view part = WithoutSpacesAround(value.substr(0, comma));
+    const std::string_view part = text::TrimmedView(value.substr(0, comma));
     if (part.empty()) return std::nullopt;
     int id = 0;
     for (const char c : part) {
@@ -142,7 +137,7 @@ class Parser {
     for (next_ = 0; next_ < words_.size();) {
       const std::string& word = words_[next_++];
       if (!optionsEnded && IsOptionWord(word)) {
-        optionsEnded = TakeOption(WithoutSpacesAround(word));
+        optionsEnded = TakeOption(text::TrimmedView(word));
         continue;
       }
       if (!firstArgumentWord) result_.argumentText += ' ';
@@ -166,7 +161,7 @@ class Parser {
 
  private:
   static bool IsOptionWord(std::string_view word) {
-    const std::string_view trimmed = WithoutSpacesAround(word);
+    const std::string_view trimmed = text::TrimmedView(word);
     return (trimmed.size() > 1 && trimmed[0] == '-') || trimmed == "/?";
   }
 
@@ -220,9 +215,9 @@ class Parser {
   // The value of an option: after '=' in the same word, or else the next word, whatever it
   // looks like. Spaces around it do not count.
   std::optional<std::string_view> Value(std::optional<std::string_view> attached) {
-    if (attached) return WithoutSpacesAround(*attached);
+    if (attached) return text::TrimmedView(*attached);
     if (next_ == words_.size()) return std::nullopt;
-    return WithoutSpacesAround(words_[next_++]);
+    return text::TrimmedView(words_[next_++]);
   }
 
   void TakeTurn(std::optional<std::string_view> attached) {
@@ -301,9 +296,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
 }
 
 bool AsksForReset(std::string_view argumentText) {
-  const std::string_view text = WithoutSpacesAround(argumentText);
-  return base::EqualIgnoringAsciiCase(text, "RESET") ||
-         base::EqualIgnoringAsciiCase(text, "/RESET");
+  const std::string_view word = text::TrimmedView(argumentText);
+  return base::EqualIgnoringAsciiCase(word, "RESET") ||
+         base::EqualIgnoringAsciiCase(word, "/RESET");
 }
 
 std::string_view UsageText() { return kUsage; }
