@@ -11,7 +11,8 @@ class Files;
 namespace farwatcher::driver {
 
 // One whole run on the given console and files; returns the exit status (0 after a normal run,
-// the reset, --help or --version, 1 after every failure report, 2 after a usage error).
+// the reset, --help, --version or the tracks of --track, 1 after every failure report and when
+// --track reads no sight file, 2 after a usage error).
 // `arguments` are the program's arguments, word by word (command_line.h).
 int RunProgram(const std::vector<std::string>& arguments, io::Console& console, io::Files& files);
 
