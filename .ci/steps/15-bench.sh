@@ -4,7 +4,8 @@
 # calls, and peak memory. bench/run builds the bench preset (build-bench/) and measures them;
 # the wall time against its baseline is left out, since on a loaded CI machine the ratio of two
 # runs of a few milliseconds says more about the neighbours than about the program. Run
-# bench/run alone for all four budgets.
+# bench/run alone for all four budgets. Then the microbenchmarks, which nothing else builds, are
+# built and each run briefly, so that one that no longer compiles or that crashes fails here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
@@ -14,3 +15,7 @@ ensure_packages cmake make g++ python3 libbenchmark-dev libgtest-dev libgmock-de
   time
 
 bench/run --no-wall-time
+
+echo "-- microbenchmarks, each briefly"
+cmake --build --preset bench --target farwatcher_bench
+build-bench/farwatcher_bench --benchmark_min_time=0.001
