@@ -1,7 +1,7 @@
 """The bundled demo game through a whole run, against golden files.
 
-The golden files in tests/golden/demo/ were checked by hand against the layouts. How a few
-lines follow from their records (turn 25, player 7):
+The golden files in tests/golden/demo/ were checked by hand, entry by entry, against the demo
+game's records (tools/demo/demo_game.cpp). How a few lines follow from them (turn 25, player 7):
 - Ship 7 (Vessiri, warp 9, heading 45, at 1971,1472): the range is 2 x 9 x 9 = 162; planet 138
   lies exactly north-east of it within range and planet 112 exactly south-west, so line 2 ends
   "112 --> 138" and the row has 112,138 as fields 10 and 11.
