@@ -526,6 +526,9 @@ class UnhandledErrorReport(TerminalCase):
             session, row = self.start_with_empty_player_file()
             session.wait(session.input_is_raw, "the key wait")
             program = session.wait(lambda: program_in(self.directory), "the program's process")
+            if not syscalls_visible(program):
+                self.skipTest("/proc/PID/syscall cannot be read here: it takes the right to "
+                              "trace the program")
             os.kill(program, signal.SIGSTOP)
             try:
                 wait_until(lambda: process_state(program) == "T", "the program to stop")
@@ -541,7 +544,7 @@ class UnhandledErrorReport(TerminalCase):
             session.close()
         else:
             self.skipTest("three times the program was past its pause before it could be "
-                          "stopped (or /proc/PID/syscall cannot be read here)")
+                          "stopped")
         self.wait_past_the_pause(session)
         self.assertFalse(session.has_ended(), "the key typed during the pause ended the wait")
         self.assertEqual(session.screen()[row - 1], HIT_ANY_KEY, "the key is not shown")
