@@ -186,24 +186,24 @@ void RemovePendingAndEnd(int signalNumber) {
 
 void InstallPendingHandler(int signalNumber) {
   // A fault is left to whoever handles it (a sanitizer); a signal the process ignores (nohup)
-  // stays ignored, and one that has a handler of its own keeps it.
+  // stays ignored, and one that has a handler of its own keeps it. One call both installs the
+  // handler and reads what was there, and a second puts that back where it was not the
+  // default: until then the handler does what the action before it would have done anyway.
   if (signalNumber <= 0 || signalNumber >= kSignalSlots || IsFault(signalNumber)) return;
-  struct sigaction& previous = actionsBeforePending[signalNumber];
-  if (sigaction(signalNumber, nullptr, &previous) != 0) return;
-  if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
   struct sigaction action {};
   action.sa_handler = RemovePendingAndEnd;
   sigfillset(&action.sa_mask);
-  sigaction(signalNumber, &action, nullptr);
+  struct sigaction& previous = actionsBeforePending[signalNumber];
+  if (sigaction(signalNumber, &action, &previous) != 0) return;
+  if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) {
+    sigaction(signalNumber, &previous, nullptr);
+  }
 }
 
+// The real-time signals are left out: a program sends them to processes of its own making,
+// not to stop a run, and their 30-odd handlers would be most of a run's system calls.
 bool InstallPendingHandlers() {
   for (const int signalNumber : kEndingSignals) InstallPendingHandler(signalNumber);
-#ifdef SIGRTMIN
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
-    InstallPendingHandler(signalNumber);
-  }
-#endif
   return true;
 }
 
