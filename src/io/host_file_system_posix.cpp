@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,9 +208,35 @@ bool InstallPendingHandlers() {
   return true;
 }
 
+// Holds back the signals that the handlers above take, for as long as it lives: a new file is
+// made and entered in the table, or taken out of it and renamed, with no signal between the
+// two steps. A signal that came meanwhile arrives once the scope ends and finds the table as the
+// two steps left it, so it never leaves a new file behind nor removes one that is in place.
+class EndingSignalsHeldBack {
+ public:
+  EndingSignalsHeldBack() {
+    static const bool installed = InstallPendingHandlers();
+    static_cast<void>(installed);
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signalNumber : kEndingSignals) {
+      if (!IsFault(signalNumber)) sigaddset(&ending, signalNumber);
+    }
+    held_ = pthread_sigmask(SIG_BLOCK, &ending, &before_) == 0;
+  }
+  ~EndingSignalsHeldBack() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  EndingSignalsHeldBack(const EndingSignalsHeldBack&) = delete;
+  EndingSignalsHeldBack& operator=(const EndingSignalsHeldBack&) = delete;
+
+ private:
+  sigset_t before_{};
+  bool held_ = false;
+};
+
+// With the ending signals held back (EndingSignalsHeldBack).
 void HoldPending(const std::string& path) {
-  static const bool installed = InstallPendingHandlers();
-  static_cast<void>(installed);
   if (path.size() >= kPendingPathLength) return;
   for (PendingFile& pending : pendingFiles) {
     int expected = kFree;
@@ -220,7 +247,8 @@ void HoldPending(const std::string& path) {
   }
 }
 
-// Before the new file is renamed or removed: a signal from then on leaves it alone.
+// Before the new file is renamed or removed: a signal from then on leaves it alone. Before a
+// rename, with the ending signals held back.
 void ForgetPending(const std::string& path) {
   for (PendingFile& pending : pendingFiles) {
     if (pending.state.load() == kHeld && path == pending.path) {
@@ -304,12 +332,18 @@ class PosixFile final : public HostFile {
       RaiseTransferFailure(errorCode);
     }
     if (!replacement_.has_value()) return;
-    ForgetPending(replacement_->newPath);
     // One rename: whoever opens the name gets the earlier file or this one, whole.
-    if (rename(replacement_->newPath.c_str(), replacement_->targetPath.c_str()) != 0) {
-      const int errorCode = errno;
+    int renameError = 0;
+    {
+      const EndingSignalsHeldBack heldBack;
+      ForgetPending(replacement_->newPath);
+      if (rename(replacement_->newPath.c_str(), replacement_->targetPath.c_str()) != 0) {
+        renameError = errno;
+      }
+    }
+    if (renameError != 0) {
       Discard();
-      RaiseTransferFailure(errorCode);
+      RaiseTransferFailure(renameError);
     }
     ReleaseTarget();
     replacement_.reset();
@@ -419,12 +453,22 @@ int CreateReplacement(const std::string& target, const struct stat* replaced,
     char unique[17];
     std::snprintf(unique, sizeof unique, "%08llx", mixed & 0xFFFFFFFFULL);
     newPath = directory + "." + base + "." + unique + ".tmp";
-    const int descriptor = OpenRetrying(newPath, O_WRONLY | O_CREAT | O_EXCL);
+    int descriptor = -1;
+    int openError = 0;
+    {
+      const EndingSignalsHeldBack heldBack;
+      descriptor = OpenRetrying(newPath, O_WRONLY | O_CREAT | O_EXCL);
+      if (descriptor >= 0) {
+        HoldPending(newPath);
+      } else {
+        openError = errno;
+      }
+    }
     if (descriptor < 0) {
-      if (errno == EEXIST) continue;
+      if (openError == EEXIST) continue;
+      errno = openError;
       return -1;
     }
-    HoldPending(newPath);
     if (replaced != nullptr) {
       // A failure leaves the new file as the process makes it; the bytes are what matters.
       if (replaced->st_uid != geteuid() || replaced->st_gid != getegid()) {
