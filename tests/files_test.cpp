@@ -415,8 +415,8 @@ TEST_F(FilesTest, OpenTextOutputCreatesWithTheNameAsWritten) {
   EXPECT_FALSE(fs::exists(dir_.Path() / "PLAYER.DAT"));
 }
 
-// A device with no room: the failure shows at a write once the buffer goes out, and at the
-// latest at the close.
+// A device with no room: it is written in place, so its bytes wait for the close, where the
+// failure shows however many there are.
 TEST_F(FilesTest, NoRoomRaises61AtAWriteOrAtTheClose) {
   struct Case {
     const char* label;
@@ -427,7 +427,7 @@ TEST_F(FilesTest, NoRoomRaises61AtAWriteOrAtTheClose) {
   const Case cases[] = {
       {"nothing written", 0, 0, 0},
       {"a short line", 10, 0, base::error::kDiskFull},
-      {"more than a buffer", 200'000, base::error::kDiskFull, 0},
+      {"more than a buffer", 200'000, 0, base::error::kDiskFull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -446,13 +446,17 @@ TEST_F(FilesTest, WritesPastTheSizeLimitRaise61AndLeaveTheEarlierFile) {
   struct Case {
     const char* label;
     std::size_t bytes;
+    bool inPlace;  // the file has a second name, so it is written in place
     int atWrite;
     int atClose;
   };
   const Case cases[] = {
-      {"within the limit", 1000, 0, 0},
-      {"past it at the close", 2000, 0, base::error::kDiskFull},
-      {"past it at a write", 200'000, base::error::kDiskFull, 0},
+      {"within the limit", 1000, false, 0, 0},
+      {"past it at the close", 2000, false, 0, base::error::kDiskFull},
+      {"past it at a write", 200'000, false, base::error::kDiskFull, 0},
+      // Found before any byte of the file changes.
+      {"in place, within the limit", 1000, true, 0, 0},
+      {"in place, past it", 200'000, true, 0, base::error::kDiskFull},
   };
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -465,6 +469,7 @@ TEST_F(FilesTest, WritesPastTheSizeLimitRaise61AndLeaveTheEarlierFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteFileBytes("sight001.db", "old rows");
+    if (c.inPlace) fs::create_hard_link("sight001.db", "archive.db");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     files_.OpenTextOutput(3, "sight001.db");
     EXPECT_EQ(Failure([&] { files_.WriteItem(3, std::string(c.bytes, 'x')); }), c.atWrite);
@@ -472,6 +477,10 @@ TEST_F(FilesTest, WritesPastTheSizeLimitRaise61AndLeaveTheEarlierFile) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     const bool complete = c.atWrite == 0 && c.atClose == 0;
     EXPECT_EQ(ReadFileBytes("sight001.db"), complete ? std::string(c.bytes, 'x') : "old rows");
+    if (c.inPlace) {
+      EXPECT_EQ(ReadFileBytes("archive.db"), ReadFileBytes("sight001.db"));
+      fs::remove("archive.db");
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
   }
 }
@@ -652,14 +661,22 @@ TEST_F(FilesTest, AnOutputThroughASymbolicLinkReplacesTheFileItNames) {
             std::vector<std::string>{});
 }
 
-// What is not a regular file of its own is written where it is, as before: devices, FIFOs, and
-// a file that has other names (each name must see the new bytes).
+// What is not a regular file of its own is written where it is: devices, FIFOs, and a file that
+// has other names (each name must see the new bytes). Its bytes wait in memory until the close,
+// so an output abandoned before then (a failed run) leaves the file as it was.
 TEST_F(FilesTest, OutputsThatCannotBeReplacedAreWrittenInPlace) {
-  WriteFileBytes("sight001.db", "old rows");
+  WriteFileBytes("sight001.db", "old rows, longer than the new ones");
   fs::create_hard_link("sight001.db", "archive.db");
   files_.OpenTextOutput(3, "sight001.db");
-  EXPECT_EQ(ReadFileBytes("archive.db"), "");  // emptied at the open
+  files_.WriteLine(3, std::string(100'000, 'a'));  // more than the layer's buffer
+  EXPECT_EQ(ReadFileBytes("archive.db"), "old rows, longer than the new ones");
+  files_.AbandonAllFiles();
+  EXPECT_EQ(ReadFileBytes("archive.db"), "old rows, longer than the new ones");
+  EXPECT_EQ(ReadFileBytes("sight001.db"), "old rows, longer than the new ones");
+
+  files_.OpenTextOutput(3, "sight001.db");
   files_.WriteLine(3, "new rows");
+  EXPECT_EQ(ReadFileBytes("archive.db"), "old rows, longer than the new ones");
   files_.CloseFile(3);
   EXPECT_EQ(ReadFileBytes("archive.db"), "new rows\r\n");
   EXPECT_EQ(ReadFileBytes("sight001.db"), "new rows\r\n");
@@ -819,6 +836,7 @@ TEST_F(FilesTest, HostConditionsBecomeErrorNumbers) {
   fs::permissions("locked.txt",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory("sub");
+  fs::create_symlink("loop", "loop");  // a symbolic link loop: the path leads nowhere
   const std::string tooLongPart(300, 'n');
   std::string tooLongPath;
   while (tooLongPath.size() < 5000) tooLongPath += "d/";
@@ -838,6 +856,9 @@ TEST_F(FilesTest, HostConditionsBecomeErrorNumbers) {
       {"sub", {75, 75, 75, 75, 75}},
       {"SUB\\", {75, 75, 75, 75, 75}},
       {".", {75, 75, 75, 75, 75}},
+      {"loop", {76, 76, 76, 76, 53}},
+      {"LOOP", {76, 76, 76, 76, 53}},
+      {"loop/x.txt", {76, 76, 76, 76, 53}},
       {"locked.txt", {0, 0, 0, 75, 75}},
       {"Locked.TXT", {0, 0, 0, 75, 75}},
       {"PLAIN.txt", {0, 0, 0, kNotTried, kNotTried}},
@@ -859,7 +880,8 @@ TEST_F(FilesTest, HostConditionsBecomeErrorNumbers) {
   EXPECT_EQ(ReadFileBytes("locked.txt"), "locked\r\n");
   EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
   EXPECT_TRUE(fs::is_directory("sub"));
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
+  EXPECT_TRUE(fs::is_symlink("loop"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 4);
 }
 
 TEST_F(FilesTest, BadNamesRaise64BeforeTheHostIsAsked) {

@@ -26,12 +26,9 @@ namespace {
 termios savedSettings{};
 volatile std::sig_atomic_t rawActive = 0;
 
-// While the terminal is raw each signal that would end the process (ending_signals_posix.h)
-// gets a handler that puts the settings back first. (With ISIG off the keyboard sends none of
-// them, but another process, a timer, a limit or a fault can.)
-struct sigaction previousActions[kSignalSlots];
-bool handlerInstalled[kSignalSlots] = {};
-
+// While the terminal is raw, putting the settings back is the first clean-up step of the
+// signals that end the process (ending_signals_posix.h). (With ISIG off the keyboard sends none
+// of them, but another process, a timer, a limit or a fault can.)
 void RestoreSettings() {
   if (rawActive != 0) {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
@@ -40,53 +37,6 @@ void RestoreSettings() {
 }
 
 void RestoreAtExit() { RestoreSettings(); }
-
-// Only async-signal-safe calls: tcsetattr, sigaction and raise. With the action from before
-// back in place, the signal then does what it would have done without this handler: a fault
-// happens again when the handler returns (so a sanitizer's report still sees where); any other
-// signal is raised again and delivered once the handler returns.
-void RestoreAndEnd(int signalNumber, siginfo_t* info, void*) {
-  RestoreSettings();
-  if (signalNumber <= 0 || signalNumber >= kSignalSlots) return;
-  sigaction(signalNumber, &previousActions[signalNumber], nullptr);
-  // si_code > 0: the kernel sent it for this instruction, not kill or raise.
-  if (IsFault(signalNumber) && info != nullptr && info->si_code > 0) return;
-  raise(signalNumber);
-}
-
-void InstallSignalHandler(int signalNumber) {
-  if (signalNumber <= 0 || signalNumber >= kSignalSlots) return;
-  if (sigaction(signalNumber, nullptr, &previousActions[signalNumber]) != 0) return;
-  // A signal the process ignores (nohup) stays ignored.
-  if ((previousActions[signalNumber].sa_flags & SA_SIGINFO) == 0 &&
-      previousActions[signalNumber].sa_handler == SIG_IGN) {
-    return;
-  }
-  struct sigaction action {};
-  action.sa_sigaction = RestoreAndEnd;
-  // Every other signal waits while the settings are put back.
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO;
-  handlerInstalled[signalNumber] = sigaction(signalNumber, &action, nullptr) == 0;
-}
-
-void InstallSignalHandlers() {
-  for (const int signalNumber : kEndingSignals) InstallSignalHandler(signalNumber);
-#ifdef SIGRTMIN
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
-    InstallSignalHandler(signalNumber);
-  }
-#endif
-}
-
-void RemoveSignalHandlers() {
-  for (int signalNumber = 1; signalNumber < kSignalSlots; ++signalNumber) {
-    if (handlerInstalled[signalNumber]) {
-      sigaction(signalNumber, &previousActions[signalNumber], nullptr);
-    }
-    handlerInstalled[signalNumber] = false;
-  }
-}
 
 bool WaitFor(int fd, short events, int milliseconds) {
   pollfd entry{fd, events, 0};
@@ -199,18 +149,18 @@ class PosixConsoleDevice final : public ConsoleDevice {
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     rawActive = 1;
-    InstallSignalHandlers();
+    ending_signals::Register(ending_signals::Step::kTerminal, RestoreSettings);
     // TCSANOW, not TCSAFLUSH: what was typed ahead is kept for the read.
     if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0) {
       rawActive = 0;
-      RemoveSignalHandlers();
+      ending_signals::Unregister(ending_signals::Step::kTerminal);
     }
   }
 
   void EndRawInput() override {
     if (rawDepth_ == 0 || --rawDepth_ > 0) return;
     RestoreSettings();
-    RemoveSignalHandlers();
+    ending_signals::Unregister(ending_signals::Step::kTerminal);
   }
 
   bool WaitForInput(int milliseconds) override {

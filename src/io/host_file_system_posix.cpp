@@ -1,30 +1,28 @@
 // The file system of a POSIX host, with the habits of the DOS file systems that the game's
-// files come from: `\` separates directories as `/` does, letter case of A-Z is ignored when a
-// name is looked up, and a file with no write permission bit is read-only even for root.
+// files come from (host_path_posix.h): `\` separates directories as `/` does, letter case of
+// A-Z is ignored when a name is looked up, and a file with no write permission bit is read-only
+// even for root. An output replaces its target through a new file beside it
+// (replacement_posix.h) or, where none can take its place, is held in memory and written into
+// the target itself at the close.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "base/ascii.h"
 #include "base/run_error.h"
-#include "io/ending_signals_posix.h"
 #include "io/host_file_system.h"
+#include "io/host_path_posix.h"
+#include "io/replacement_posix.h"
 #include "io/transfer_failure.h"
 
 namespace farwatcher::io {
@@ -32,111 +30,8 @@ namespace farwatcher::io {
 namespace {
 
 using Operation = HostOperation;
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::string Join(const std::string& directory, std::string_view part) {
-  if (directory.empty()) return std::string(part);
-  std::string path = directory;
-  if (path.back() != '/') path.push_back('/');
-  path.append(part);
-  return path;
-}
-
-// The entry of `directory` that matches `part` ignoring the case of A-Z, the first in byte
-// order when several do.
-std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view part) {
-  DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
-  if (stream == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view entryName(entry->d_name);
-    if (base::EqualIgnoringAsciiCase(entryName, part) && (!best.has_value() || entryName < *best)) {
-      best = std::string(entryName);
-    }
-  }
-  closedir(stream);
-  return best;
-}
-
-// The host path of a program's name. Each part is taken as written when such an entry exists,
-// otherwise as the entry that matches it ignoring case, otherwise as written (a file about to be
-// created, or a missing one that the open then reports). A separator at the end stays, so that
-// a file named with one is refused as the host refuses it.
-std::string HostPath(std::string_view name) {
-  std::string path;
-  if (!name.empty() && IsSeparator(name.front())) path = "/";
-  bool missing = false;
-  std::size_t start = 0;
-  while (start < name.size()) {
-    std::size_t end = start;
-    while (end < name.size() && !IsSeparator(name[end])) ++end;
-    const std::string_view part = name.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    std::string exact = Join(path, part);
-    struct stat status {};
-    if (missing || lstat(exact.c_str(), &status) == 0 || errno != ENOENT) {
-      path = std::move(exact);
-      continue;
-    }
-    if (const std::optional<std::string> found = FindIgnoringCase(path, part)) {
-      path = Join(path, *found);
-    } else {
-      path = std::move(exact);
-      missing = true;
-    }
-  }
-  if (!name.empty() && IsSeparator(name.back()) && !path.empty() && path.back() != '/') {
-    path.push_back('/');
-  }
-  return path;
-}
-
-// The directory that holds the last part of a host path exists.
-bool ParentDirectoryExists(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::size_t slash = path.rfind('/');
-  std::string parent;
-  if (slash == std::string::npos) {
-    parent = ".";
-  } else if (slash == 0) {
-    parent = "/";
-  } else {
-    parent = path.substr(0, slash);
-  }
-  struct stat status {};
-  return stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The program's number for a failed open, stat or removal of `path`.
-std::int16_t FailureNumber(int errorCode, const std::string& path, Operation operation) {
-  switch (errorCode) {
-    case ENAMETOOLONG:
-      return base::error::kBadFileName;
-    case ENOENT:
-      if (operation == Operation::kRemove || ParentDirectoryExists(path)) {
-        return base::error::kFileNotFound;
-      }
-      return base::error::kPathNotFound;
-    case ENOTDIR:
-      return operation == Operation::kRemove ? base::error::kFileNotFound
-                                             : base::error::kPathNotFound;
-    case EISDIR:
-      return base::error::kPathFileAccessError;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return base::error::kPermissionDenied;
-    case EMFILE:
-    case ENFILE:
-      return base::error::kTooManyFiles;
-    default:
-      // No room for a new file (ENOSPC, EDQUOT) among them: an output that cannot be made, 67.
-      break;
-  }
-  return OtherFailureNumber(operation);
-}
+using posix::FailureNumber;
+using posix::IdentityOf;
 
 [[noreturn]] void RaiseTransferFailure(int errorCode) {
   base::Raise(TransferFailureNumber(static_cast<HostErrorCode>(errorCode)));
@@ -146,116 +41,48 @@ bool IsReadOnly(const struct stat& status) {
   return S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0;
 }
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 bool IsAmong(const struct stat& status, std::span<const FileIdentity> files) {
   return std::find(files.begin(), files.end(), IdentityOf(status)) != files.end();
 }
 
-// The new files of the outputs that are still being written. A signal that ends the run
-// removes them before the process ends, so that stopping a run (Ctrl-C while its screen goes
-// through a pager, a hang-up, kill) leaves the earlier outputs and nothing beside them. The
-// table is read by the signal handler, so it is a fixed array of paths, each published by its
-// state: the handler removes only a path whose copy is complete. A path that does not fit, or
-// a new file beyond the table, is simply left where a signal finds it, as after SIGKILL.
-constexpr int kPendingSlots = 16;
-constexpr std::size_t kPendingPathLength = 4096;
-enum PendingState : int { kFree, kFilling, kHeld };
-static_assert(std::atomic<int>::is_always_lock_free);
-
-struct PendingFile {
-  std::atomic<int> state{kFree};
-  char path[kPendingPathLength];
-};
-PendingFile pendingFiles[kPendingSlots];
-struct sigaction actionsBeforePending[kSignalSlots];
-
-// Only async-signal-safe calls: unlink, sigaction and raise. With the action from before back
-// in place, the signal then does what it would have done without this handler.
-void RemovePendingAndEnd(int signalNumber) {
-  const int savedErrno = errno;
-  for (PendingFile& pending : pendingFiles) {
-    if (pending.state.load() == kHeld) unlink(pending.path);
-  }
-  errno = savedErrno;
-  if (signalNumber <= 0 || signalNumber >= kSignalSlots) return;
-  sigaction(signalNumber, &actionsBeforePending[signalNumber], nullptr);
-  raise(signalNumber);
-}
-
-void InstallPendingHandler(int signalNumber) {
-  // A fault is left to whoever handles it (a sanitizer); a signal the process ignores (nohup)
-  // stays ignored, and one that has a handler of its own keeps it. One call both installs the
-  // handler and reads what was there, and a second puts that back where it was not the
-  // default: until then the handler does what the action before it would have done anyway.
-  if (signalNumber <= 0 || signalNumber >= kSignalSlots || IsFault(signalNumber)) return;
-  struct sigaction action {};
-  action.sa_handler = RemovePendingAndEnd;
-  sigfillset(&action.sa_mask);
-  struct sigaction& previous = actionsBeforePending[signalNumber];
-  if (sigaction(signalNumber, &action, &previous) != 0) return;
-  if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) {
-    sigaction(signalNumber, &previous, nullptr);
-  }
-}
-
-// The real-time signals are left out: a program sends them to processes of its own making,
-// not to stop a run, and their 30-odd handlers would be most of a run's system calls.
-bool InstallPendingHandlers() {
-  for (const int signalNumber : kEndingSignals) InstallPendingHandler(signalNumber);
-  return true;
-}
-
-// Holds back the signals that the handlers above take, for as long as it lives: a new file is
-// made and entered in the table, or taken out of it and renamed, with no signal between the
-// two steps. A signal that came meanwhile arrives once the scope ends and finds the table as the
-// two steps left it, so it never leaves a new file behind nor removes one that is in place.
-class EndingSignalsHeldBack {
- public:
-  EndingSignalsHeldBack() {
-    static const bool installed = InstallPendingHandlers();
-    static_cast<void>(installed);
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signalNumber : kEndingSignals) {
-      if (!IsFault(signalNumber)) sigaddset(&ending, signalNumber);
+// Writes all of `bytes` at `offset` (a regular file) or at the file's own position (offset
+// -1: a device, a FIFO); 0 or the errno of the failure.
+int WriteAll(int descriptor, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t put = offset < 0 ? write(descriptor, bytes.data(), bytes.size())
+                                   : pwrite(descriptor, bytes.data(), bytes.size(), offset);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
     }
-    held_ = pthread_sigmask(SIG_BLOCK, &ending, &before_) == 0;
+    // A write that takes nothing would never end.
+    if (put == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    if (offset >= 0) offset += put;
   }
-  ~EndingSignalsHeldBack() {
-    if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-  EndingSignalsHeldBack(const EndingSignalsHeldBack&) = delete;
-  EndingSignalsHeldBack& operator=(const EndingSignalsHeldBack&) = delete;
-
- private:
-  sigset_t before_{};
-  bool held_ = false;
-};
-
-// With the ending signals held back (EndingSignalsHeldBack).
-void HoldPending(const std::string& path) {
-  if (path.size() >= kPendingPathLength) return;
-  for (PendingFile& pending : pendingFiles) {
-    int expected = kFree;
-    if (!pending.state.compare_exchange_strong(expected, kFilling)) continue;
-    std::memcpy(pending.path, path.c_str(), path.size() + 1);
-    pending.state.store(kHeld);
-    return;
-  }
+  return 0;
 }
 
-// Before the new file is renamed or removed: a signal from then on leaves it alone. Before a
-// rename, with the ending signals held back.
-void ForgetPending(const std::string& path) {
-  for (PendingFile& pending : pendingFiles) {
-    if (pending.state.load() == kHeld && path == pending.path) {
-      pending.state.store(kFree);
-      return;
-    }
+// Room for `size` bytes in the regular file, looked for before any of its bytes change: the
+// size limit of the process, and (where the host can reserve it) the room on the disk. 0 or
+// the errno of what lacks.
+int FindRoom(int descriptor, std::size_t size) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    return EFBIG;
   }
+#ifdef FALLOC_FL_KEEP_SIZE
+  // The blocks are taken now, the file's size is left alone; a file system that cannot reserve
+  // them is written all the same.
+  if (size > 0 && fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT)) {
+    return errno;
+  }
+#else
+  static_cast<void>(descriptor);
+#endif
+  return 0;
 }
 
 // Where an output goes at its close: the new file beside the target, renamed over it.
@@ -269,17 +96,28 @@ struct Replacement {
   int heldTarget = -1;
 };
 
+// An output written into its target itself: its bytes wait in memory until the close, so that
+// a run that fails before then leaves the target as it was.
+struct InPlace {
+  bool regular = false;     // a regular file: overwritten from its start and cut to the bytes
+  std::string createdPath;  // the target, where the open created it: removed when abandoned
+  std::string held;
+};
+
 class PosixFile final : public HostFile {
  public:
-  PosixFile(int descriptor, const struct stat& status,
-            std::optional<Replacement> replacement = std::nullopt)
+  PosixFile(int descriptor, const struct stat& status) : PosixFile(descriptor, status, {}, {}) {}
+
+  PosixFile(int descriptor, const struct stat& status, std::optional<Replacement> replacement,
+            std::optional<InPlace> inPlace)
       : descriptor_(descriptor),
         identity_(IdentityOf(status)),
-        // A new file that replaces its target starts empty, whatever the target holds.
-        size_(S_ISREG(status.st_mode) && !replacement.has_value()
+        // An output starts empty, whatever its target holds.
+        size_(S_ISREG(status.st_mode) && !replacement.has_value() && !inPlace.has_value()
                   ? static_cast<std::int64_t>(status.st_size)
                   : 0),
-        replacement_(std::move(replacement)) {}
+        replacement_(std::move(replacement)),
+        inPlace_(std::move(inPlace)) {}
 
   ~PosixFile() override {
     if (descriptor_ >= 0) close(descriptor_);
@@ -310,54 +148,60 @@ class PosixFile final : public HostFile {
   }
 
   void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t put = write(descriptor_, bytes.data(), bytes.size());
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        RaiseTransferFailure(errno);
-      }
-      // A write that takes nothing would never end.
-      if (put == 0) base::Raise(base::error::kDeviceIoError);
-      bytes.remove_prefix(static_cast<std::size_t>(put));
+    if (inPlace_.has_value()) {
+      inPlace_->held.append(bytes);
+      return;
     }
+    if (const int errorCode = WriteAll(descriptor_, bytes, -1)) RaiseTransferFailure(errorCode);
   }
 
   void Close() override {
     const int descriptor = std::exchange(descriptor_, -1);
+    int errorCode = inPlace_.has_value() ? WriteInPlace(descriptor) : 0;
     // On Linux the descriptor is released also when close is interrupted; retrying could close
     // a descriptor opened meanwhile.
-    if (close(descriptor) != 0 && errno != EINTR) {
-      const int errorCode = errno;
+    if (close(descriptor) != 0 && errno != EINTR && errorCode == 0) errorCode = errno;
+    if (errorCode != 0) {
       Discard();
       RaiseTransferFailure(errorCode);
     }
+    if (inPlace_.has_value() && !inPlace_->createdPath.empty()) posix::Keep(inPlace_->createdPath);
+    inPlace_.reset();
     if (!replacement_.has_value()) return;
-    // One rename: whoever opens the name gets the earlier file or this one, whole.
-    int renameError = 0;
-    {
-      const EndingSignalsHeldBack heldBack;
-      ForgetPending(replacement_->newPath);
-      if (rename(replacement_->newPath.c_str(), replacement_->targetPath.c_str()) != 0) {
-        renameError = errno;
-      }
-    }
-    if (renameError != 0) {
-      Discard();
-      RaiseTransferFailure(renameError);
+    try {
+      posix::PutInPlace(replacement_->newPath, replacement_->targetPath);
+    } catch (const base::RunError&) {
+      ReleaseTarget();
+      replacement_.reset();
+      throw;
     }
     ReleaseTarget();
     replacement_.reset();
   }
 
  private:
-  // Removes a new file that will not be put in place.
+  // The held bytes into the target: a regular file is overwritten from its start once there is
+  // room for them all, and then cut to their length. 0 or the errno of the failure.
+  int WriteInPlace(int descriptor) {
+    const std::string held = std::exchange(inPlace_->held, {});
+    if (!inPlace_->regular) return WriteAll(descriptor, held, -1);
+    if (const int errorCode = FindRoom(descriptor, held.size())) return errorCode;
+    if (const int errorCode = WriteAll(descriptor, held, 0)) return errorCode;
+    return ftruncate(descriptor, static_cast<off_t>(held.size())) == 0 ? 0 : errno;
+  }
+
+  // Leaves the target as it was: a new file beside it is removed, as is a target that the open
+  // created; held bytes are dropped.
   void Discard() {
     if (replacement_.has_value()) {
-      unlink(replacement_->newPath.c_str());
-      ForgetPending(replacement_->newPath);
+      posix::Discard(replacement_->newPath);
       ReleaseTarget();
     }
     replacement_.reset();
+    if (inPlace_.has_value() && !inPlace_->createdPath.empty()) {
+      posix::Discard(inPlace_->createdPath);
+    }
+    inPlace_.reset();
   }
 
   void ReleaseTarget() {
@@ -368,6 +212,7 @@ class PosixFile final : public HostFile {
   FileIdentity identity_;
   std::int64_t size_;
   std::optional<Replacement> replacement_;
+  std::optional<InPlace> inPlace_;
 };
 
 int OpenRetrying(const std::string& path, int flags) {
@@ -377,8 +222,9 @@ int OpenRetrying(const std::string& path, int flags) {
   }
 }
 
-// The open descriptor as a file; a directory is refused.
-std::unique_ptr<HostFile> Adopt(int descriptor, const std::string& path, Operation operation) {
+// The status of an open descriptor; a directory is refused. The descriptor is closed when this
+// raises.
+struct stat StatusOf(int descriptor, const std::string& path, Operation operation) {
   struct stat status {};
   if (fstat(descriptor, &status) != 0) {
     const int errorCode = errno;
@@ -389,7 +235,17 @@ std::unique_ptr<HostFile> Adopt(int descriptor, const std::string& path, Operati
     close(descriptor);
     base::Raise(base::error::kPathFileAccessError);
   }
-  return std::make_unique<PosixFile>(descriptor, status);
+  return status;
+}
+
+// The open output descriptor as a file written in place.
+std::unique_ptr<HostFile> InPlaceOutput(int descriptor, const std::string& path,
+                                        std::string createdPath = {}) {
+  const struct stat status = StatusOf(descriptor, path, Operation::kTextOutput);
+  return std::make_unique<PosixFile>(
+      descriptor, status, std::nullopt,
+      InPlace{
+          .regular = S_ISREG(status.st_mode), .createdPath = std::move(createdPath), .held = {}});
 }
 
 // Opens without waiting: the open of a FIFO would otherwise wait for the program at its other
@@ -402,153 +258,34 @@ int OpenWithoutWaiting(const std::string& path, int flags) {
   return descriptor;
 }
 
-// POSIX has no drives: a name that starts with one cannot be reached.
-void RefuseDrive(std::string_view name) {
-  if (name.size() >= 2 && base::IsAsciiLetter(name[0]) && name[1] == ':') {
-    base::Raise(base::error::kDeviceUnavailable);
-  }
-}
-
-// The directory part of a host path, with its separator ("" for a name in the current
-// directory).
-std::string DirectoryPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The path that `path` reaches once the symbolic links at its end are followed (a link to a
-// file not there yet included). A replacement is made beside that file and takes its place, so
-// a link stays a link and the file it names gets the new bytes.
-std::string ThroughLinks(std::string path) {
-  constexpr int kMostLinks = 40;  // as the kernel's own limit: more raise ELOOP at the stat
-  for (int hop = 0; hop < kMostLinks; ++hop) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
-    std::string link(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    // A link that changed while it was read is left to the rename.
-    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) break;
-    link.resize(static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : DirectoryPart(path) + link;
-  }
-  return path;
-}
-
-// Creates the new file that will replace `target`, in the target's directory (a rename reaches
-// no further) and with its permission bits and, where the host allows, its owner. Its name
-// starts with a dot and ends in ".tmp" (".sight025.db.3f2a91c4.tmp"), so a file left behind by
-// a run that was killed is never taken for a file of the game or of a later run, which are all
-// found by names of their own. -1 when no such file can be made there.
-int CreateReplacement(const std::string& target, const struct stat* replaced,
-                      std::string& newPath) {
-  static std::atomic<unsigned> counter{0};
-  const std::size_t slash = target.rfind('/');
-  const std::string directory = DirectoryPart(target);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto ticks = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    const unsigned long long mixed = (ticks * 0x9E3779B97F4A7C15ULL) ^
-                                     (static_cast<unsigned long long>(getpid()) << 20) ^ counter++;
-    char unique[17];
-    std::snprintf(unique, sizeof unique, "%08llx", mixed & 0xFFFFFFFFULL);
-    newPath = directory + "." + base + "." + unique + ".tmp";
-    int descriptor = -1;
-    int openError = 0;
-    {
-      const EndingSignalsHeldBack heldBack;
-      descriptor = OpenRetrying(newPath, O_WRONLY | O_CREAT | O_EXCL);
-      if (descriptor >= 0) {
-        HoldPending(newPath);
-      } else {
-        openError = errno;
-      }
-    }
-    if (descriptor < 0) {
-      if (openError == EEXIST) continue;
-      errno = openError;
-      return -1;
-    }
-    if (replaced != nullptr) {
-      // A failure leaves the new file as the process makes it; the bytes are what matters.
-      if (replaced->st_uid != geteuid() || replaced->st_gid != getegid()) {
-        // The owner when the process may give it (root), else at least the group.
-        const bool ownerKept = fchown(descriptor, replaced->st_uid, replaced->st_gid) == 0 ||
-                               fchown(descriptor, static_cast<uid_t>(-1), replaced->st_gid) == 0;
-        static_cast<void>(ownerKept);
-      }
-      static_cast<void>(fchmod(descriptor, replaced->st_mode & 0777));
-    }
-    return descriptor;
-  }
-  return -1;
-}
-
-// An output open on a channel is being written to a new file that is to take the place of
-// `target` (not there yet): the name reaches that output as surely as an existing file would.
-// Such a file is one of CreateReplacement's names for `target`, ignoring case as HostPath
-// does, and `openFiles` holds it.
-bool IsBeingReplaced(const std::string& target, std::span<const FileIdentity> openFiles) {
-  if (openFiles.empty()) return false;
-  const std::string directory = DirectoryPart(target);
-  const std::string prefix = "." + target.substr(directory.size()) + ".";
-  constexpr std::string_view kSuffix = ".tmp";
-  constexpr std::size_t kUniqueLength = 8;
-  DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
-  if (stream == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view name(entry->d_name);
-    if (name.size() != prefix.size() + kUniqueLength + kSuffix.size() ||
-        !base::EqualIgnoringAsciiCase(name.substr(0, prefix.size()), prefix) ||
-        !name.ends_with(kSuffix)) {
-      continue;
-    }
-    struct stat status {};
-    if (lstat((directory + std::string(name)).c_str(), &status) == 0 &&
-        IsAmong(status, openFiles)) {
-      found = true;
-      break;
-    }
-  }
-  closedir(stream);
-  return found;
-}
-
-// A new file may take the place of `target`. Not when the file has other names (hard links):
-// they would go on reaching the old bytes. Nor where the host refuses the rename: in a directory
-// with the sticky bit (such as /tmp) only the owner of the file or of the directory may, or a
-// privileged user.
-bool MayReplace(const std::string& target, const struct stat& replaced) {
-  if (replaced.st_nlink > 1) return false;
-  const std::string directory = DirectoryPart(target);
-  struct stat status {};
-  if (stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return false;
-  if ((status.st_mode & S_ISVTX) == 0) return true;
-  const uid_t user = geteuid();
-  return user == 0 || replaced.st_uid == user || status.st_uid == user;
+// The bits that a new file created with 0666 gets: the process's umask, read once (setting it
+// is the only way to read it) while the program has no other thread.
+mode_t NewFileMode() {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return 0666 & ~mask;
 }
 
 class PosixFileSystem final : public HostFileSystem {
  public:
   // Past the size limit of the process a write fails with EFBIG (61, as a full disk) instead of
   // the signal ending the process with the outputs cut.
-  PosixFileSystem() { std::signal(SIGXFSZ, SIG_IGN); }
+  PosixFileSystem() : newFileMode_(NewFileMode()) { std::signal(SIGXFSZ, SIG_IGN); }
 
   std::unique_ptr<HostFile> OpenForReading(std::string_view name, Operation operation) override {
-    RefuseDrive(name);
-    const std::string path = HostPath(name);
-    // A directory opens for reading on Linux; Adopt refuses it. A FIFO with no writer reads as
-    // an empty file.
+    posix::RefuseDrive(name);
+    const std::string path = posix::HostPath(name);
+    // A directory opens for reading on Linux; StatusOf refuses it. A FIFO with no writer reads
+    // as an empty file.
     const int descriptor = OpenWithoutWaiting(path, O_RDONLY);
     if (descriptor < 0) base::Raise(FailureNumber(errno, path, operation));
-    return Adopt(descriptor, path, operation);
+    return std::make_unique<PosixFile>(descriptor, StatusOf(descriptor, path, operation));
   }
 
   std::unique_ptr<HostFile> OpenForWriting(std::string_view name,
                                            std::span<const FileIdentity> openFiles) override {
-    RefuseDrive(name);
-    const std::string path = HostPath(name);
+    posix::RefuseDrive(name);
+    const std::string path = posix::HostPath(name);
     // What exists is examined before anything changes. A path that fails for another reason
     // than a missing file fails here: the open would name a trailing separator as a directory.
     struct stat status {};
@@ -565,55 +302,58 @@ class PosixFileSystem final : public HostFileSystem {
     if (exists && S_ISREG(status.st_mode)) {
       // The file itself is opened as writing into it would open it, so that whatever refuses
       // that (permissions, a read-only file system) refuses the replacement too.
-      const int inPlace = OpenWithoutWaiting(path, O_WRONLY);
-      if (inPlace < 0) base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
-      const std::string target = ThroughLinks(path);
+      const int target = OpenWithoutWaiting(path, O_WRONLY);
+      if (target < 0) base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
+      const std::string targetPath = posix::ThroughLinks(path);
       std::string newPath;
       const int descriptor =
-          MayReplace(target, status) ? CreateReplacement(target, &status, newPath) : -1;
+          posix::MayReplace(targetPath, status)
+              ? posix::CreateReplacement(targetPath, &status, target, newFileMode_, newPath)
+              : -1;
       if (descriptor >= 0) {
         return std::make_unique<PosixFile>(descriptor, status,
-                                           Replacement{newPath, target, inPlace});
+                                           Replacement{newPath, targetPath, target}, std::nullopt);
       }
-      // No new file can take its place: the file is emptied and written in place.
-      if (ftruncate(inPlace, 0) != 0) {
-        const int errorCode = errno;
-        close(inPlace);
-        base::Raise(FailureNumber(errorCode, path, Operation::kTextOutput));
-      }
-      return Adopt(inPlace, path, Operation::kTextOutput);
+      // No new file can take its place (other names, a directory that takes no new file, an
+      // access control list that the new file cannot be given): written in place at the close.
+      return InPlaceOutput(target, path);
     }
 
     if (!exists && !path.empty() && path.back() != '/') {
-      const std::string target = ThroughLinks(path);
-      if (IsBeingReplaced(target, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
+      const std::string target = posix::ThroughLinks(path);
+      if (posix::IsBeingReplaced(target, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
       std::string newPath;
-      const int descriptor = CreateReplacement(target, nullptr, newPath);
+      const int descriptor = posix::CreateReplacement(target, nullptr, -1, newFileMode_, newPath);
       if (descriptor >= 0) {
         struct stat created {};
         if (fstat(descriptor, &created) == 0) {
-          return std::make_unique<PosixFile>(descriptor, created, Replacement{newPath, target});
+          return std::make_unique<PosixFile>(descriptor, created, Replacement{newPath, target},
+                                             std::nullopt);
         }
         close(descriptor);
-        unlink(newPath.c_str());
-        ForgetPending(newPath);
+        posix::Discard(newPath);
       }
-      // Otherwise the file is created in place, and a refusal is the one that creation meets.
+      // Otherwise the file itself is created, and a refusal is the one that creation meets. It
+      // stays empty until the close, and goes again when the run fails.
+      const int created = posix::CreateInPlace(target);
+      if (created >= 0) return InPlaceOutput(created, path, target);
+      if (errno != EEXIST) base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
+      // Something came there meanwhile: opened below as it is.
     }
 
     // A device, a FIFO (which must have a reader already), a socket: written in place.
-    const int descriptor = OpenWithoutWaiting(path, O_WRONLY | O_CREAT | O_TRUNC);
+    const int descriptor = OpenWithoutWaiting(path, O_WRONLY | O_CREAT);
     if (descriptor < 0) base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
-    return Adopt(descriptor, path, Operation::kTextOutput);
+    return InPlaceOutput(descriptor, path);
   }
 
   void Remove(std::string_view name, std::span<const FileIdentity> openFiles) override {
-    RefuseDrive(name);
-    const std::string path = HostPath(name);
+    posix::RefuseDrive(name);
+    const std::string path = posix::HostPath(name);
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
       const int errorCode = errno;
-      if (errorCode == ENOENT && IsBeingReplaced(ThroughLinks(path), openFiles)) {
+      if (errorCode == ENOENT && posix::IsBeingReplaced(posix::ThroughLinks(path), openFiles)) {
         base::Raise(base::error::kFileAlreadyOpen);
       }
       base::Raise(FailureNumber(errorCode, path, Operation::kRemove));
@@ -623,6 +363,9 @@ class PosixFileSystem final : public HostFileSystem {
     if (S_ISDIR(status.st_mode)) base::Raise(base::error::kPathFileAccessError);
     if (unlink(path.c_str()) != 0) base::Raise(FailureNumber(errno, path, Operation::kRemove));
   }
+
+ private:
+  mode_t newFileMode_;
 };
 
 }  // namespace

@@ -126,10 +126,13 @@ class FaultCase(harness.FarwatcherCase):
 @harness.posix_only("/dev/full is a POSIX device")
 class DiskFull(FaultCase):
     def test_output_on_a_full_disk(self):
-        at_close, at_write = b"0001:0008", b"0005:0001"
-        cases = [("sight042.db", "demo", at_close), ("sight042.txt", "demo", at_close),
-                 ("sight042.db", "wide", at_write), ("sight042.txt", "wide", at_write)]
-        for full, game, location in cases:
+        # A device is written in place, so its bytes wait for the close: however large the
+        # listing, the failure shows there, after every output was complete. CloseAllFiles
+        # still closes the other output, which takes its file's place.
+        at_close = b"0001:0008"
+        cases = [("sight042.db", "demo"), ("sight042.txt", "demo"),
+                 ("sight042.db", "wide"), ("sight042.txt", "wide")]
+        for full, game in cases:
             with self.subTest(full=full, game=game):
                 self.new_directory()
                 {"demo": self.demo_game, "wide": self.wide_game}[game]()
@@ -137,24 +140,23 @@ class DiskFull(FaultCase):
                 other = "sight042.txt" if full == "sight042.db" else "sight042.db"
                 self.write(other, b"earlier run")
                 result = self.run_faulty()
-                report = unhandled(b"Disk full", location)
+                report = unhandled(b"Disk full", at_close)
                 self.assertEqual(result.status, 1)
                 self.assertTrue(result.stdout.endswith(report), result.stdout[-300:])
                 self.assertEqual(result.stdout.count(b"Disk full"), 1)
-                if location == at_close:
-                    # The listing was complete; only the full file lost its bytes.
+                if game == "demo":
                     listing = golden("screen.out").replace(PLAYER_DIALOGUE, b"", 1)
                     self.assertEqual(result.stdout, listing + report)
                     if other == "sight042.txt":
                         expected = golden("sight025.txt")
                     else:
-                        expected = b"".join(b"42" + row[2:] + b"\r\n"
-                                            for row in golden("sight025.db").split(b"\r\n")[:-1])
+                        expected = golden_rows(42)
                     self.assertEqual(result.file(other), expected)
                 else:
-                    self.assertLess(result.stdout.count(b"\n  #"), 500, "the listing was cut")
-                    # The cut listing never takes the place of the earlier file.
-                    self.assertEqual(result.file(other), b"earlier run")
+                    self.assertEqual(result.stdout.count(b"\n  #"), 500)
+                    self.assertNotEqual(result.file(other), b"earlier run")
+                    self.assertGreater(len(result.file(other)), 64 * 1024)
+                self.assertTrue(os.path.islink(self.path(full)))
                 self.assertEqual(leftovers(self.directory), [])
 
 

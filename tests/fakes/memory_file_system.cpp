@@ -53,13 +53,16 @@ struct MemoryFileSystem::FileData {
 // that replaces its file writes to a file data of its own, put under the key at the close.
 class MemoryFileSystem::MemoryFile final : public io::HostFile {
  public:
+  enum class Kind { kOpen, kReplaces, kInPlace };
+
   MemoryFile(MemoryFileSystem& host, std::string key, std::shared_ptr<FileData> data,
-             bool replaces = false)
+             Kind kind = Kind::kOpen)
       : host_(host),
         key_(std::move(key)),
         data_(std::move(data)),
         size_(static_cast<std::int64_t>(data_->bytes.size())),
-        replaces_(replaces) {
+        replaces_(kind == Kind::kReplaces),
+        inPlace_(kind == Kind::kInPlace) {
     ++host_.openFiles_;
   }
   ~MemoryFile() override {
@@ -84,6 +87,10 @@ class MemoryFileSystem::MemoryFile final : public io::HostFile {
 
   void Write(std::string_view bytes) override {
     host_.RaiseInjected(key_, Operation::kWrite);
+    if (inPlace_) {
+      held_.append(bytes);
+      return;
+    }
     const std::size_t room = host_.TakeRoom(bytes.size());
     data_->bytes.append(bytes.substr(0, room));
     if (room < bytes.size()) base::Raise(base::error::kDiskFull);
@@ -94,6 +101,13 @@ class MemoryFileSystem::MemoryFile final : public io::HostFile {
     if (const std::int16_t number = host_.InjectedFailure(key_, Operation::kClose)) {
       Abandon();
       base::Raise(number);
+    }
+    if (inPlace_) {
+      // All of the room is found before the file changes, as the hosts look for it.
+      inPlace_ = false;
+      if (host_.TakeRoom(held_.size()) < held_.size()) base::Raise(base::error::kDiskFull);
+      data_->bytes = std::move(held_);
+      return;
     }
     if (!replaces_) return;
     host_.ForgetPending(key_, data_->inode);
@@ -128,6 +142,8 @@ class MemoryFileSystem::MemoryFile final : public io::HostFile {
   std::size_t position_ = 0;
   bool open_ = true;
   bool replaces_;
+  bool inPlace_;
+  std::string held_;  // an output written in place: its bytes until the close
 };
 
 MemoryFileSystem::MemoryFileSystem() = default;
@@ -250,14 +266,13 @@ std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForWriting(
       const std::shared_ptr<FileData>& data = files_.find(key)->second;
       if (data->readOnly) base::Raise(base::error::kPathFileAccessError);
       if (IsAmong({kDevice, data->inode}, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
-      if (IsLinked(key)) {
-        data->bytes.clear();
-        return std::make_unique<MemoryFile>(*this, key, data);
-      }
+      if (IsLinked(key))
+        return std::make_unique<MemoryFile>(*this, key, data, MemoryFile::Kind::kInPlace);
       // Known by the identity of the file it replaces until then, as on a host.
       auto replacement = std::make_shared<FileData>();
       replacement->inode = data->inode;
-      return std::make_unique<MemoryFile>(*this, key, std::move(replacement), true);
+      return std::make_unique<MemoryFile>(*this, key, std::move(replacement),
+                                          MemoryFile::Kind::kReplaces);
     }
     case Found::kMissing:
       break;
@@ -266,7 +281,7 @@ std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForWriting(
   auto data = std::make_shared<FileData>();
   data->inode = ++lastInode_;
   pending_.emplace(key, data->inode);
-  return std::make_unique<MemoryFile>(*this, key, std::move(data), true);
+  return std::make_unique<MemoryFile>(*this, key, std::move(data), MemoryFile::Kind::kReplaces);
 }
 
 bool MemoryFileSystem::IsLinked(const std::string& key) const {

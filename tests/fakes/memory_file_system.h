@@ -32,7 +32,9 @@ namespace farwatcher::fakes {
 // An output takes the place of its file at the close, as a regular file of a host does: until
 // then the name reaches what it reached (nothing, for a new file), and an output released
 // without its close, or whose close fails, leaves it so. A file with several names (AddLink) is
-// emptied at the open and written in place, so that every name sees the new bytes.
+// written in place, so that every name sees the new bytes: they wait until the close, which
+// finds room for them all before the file changes, and an output released without its close
+// leaves the file as it was.
 //
 // Files opened here must be released (closed or destroyed) before the file system goes.
 class MemoryFileSystem final : public io::HostFileSystem {
