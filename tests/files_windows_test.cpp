@@ -246,17 +246,23 @@ TEST_F(FilesWindowsTest, AnOutputTakesThePlaceOfItsFileAtTheClose) {
 }
 
 // Where no new file can take the place of the old one, the old one is written in place: a
-// device, and a file that another program holds open without letting it be deleted.
+// device, and a file that another program holds open without letting it be deleted. The bytes
+// wait until the close, so an output abandoned before it leaves the file as it was.
 TEST_F(FilesWindowsTest, OutputsThatCannotBeReplacedAreWrittenInPlace) {
   files_.OpenTextOutput(3, "NUL");
   files_.WriteLine(3, "gone");
   files_.CloseFile(3);
   EXPECT_EQ(OtherEntries({}), std::vector<std::string>{});
 
-  WriteFileBytes("sight001.txt", "old report");
+  WriteFileBytes("sight001.txt", "old report, longer than the new one");
   const HANDLE held = CreateFileA("sight001.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  files_.OpenTextOutput(2, "sight001.txt");
+  files_.WriteLine(2, std::string(100'000, 'a'));
+  EXPECT_EQ(ReadFileBytes("sight001.txt"), "old report, longer than the new one");
+  files_.AbandonAllFiles();
+  EXPECT_EQ(ReadFileBytes("sight001.txt"), "old report, longer than the new one");
   files_.OpenTextOutput(2, "sight001.txt");
   files_.WriteLine(2, "new report");
   EXPECT_EQ(Failure([&] { files_.CloseFile(2); }), 0);

@@ -44,6 +44,7 @@ std::int16_t FailureNumber(DWORD errorCode, Operation operation) {
     case ERROR_FILE_NOT_FOUND:
       return base::error::kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_CANT_RESOLVE_FILENAME:  // symbolic links that lead round in a loop
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_DIRECTORY:
@@ -128,12 +129,25 @@ struct Replacement {
   bool targetExisted = false;
 };
 
+// An output written into its target itself: its bytes wait in memory until the close, so that
+// a run that fails before then leaves the target as it was.
+struct InPlace {
+  bool disk = false;        // a file on a disk: overwritten from its start and cut to the bytes
+  std::string createdPath;  // the target, where the open created it: deleted when abandoned
+  std::string held;
+};
+
 class WindowsFile final : public HostFile {
  public:
-  explicit WindowsFile(HANDLE handle) : WindowsFile(handle, IdentityOf(handle), std::nullopt) {}
+  explicit WindowsFile(HANDLE handle)
+      : WindowsFile(handle, IdentityOf(handle), std::nullopt, std::nullopt) {}
 
-  WindowsFile(HANDLE handle, FileIdentity identity, std::optional<Replacement> replacement)
-      : handle_(handle), identity_(identity), replacement_(std::move(replacement)) {
+  WindowsFile(HANDLE handle, FileIdentity identity, std::optional<Replacement> replacement,
+              std::optional<InPlace> inPlace = std::nullopt)
+      : handle_(handle),
+        identity_(identity),
+        replacement_(std::move(replacement)),
+        inPlace_(std::move(inPlace)) {
     LARGE_INTEGER size{};
     if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size)) {
       size_ = size.QuadPart;
@@ -161,25 +175,30 @@ class WindowsFile final : public HostFile {
   }
 
   void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kMaxTransfer));
-      DWORD put = 0;
-      if (!WriteFile(handle_, bytes.data(), chunk, &put, nullptr)) {
-        RaiseTransferFailure(GetLastError());
-      }
-      // A write that takes nothing would never end.
-      if (put == 0) base::Raise(base::error::kDeviceIoError);
-      bytes.remove_prefix(put);
+    if (inPlace_.has_value()) {
+      inPlace_->held.append(bytes);
+      return;
     }
+    WriteAll(bytes);
   }
 
   void Close() override {
+    if (inPlace_.has_value()) {
+      try {
+        WriteInPlace();
+      } catch (const base::RunError&) {
+        CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        Discard();
+        throw;
+      }
+    }
     const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
     if (!CloseHandle(handle)) {
       const DWORD errorCode = GetLastError();
       Discard();
       RaiseTransferFailure(errorCode);
     }
+    inPlace_.reset();
     if (!replacement_.has_value()) return;
     if (!PutInPlace(*replacement_)) {
       const DWORD errorCode = GetLastError();
@@ -211,10 +230,42 @@ class WindowsFile final : public HostFile {
     return MoveFileExA(made, target, MOVEFILE_REPLACE_EXISTING) != 0;
   }
 
-  // Removes a new file that will not be put in place.
+  void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kMaxTransfer));
+      DWORD put = 0;
+      if (!WriteFile(handle_, bytes.data(), chunk, &put, nullptr)) {
+        RaiseTransferFailure(GetLastError());
+      }
+      // A write that takes nothing would never end.
+      if (put == 0) base::Raise(base::error::kDeviceIoError);
+      bytes.remove_prefix(put);
+    }
+  }
+
+  // The held bytes into the target: a file on a disk is overwritten from its start and then
+  // cut to their length.
+  void WriteInPlace() {
+    const std::string held = std::exchange(inPlace_->held, {});
+    if (inPlace_->disk) {
+      LARGE_INTEGER start{};
+      if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
+        RaiseTransferFailure(GetLastError());
+      }
+    }
+    WriteAll(held);
+    if (inPlace_->disk && !SetEndOfFile(handle_)) RaiseTransferFailure(GetLastError());
+  }
+
+  // Leaves the target as it was: a new file beside it is removed, as is a target that the open
+  // created; held bytes are dropped. (After the handle is closed.)
   void Discard() {
     if (replacement_.has_value()) DeleteFileA(replacement_->newPath.c_str());
     replacement_.reset();
+    if (inPlace_.has_value() && !inPlace_->createdPath.empty()) {
+      DeleteFileA(inPlace_->createdPath.c_str());
+    }
+    inPlace_.reset();
   }
 
   // With a position the read starts there (the handle's own position is then left wherever it
@@ -232,6 +283,7 @@ class WindowsFile final : public HostFile {
   HANDLE handle_;
   FileIdentity identity_;
   std::optional<Replacement> replacement_;
+  std::optional<InPlace> inPlace_;
   std::int64_t size_ = 0;
 };
 
@@ -418,11 +470,15 @@ class WindowsFileSystem final : public HostFileSystem {
     if (handle.Get() == INVALID_HANDLE_VALUE) {
       RaiseOpenFailure(GetLastError(), path, Operation::kTextOutput, true);
     }
+    // A file that the open made (no new file could be made beside it) goes again when the run
+    // fails.
+    const std::string createdPath = GetLastError() == ERROR_ALREADY_EXISTS ? std::string() : path;
     const FileIdentity identity = IdentityOf(handle.Get());
     if (IsAmong(identity, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
-    // A device (NUL, CON) or a pipe is written in place.
+    // A device (NUL, CON) or a pipe is written in place, at the close.
     if (GetFileType(handle.Get()) != FILE_TYPE_DISK) {
-      return std::make_unique<WindowsFile>(handle.Release());
+      return std::make_unique<WindowsFile>(handle.Release(), identity, std::nullopt,
+                                           InPlace{.disk = false, .createdPath = {}, .held = {}});
     }
     if (attributes.value.has_value() && MayReplace(handle.Get(), path)) {
       const std::string target = FinalPath(handle.Get(), path);
@@ -432,11 +488,10 @@ class WindowsFileSystem final : public HostFileSystem {
         return std::make_unique<WindowsFile>(made, identity, Replacement{newPath, target, true});
       }
     }
-    // No new file can take its place: the file is emptied and written in place.
-    if (!SetEndOfFile(handle.Get())) {
-      base::Raise(FailureNumber(GetLastError(), Operation::kTextOutput));
-    }
-    return std::make_unique<WindowsFile>(handle.Release());
+    // No new file can take its place: it is written in place at the close.
+    return std::make_unique<WindowsFile>(
+        handle.Release(), identity, std::nullopt,
+        InPlace{.disk = true, .createdPath = createdPath, .held = {}});
   }
 
   void Remove(std::string_view name, std::span<const FileIdentity> openFiles) override {
