@@ -485,24 +485,63 @@ TEST_F(FilesTest, WritesPastTheSizeLimitRaise61AndLeaveTheEarlierFile) {
   }
 }
 
-TEST_F(FilesTest, CloseAllFilesClosesEveryChannelAndRaisesTheFirstFailure) {
-  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
-  files_.OpenTextOutput(1, "/proc/self/mem");  // refuses every write: 57
-  files_.WriteItem(1, "lost");
-  files_.OpenTextOutput(2, "report.txt");
-  files_.WriteLine(2, "kept");
-  files_.OpenTextOutput(3, "/dev/full");  // 61
-  files_.WriteItem(3, "lost too");
-  WriteFileBytes("race.nm", "r");
-  files_.OpenByteFile(255, "race.nm");
+std::vector<std::string> OtherEntries(std::initializer_list<std::string_view> keep);
 
-  EXPECT_EQ(Failure([&] { files_.CloseAllFiles(); }), base::error::kDeviceIoError);
-  EXPECT_EQ(ReadFileBytes("report.txt"), "kept\r\n");
-  for (int channel : {1, 2, 3, 255}) {
-    SCOPED_TRACE(channel);
-    EXPECT_EQ(Failure([&] { files_.OpenByteFile(channel, "race.nm"); }), 0);
+// CloseAllFiles hands every output's bytes to the host before it closes any: a write that fails
+// then leaves every output's file as it was, also one on a channel closed before the failing
+// one. After a failed close the outputs left are abandoned, not closed. Every channel is free
+// afterwards, and the first failure is the one raised.
+TEST_F(FilesTest, CloseAllFilesReplacesNoFileOnceAnOutputHasFailed) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct Restore {
+    rlimit limit;
+    ~Restore() { setrlimit(RLIMIT_FSIZE, &limit); }
+  } restore{saved};
+  struct Case {
+    const char* label;
+    const char* second;  // the output on channel 3, after report.txt on channel 2
+    std::size_t bytes;   // written to it
+    int number;
+  };
+  const Case cases[] = {
+      {"a write past the size limit", "big.txt", 2000, base::error::kDiskFull},
+      // Written in place: its bytes wait for its close, which fails; channel 4 is then left.
+      {"a close that fails", "/proc/self/mem", 10, base::error::kDeviceIoError},
+      {"no failure", "big.txt", 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes("report.txt", "earlier report");
+    WriteFileBytes("rows.db", "earlier rows");
+    WriteFileBytes("race.nm", "r");
+    files_.OpenByteFile(1, "race.nm");
+    files_.OpenTextOutput(2, "report.txt");
+    files_.WriteLine(2, "new report");
+    files_.OpenTextOutput(3, c.second);
+    files_.WriteItem(3, std::string(c.bytes, 'x'));
+    files_.OpenTextOutput(4, "rows.db");
+    files_.WriteLine(4, "new rows");
+    rlimit tight = saved;
+    tight.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    EXPECT_EQ(Failure([&] { files_.CloseAllFiles(); }), c.number);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    const bool completed = c.number == 0;
+    const bool reportClosedFirst = c.number != base::error::kDiskFull;
+    EXPECT_EQ(ReadFileBytes("report.txt"),
+              completed || reportClosedFirst ? "new report\r\n" : "earlier report");
+    EXPECT_EQ(ReadFileBytes("rows.db"), completed ? "new rows\r\n" : "earlier rows");
+    for (int channel : {1, 2, 3, 4}) {
+      SCOPED_TRACE(channel);
+      EXPECT_EQ(Failure([&] { files_.OpenByteFile(channel, "race.nm"); }), 0);
+    }
+    files_.CloseAllFiles();
+    std::error_code ignored;
+    fs::remove("big.txt", ignored);
+    EXPECT_EQ(OtherEntries({"report.txt", "rows.db", "race.nm"}), std::vector<std::string>{});
   }
-  files_.CloseAllFiles();
 }
 
 // A device that refuses every transfer (offset 0 of a process's memory is never mapped).

@@ -70,6 +70,9 @@ class Channel {
 
   // Completes what is pending and releases the file; it is released also when this raises.
   virtual void Finish() { file_->Close(); }
+  // An output: hands its pending bytes to the host, short of the close.
+  virtual bool IsOutput() const { return false; }
+  virtual void Complete() {}
 
  protected:
   HostFile& File() { return *file_; }
@@ -185,6 +188,11 @@ class TextOutputChannel final : public Channel {
     char* const end = line.Put(out);
     Put(end, kLineEnd);
     FlushIfFull();
+  }
+
+  bool IsOutput() const override { return true; }
+  void Complete() override {
+    if (!failed_) Flush();
   }
 
   void Finish() override {
@@ -454,8 +462,24 @@ void Files::CloseFile(int channel) {
 }
 
 void Files::CloseAllFiles() {
+  // Every output's bytes reach the host before any output is closed (and so takes its file's
+  // place, or writes it in place): a write that fails then, on a full disk or past the size
+  // limit, leaves every output's file as it was.
+  try {
+    for (const auto& open : channels_) {
+      if (open != nullptr && open->IsOutput()) open->Complete();
+    }
+  } catch (const base::RunError&) {
+    AbandonAllFiles();
+    throw;
+  }
+  // After a failed close the outputs still open are abandoned, not closed: the run has failed.
   std::optional<base::RunError> failure;
   for (int channel = 1; channel <= kLastChannel; ++channel) {
+    if (failure.has_value() && channels_[channel] != nullptr && channels_[channel]->IsOutput()) {
+      channels_[channel].reset();
+      continue;
+    }
     try {
       CloseFile(channel);
     } catch (const base::RunError& e) {

@@ -85,8 +85,11 @@ class Files {
   // Completes pending writes and closes; a channel with no open file is passed over. The
   // channel is free afterwards even when completing the writes failed.
   void CloseFile(int channel);
-  // CloseFile on every open channel; every channel is closed, and the first failure is raised
-  // after all of them.
+  // Closes every open channel in the order of the channels; every channel is free afterwards.
+  // First every output's pending bytes go to the host: when that fails, every file is abandoned
+  // (AbandonAllFiles) and the failure raised, so no output takes its file's place. Then each
+  // channel is closed; after a failed close, the outputs not closed yet are abandoned, and the
+  // first failure is raised after all of them.
   void CloseAllFiles();
   // Closes every channel after a failure that ends the run, completing nothing: the pending
   // bytes of an output are dropped, and an output that was to replace its file at the close

@@ -127,8 +127,9 @@ class FaultCase(harness.FarwatcherCase):
 class DiskFull(FaultCase):
     def test_output_on_a_full_disk(self):
         # A device is written in place, so its bytes wait for the close: however large the
-        # listing, the failure shows there, after every output was complete. CloseAllFiles
-        # still closes the other output, which takes its file's place.
+        # listing, the failure shows there. The text report is closed first: a full report
+        # leaves the database file as it was, a full database file comes after the report took
+        # its file's place.
         at_close = b"0001:0008"
         cases = [("sight042.db", "demo"), ("sight042.txt", "demo"),
                  ("sight042.db", "wide"), ("sight042.txt", "wide")]
@@ -147,14 +148,13 @@ class DiskFull(FaultCase):
                 if game == "demo":
                     listing = golden("screen.out").replace(PLAYER_DIALOGUE, b"", 1)
                     self.assertEqual(result.stdout, listing + report)
-                    if other == "sight042.txt":
-                        expected = golden("sight025.txt")
-                    else:
-                        expected = golden_rows(42)
-                    self.assertEqual(result.file(other), expected)
                 else:
                     self.assertEqual(result.stdout.count(b"\n  #"), 500)
-                    self.assertNotEqual(result.file(other), b"earlier run")
+                if other == "sight042.db":
+                    self.assertEqual(result.file(other), b"earlier run")
+                elif game == "demo":
+                    self.assertEqual(result.file(other), golden("sight025.txt"))
+                else:
                     self.assertGreater(len(result.file(other)), 64 * 1024)
                 self.assertTrue(os.path.islink(self.path(full)))
                 self.assertEqual(leftovers(self.directory), [])
@@ -401,8 +401,8 @@ class FifoAsAnOutput(FaultCase):
 @harness.posix_only("file size limits are a POSIX matter")
 class FailedRerun(FaultCase):
     """A turn listed once, then listed again by a run that fails after it has created its
-    outputs: each output file is afterwards the earlier run's, byte for byte, or (where that
-    file was completed before the failure) the new run's, never a cut or an empty one."""
+    outputs: each output file is afterwards the earlier run's, byte for byte, never a cut or an
+    empty one."""
 
     def first_run(self, game):
         {"demo": self.demo_game, "wide": self.wide_game}[game]()
@@ -411,11 +411,12 @@ class FailedRerun(FaultCase):
         return {name: first.file(name) for name in ("sight042.db", "sight042.txt")}
 
     def test_size_limit(self):
-        # 2048 bytes (ulimit -f 2): the demo report (2439 bytes) passes it at the close, its
-        # database file (1307) does not; both files of the wide game pass it at a write.
+        # 2048 bytes (ulimit -f 2): the demo report (2439 bytes) passes it when its bytes go
+        # out at the close, its database file (1307) does not, but no output is closed once
+        # another has failed; both files of the wide game pass it at a write.
         limit = 2048
-        cases = [("demo", b"0001:0008", {"sight042.db"}), ("wide", b"0005:0001", set())]
-        for game, location, completed in cases:
+        cases = [("demo", b"0001:0008"), ("wide", b"0005:0001")]
+        for game, location in cases:
             with self.subTest(game=game):
                 self.new_directory()
                 earlier = self.first_run(game)
@@ -428,10 +429,7 @@ class FailedRerun(FaultCase):
                                 result.stdout[-300:])
                 self.assertEqual(result.stdout.count(b"Disk full"), 1)
                 for name in ("sight042.db", "sight042.txt"):
-                    if name in completed:
-                        self.assertEqual(result.file(name), golden_rows(42))
-                    else:
-                        self.assertEqual(result.file(name), earlier[name], name)
+                    self.assertEqual(result.file(name), earlier[name], name)
                 self.assertEqual(leftovers(self.directory), [])
 
     def test_other_failures_after_the_outputs_were_created(self):
