@@ -102,6 +102,32 @@ class FaultCase(harness.FarwatcherCase):
         process.stderr.close()
         return status
 
+    def unprivileged_prefix(self):
+        """The command prefix that runs the binary as a user without rights here; [] when this
+        process is such a user already. Skips the case when none can be had."""
+        if os.geteuid() != 0:
+            return []
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("no user nobody")
+        candidates = [["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                       "--clear-groups"],
+                      ["runuser", "-u", "nobody", "--"]]
+        for prefix in candidates:
+            if shutil.which(prefix[0]) is None:
+                continue
+            probe = subprocess.run([*prefix, harness.BINARY, "--version"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if probe.returncode == 0:
+                return prefix
+        self.skipTest("the binary cannot be run as an unprivileged user here")
+
+    def readable_by_all(self):
+        os.chmod(self.directory, 0o755)
+        for name in os.listdir(self.directory):
+            os.chmod(self.path(name), 0o644)
+
     def demo_game(self):
         subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
         self.write("player.dat", b"7\r\n")
@@ -225,32 +251,6 @@ class FifoInPlaceOfAFile(FaultCase):
 
 @harness.posix_only("permissions and user ids are POSIX matters")
 class PermissionDenied(FaultCase):
-    def unprivileged_prefix(self):
-        """The command prefix that runs the binary as a user without rights here; [] when this
-        process is such a user already. Skips the case when none can be had."""
-        if os.geteuid() != 0:
-            return []
-        try:
-            nobody = pwd.getpwnam("nobody")
-        except KeyError:
-            self.skipTest("no user nobody")
-        candidates = [["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
-                       "--clear-groups"],
-                      ["runuser", "-u", "nobody", "--"]]
-        for prefix in candidates:
-            if shutil.which(prefix[0]) is None:
-                continue
-            probe = subprocess.run([*prefix, harness.BINARY, "--version"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            if probe.returncode == 0:
-                return prefix
-        self.skipTest("the binary cannot be run as an unprivileged user here")
-
-    def readable_by_all(self):
-        os.chmod(self.directory, 0o755)
-        for name in os.listdir(self.directory):
-            os.chmod(self.path(name), 0o644)
-
     def test_output_directory_without_write_permission(self):
         prefix = self.unprivileged_prefix()
         self.game()
@@ -458,8 +458,9 @@ class FailedRerun(FaultCase):
         earlier = self.first_run("wide")
         for signal_number, left_behind in ((signal.SIGTERM, 0), (signal.SIGINT, 0),
                                            (signal.SIGHUP, 0), (signal.SIGUSR1, 0),
+                                           (signal.SIGRTMIN, 0), (signal.SIGRTMAX, 0),
                                            (signal.SIGKILL, 2)):
-            with self.subTest(signal=signal.Signals(signal_number).name):
+            with self.subTest(signal=int(signal_number)):
                 before = leftovers(self.directory)
                 process = subprocess.Popen([*harness.RUNNER, harness.BINARY],
                                            cwd=self.directory, stdin=subprocess.PIPE,
@@ -498,6 +499,239 @@ class FailedRerun(FaultCase):
     def read_file(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+
+@harness.posix_only("hard links, permissions and tmpfs are POSIX matters")
+class InPlaceOutputs(FaultCase):
+    """Outputs that no new file can take the place of are written into the file itself: their
+    bytes wait until the close, so a run that fails, even after it has created every output,
+    leaves them byte for byte as they were, and a run that succeeds gives every name of the
+    file the new bytes."""
+
+    OUTPUTS = ("sight042.db", "sight042.txt")
+    EARLIER = {"sight042.db": b"earlier rows\r\n", "sight042.txt": b"earlier report\r\n"}
+    CASES = ("hard links", "read-only directory", "no free inode", "sticky directory")
+
+    def mount_small_tmpfs(self):
+        """Mounts a small tmpfs on the scratch directory; skips where none may be mounted."""
+        if os.geteuid() != 0 or shutil.which("mount") is None:
+            self.skipTest("mounting a tmpfs needs root")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m,nr_inodes=64", "tmpfs",
+                                  self.directory], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if mounted.returncode != 0:
+            self.skipTest("no tmpfs may be mounted here: %s" % mounted.stderr.decode().strip())
+
+    def unmount(self, directory):
+        if os.path.ismount(directory):
+            subprocess.run(["umount", directory], check=True)
+
+    def fill_inodes(self):
+        for count in range(1000):
+            try:
+                with open(self.path("fill%03d" % count), "wb"):
+                    pass
+            except OSError:
+                return
+        self.fail("the tmpfs took 1000 files")
+
+    def arrange(self, case):
+        """The demo game and the earlier outputs, laid out for the case. Returns the command
+        prefix of the run and the error number that the creation of sight042.svg meets."""
+        self.new_directory()
+        if case == "no free inode":
+            self.mount_small_tmpfs()
+            self.addCleanup(self.unmount, self.directory)
+        prefix, svg_number = [], 75
+        if case in ("read-only directory", "sticky directory"):
+            prefix = self.unprivileged_prefix()
+            if case == "sticky directory" and not prefix:
+                self.skipTest("needs a second user, who owns the files: run as root")
+        self.demo_game()
+        for name, data in self.EARLIER.items():
+            self.write(name, data)
+        if case == "hard links":
+            for name in self.OUTPUTS:
+                os.link(self.path(name), self.path("keep-" + name))
+        if case in ("read-only directory", "sticky directory"):
+            self.readable_by_all()
+            for name in self.OUTPUTS:
+                os.chmod(self.path(name), 0o666)
+        if case == "read-only directory":
+            os.chmod(self.directory, 0o555)
+            svg_number = 70
+        elif case == "no free inode":
+            self.fill_inodes()
+            svg_number = 67
+        else:
+            # Where new files can be made, the star map's name is a directory.
+            os.mkdir(self.path("sight042.svg"))
+            if case == "sticky directory":
+                os.chmod(self.directory, 0o1777)
+        return prefix, svg_number
+
+    def names(self):
+        return [name for name in os.listdir(self.directory) if name.startswith(("sight",
+                                                                                 "keep-"))]
+
+    def test_a_failed_run_leaves_them_as_they_were(self):
+        limit = 2048  # the report (2439 bytes) passes it; found before the file changes
+        failures = ("read-only report", "star map that cannot be made", "size limit")
+        for case in self.CASES:
+            for failure in failures:
+                with self.subTest(case=case, failure=failure):
+                    prefix, svg_number = self.arrange(case)
+                    inodes = {name: os.stat(self.path(name)).st_ino for name in self.OUTPUTS}
+                    names = sorted(self.names())
+                    args, preexec_fn = (), None
+                    if failure == "read-only report":
+                        os.chmod(self.path("sight042.txt"), 0o444)
+                        expected = BANNER + AFTER_TURN + long_file_error(b"sight042.txt", 75)
+                    elif failure == "star map that cannot be made":
+                        args = ("--map",)
+                        expected = BANNER + AFTER_TURN + long_file_error(b"sight042.svg",
+                                                                         svg_number)
+                    else:
+                        def preexec_fn():
+                            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                    result = self.run_faulty(prefix=prefix, args=args, preexec_fn=preexec_fn)
+                    self.assertEqual(result.status, 1)
+                    if failure == "size limit":
+                        self.assertTrue(result.stdout.endswith(unhandled(b"Disk full",
+                                                                         b"0001:0008")),
+                                        result.stdout[-300:])
+                    else:
+                        self.assertEqual(result.stdout, expected)
+                    for name in self.OUTPUTS:
+                        self.assertEqual(result.file(name), self.EARLIER[name], name)
+                        self.assertEqual(os.stat(self.path(name)).st_ino, inodes[name])
+                        if case == "hard links":
+                            self.assertEqual(result.file("keep-" + name), self.EARLIER[name])
+                    self.assertEqual(sorted(self.names()), names)
+                    self.assertEqual(leftovers(self.directory), [])
+                    self.unmount(self.directory)
+
+    def test_a_run_that_succeeds_writes_every_name(self):
+        for case in self.CASES:
+            with self.subTest(case=case):
+                prefix, _ = self.arrange(case)
+                inodes = {name: os.stat(self.path(name)).st_ino for name in self.OUTPUTS}
+                result = self.run_faulty(prefix=prefix)
+                self.assertEqual(result.status, 0)
+                expected = {"sight042.db": golden_rows(42), "sight042.txt": golden("sight025.txt")}
+                for name in self.OUTPUTS:
+                    self.assertEqual(result.file(name), expected[name], name)
+                    self.assertEqual(os.stat(self.path(name)).st_ino, inodes[name])
+                    if case == "hard links":
+                        self.assertEqual(result.file("keep-" + name), expected[name])
+                self.assertEqual(leftovers(self.directory), [])
+                self.unmount(self.directory)
+
+
+@harness.posix_only("permission bits, umask and access control lists are POSIX matters")
+class NewFilePermissions(FaultCase):
+    """The new file that takes an output's place is made with no more than 0600 (and no more
+    than the target allows its owner), so that no one reads it who may not read the target, and
+    then gets every permission bit and the access control list of the target."""
+
+    def created_modes(self, umask, args=()):
+        """Runs the program under strace; the mode of each new file's open, by output name."""
+        if shutil.which("strace") is None:
+            self.skipTest("strace is not installed (apt-get install strace)")
+        trace = self.path("trace.out")
+        completed = subprocess.run(
+            ["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, harness.BINARY, *args],
+            input=b"42\n", cwd=self.directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=lambda: os.umask(umask), timeout=60)
+        if completed.returncode != 0 and b"ptrace" in completed.stderr:
+            self.skipTest("strace cannot trace here: %s" % completed.stderr.decode().strip())
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        modes = {}
+        with open(trace) as f:
+            for line in f:
+                if "O_CREAT" not in line or ".tmp\"" not in line:
+                    continue
+                name = line.split('"')[1]
+                target = name[1:].rsplit(".", 2)[0]
+                modes[target] = int(line.rsplit(",", 1)[1].split(")")[0].strip(), 8)
+        os.remove(trace)
+        return modes
+
+    def test_mode_at_creation_and_afterwards(self):
+        # None: no earlier file, so the new one gets what any file created here gets.
+        targets = (None, 0o600, 0o640, 0o2640, 0o1600, 0o620)
+        for umask in (0o022, 0o077):
+            for target in targets:
+                with self.subTest(umask=oct(umask), target=target and oct(target)):
+                    self.new_directory()
+                    self.demo_game()
+                    if target is not None:
+                        self.write("sight042.db", b"earlier rows\r\n")
+                        os.chmod(self.path("sight042.db"), target)
+                    modes = self.created_modes(umask)
+                    allowed = 0o600 if target is None else target & 0o600
+                    self.assertEqual(modes.get("sight042.db"), allowed)
+                    self.assertEqual(modes.get("sight042.txt"), 0o600)
+                    final = os.stat(self.path("sight042.db")).st_mode & 0o7777
+                    if target is None:
+                        self.assertEqual(final, 0o666 & ~umask)
+                    elif os.geteuid() == 0 or target & 0o2000 == 0:
+                        self.assertEqual(final, target)
+                    else:
+                        # Set-group-id only where the process may give it.
+                        self.assertEqual(final & ~0o2000, target & ~0o2000)
+                    self.assertEqual(self.read_bytes("sight042.db"), golden_rows(42))
+                    self.assertEqual(leftovers(self.directory), [])
+
+    def read_bytes(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def acl(self, name):
+        """The access control list of the file as getfacl gives it, its name line left out."""
+        listed = subprocess.run(["getfacl", "-p", self.path(name)], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, check=True).stdout
+        return [line for line in listed.splitlines() if not line.startswith(b"# file:")]
+
+    def setfacl(self, *args):
+        if shutil.which("setfacl") is None or shutil.which("getfacl") is None:
+            self.skipTest("setfacl and getfacl are not installed (apt-get install acl)")
+        done = subprocess.run(["setfacl", *args], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            self.skipTest("the file system here keeps no access control lists: %s"
+                          % done.stderr.decode().strip())
+
+    def test_access_control_list_kept(self):
+        try:
+            user = pwd.getpwnam("nobody").pw_uid
+        except KeyError:
+            self.skipTest("no user nobody")
+        self.demo_game()
+        self.write("sight042.db", b"earlier rows\r\n")
+        os.chmod(self.path("sight042.db"), 0o600)
+        self.setfacl("-m", "u:%d:rw,g::-,m::rw" % user, self.path("sight042.db"))
+        before = self.acl("sight042.db")
+        mode = os.stat(self.path("sight042.db")).st_mode
+        result = self.run_faulty()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.file("sight042.db"), golden_rows(42))
+        self.assertEqual(self.acl("sight042.db"), before)
+        self.assertEqual(os.stat(self.path("sight042.db")).st_mode, mode)
+        self.assertEqual(leftovers(self.directory), [])
+
+    def test_default_access_control_list_of_the_directory(self):
+        # No earlier file: the new one gets the list that any file created here gets.
+        self.demo_game()
+        self.setfacl("-d", "-m", "u:%d:rw" % os.getuid(), self.directory)
+        with open(self.path("created-here"), "wb"):
+            pass
+        result = self.run_faulty()
+        self.assertEqual(result.status, 0)
+        expected = [line for line in self.acl("created-here") if not line.startswith(b"#")]
+        for name in ("sight042.db", "sight042.txt"):
+            self.assertEqual([line for line in self.acl(name) if not line.startswith(b"#")],
+                             expected, name)
+        self.assertEqual(leftovers(self.directory), [])
 
 
 def golden_rows(turn):
