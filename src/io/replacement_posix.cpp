@@ -104,7 +104,7 @@ constexpr std::uint16_t kAclOther = 0x20;
 // failures (the attribute could not be read) leave `failed` set.
 template <class Get>
 std::vector<char> ReadAttribute(Get get, bool& failed) {
-  failed = false;
+  errno = 0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t size = get(nullptr, 0);
     if (size <= 0) break;
@@ -116,8 +116,7 @@ std::vector<char> ReadAttribute(Get get, bool& failed) {
     }
     if (errno != ERANGE) break;  // grown meanwhile: asked again
   }
-  failed = errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
-  if (errno == 0) failed = false;
+  failed = errno != 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
   return {};
 }
 
@@ -125,7 +124,6 @@ std::vector<char> ReadAttribute(Get get, bool& failed) {
 // from its directory where the target has none. False when the target's list cannot be read or
 // given: the target is then written in place, so that its list stays.
 bool CopyAccessAcl(int from, int to) {
-  errno = 0;
   bool failed = false;
   const std::vector<char> acl = ReadAttribute(
       [from](char* into, std::size_t size) { return fgetxattr(from, kAccessAcl, into, size); },
@@ -146,7 +144,6 @@ bool CopyAccessAcl(int from, int to) {
 // list, masked by the creation mode; this gives it the list that a file created with 0666 gets.
 // False when there is no such list.
 bool InheritDefaultAcl(const std::string& directory, int to) {
-  errno = 0;
   bool failed = false;
   const std::string path = directory.empty() ? "." : directory;
   std::vector<char> acl = ReadAttribute(
