@@ -63,6 +63,20 @@ int WriteAll(int descriptor, std::string_view bytes, off_t offset) {
   return 0;
 }
 
+#ifdef FALLOC_FL_KEEP_SIZE
+// The blocks for `size` bytes taken now, the file's size left alone: 0, or the errno of no room.
+// A file system that cannot reserve them is written all the same.
+int ReserveRoom(int descriptor, std::size_t size) {
+  if (size > 0 && fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT)) {
+    return errno;
+  }
+  return 0;
+}
+#else
+int ReserveRoom(int, std::size_t) { return 0; }  // the host reserves no room ahead
+#endif
+
 // Room for `size` bytes in the regular file, looked for before any of its bytes change: the
 // size limit of the process, and (where the host can reserve it) the room on the disk. 0 or
 // the errno of what lacks.
@@ -72,17 +86,7 @@ int FindRoom(int descriptor, std::size_t size) {
       size > limit.rlim_cur) {
     return EFBIG;
   }
-#ifdef FALLOC_FL_KEEP_SIZE
-  // The blocks are taken now, the file's size is left alone; a file system that cannot reserve
-  // them is written all the same.
-  if (size > 0 && fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
-      (errno == ENOSPC || errno == EDQUOT)) {
-    return errno;
-  }
-#else
-  static_cast<void>(descriptor);
-#endif
-  return 0;
+  return ReserveRoom(descriptor, size);
 }
 
 // Where an output goes at its close: the new file beside the target, renamed over it.
