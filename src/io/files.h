@@ -34,10 +34,11 @@ struct FileIdentity;
 //
 // Written bytes are buffered and reach the file at the latest when it is closed; a failure at
 // any write or at the close raises its base::RunError, so no output is lost silently. An output
-// file that is a regular file (or a new one) is complete only once it is closed: until then its
-// name reaches what it reached before, and a file abandoned before its close, or whose close
-// fails, leaves it so (HostFileSystem::OpenForWriting has the rules). Byte and record files are
-// read through a block buffer, so a whole loader costs a few system calls.
+// file is complete only once it is closed: until then its name reaches what it reached before,
+// and a file abandoned before its close, or whose close fails, leaves it so (one written in
+// place, such as a device or a file with several names, gets its bytes only at its close;
+// HostFileSystem::OpenForWriting has the rules). Byte and record files are read through a block
+// buffer, so a whole loader costs a few system calls.
 class Files {
  public:
   static constexpr int kLastChannel = 255;

@@ -92,8 +92,12 @@ class HostFileSystem {
   // Where the name is a regular file, or no file yet, the bytes go to a new file beside it that
   // replaces it at the close; until then the name keeps reaching what it reached, and a file
   // that is never closed leaves it so. Every refusal that writing into the file itself would meet
-  // is raised here all the same. Anything else (a device, a FIFO), and a file whose directory
-  // takes no new file, is emptied here and written in place.
+  // is raised here all the same. Anything else (a device, a FIFO), and a file that no new file
+  // can replace (other names, a directory that takes no new file, what of the file a new one
+  // cannot be given), is written in place: its bytes are held until the close, which writes
+  // them into the file (a regular file overwritten from its start, once there is room for them,
+  // and cut to their length), so a file never closed keeps what it held. A file that such an
+  // open had to create goes again when it is not closed.
   virtual std::unique_ptr<HostFile> OpenForWriting(std::string_view name,
                                                    std::span<const FileIdentity> openFiles) = 0;
 
