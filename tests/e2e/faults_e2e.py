@@ -5,6 +5,7 @@ with a listing that looks complete.
 """
 
 import concurrent.futures
+import contextlib
 import os
 import pwd
 import resource
@@ -540,7 +541,6 @@ class InPlaceOutputs(FaultCase):
         self.new_directory()
         if case == "no free inode":
             self.mount_small_tmpfs()
-            self.addCleanup(self.unmount, self.directory)
         prefix, svg_number = [], 75
         if case in ("read-only directory", "sticky directory"):
             prefix = self.unprivileged_prefix()
@@ -569,6 +569,15 @@ class InPlaceOutputs(FaultCase):
                 os.chmod(self.directory, 0o1777)
         return prefix, svg_number
 
+    @contextlib.contextmanager
+    def arranged(self, case):
+        """arrange(case) for the body of the block; a tmpfs mounted for it goes at its end,
+        however the block ends."""
+        try:
+            yield self.arrange(case)
+        finally:
+            self.unmount(self.directory)
+
     def names(self):
         return [name for name in os.listdir(self.directory) if name.startswith(("sight",
                                                                                  "keep-"))]
@@ -578,8 +587,8 @@ class InPlaceOutputs(FaultCase):
         failures = ("read-only report", "star map that cannot be made", "size limit")
         for case in self.CASES:
             for failure in failures:
-                with self.subTest(case=case, failure=failure):
-                    prefix, svg_number = self.arrange(case)
+                with self.subTest(case=case, failure=failure), self.arranged(case) as (
+                        prefix, svg_number):
                     inodes = {name: os.stat(self.path(name)).st_ino for name in self.OUTPUTS}
                     names = sorted(self.names())
                     args, preexec_fn = (), None
@@ -608,12 +617,10 @@ class InPlaceOutputs(FaultCase):
                             self.assertEqual(result.file("keep-" + name), self.EARLIER[name])
                     self.assertEqual(sorted(self.names()), names)
                     self.assertEqual(leftovers(self.directory), [])
-                    self.unmount(self.directory)
 
     def test_a_run_that_succeeds_writes_every_name(self):
         for case in self.CASES:
-            with self.subTest(case=case):
-                prefix, _ = self.arrange(case)
+            with self.subTest(case=case), self.arranged(case) as (prefix, _):
                 inodes = {name: os.stat(self.path(name)).st_ino for name in self.OUTPUTS}
                 result = self.run_faulty(prefix=prefix)
                 self.assertEqual(result.status, 0)
@@ -624,7 +631,6 @@ class InPlaceOutputs(FaultCase):
                     if case == "hard links":
                         self.assertEqual(result.file("keep-" + name), expected[name])
                 self.assertEqual(leftovers(self.directory), [])
-                self.unmount(self.directory)
 
 
 @harness.posix_only("permission bits, umask and access control lists are POSIX matters")
