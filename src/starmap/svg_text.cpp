@@ -10,7 +10,8 @@ namespace farwatcher::starmap {
 
 namespace {
 
-// The reference for each character that XML markup gives a meaning, or an empty view.
+// The shortest reference for each character that character data must not hold as itself, or
+// an empty view. Quotes mean something only inside attribute values, where no game text goes.
 std::string_view Reference(char16_t glyph) {
   switch (glyph) {
     case u'&':
@@ -19,10 +20,6 @@ std::string_view Reference(char16_t glyph) {
       return "&lt;";
     case u'>':
       return "&gt;";
-    case u'"':
-      return "&quot;";
-    case u'\'':
-      return "&#39;";
     default:
       return {};
   }
@@ -44,7 +41,7 @@ constexpr std::array<std::int64_t, 4> kPowersOfTen = {1, 10, 100, 1000};
 void AppendXmlText(std::string& out, std::string_view bytes) {
   // Printable ASCII that is no markup stands for itself: such runs are copied at once.
   const auto plain = [](char c) {
-    return c >= ' ' && c <= '~' && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    return c >= ' ' && c <= '~' && c != '&' && c != '<' && c != '>';
   };
   std::size_t i = 0;
   while (i < bytes.size()) {

@@ -24,6 +24,8 @@ GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"
 # What the map is made of: no script, no image, no link, no style sheet, no foreign content.
 ELEMENTS = {"svg", "title", "rect", "path", "g", "circle", "text", "polyline"}
 RSVG = shutil.which("rsvg-convert")
+GRID_LABEL_COLOUR = "#66708a"
+MAP_BUDGET = 1_000_000  # bytes of a star map, whatever the game
 GAME_FILES = ["hullspec.dat", "planet.nm", "race.nm", "shipxy7.dat", "target7.dat", "xyplan.dat"]
 
 
@@ -95,7 +97,8 @@ def grid_axes(case, root):
         return line
 
     x_pairs, y_pairs = [], []  # (game coordinate, pixel)
-    for text in root.iter(SVG + "text"):
+    labels = next(g for g in root.iter(SVG + "g") if g.get("fill") == GRID_LABEL_COLOUR)
+    for text in labels.iter(SVG + "text"):
         if text.get("text-anchor") == "middle":
             x_pairs.append((int(text.text), nearest(columns, float(text.get("x")))))
         elif text.get("text-anchor") == "end" and text.text.lstrip("-").isdigit():
@@ -129,6 +132,39 @@ def legend_colours(root):
                 and local(children[1].tag) == "text"):
             colours[children[1].text] = group.get("fill")
     return colours
+
+
+def course_layer(root):
+    """The group of the courses, next turns and tracks: no fill, no pointer events."""
+    return next(g for g in root.iter(SVG + "g")
+                if g.get("pointer-events") == "none" and g.get("fill") == "none")
+
+
+def track_dots(root):
+    """(x, y) -> opacity of every track dot: round-capped strokes of no length, a path per
+    colour and age."""
+    dots = {}
+    for path in course_layer(root).iter(SVG + "path"):
+        if path.get("stroke-linecap") != "round":
+            continue
+        for command in path.get("d").split("M")[1:]:
+            x, y = command.replace("h0", "").split()
+            dots[(float(x), float(y))] = float(path.get("opacity"))
+    return dots
+
+
+def tooltips(root):
+    """Ship id -> its tooltip, and planet number -> its tooltip."""
+    ships, planets = {}, {}
+    for group in root.iter(SVG + "g"):
+        title = group.find(SVG + "title")
+        if title is None:
+            continue
+        if title.text.startswith("#"):
+            ships[int(title.text[1:4])] = (title.text, group)
+        elif title.text[:3].isdigit():
+            planets[int(title.text[:3])] = (title.text, group)
+    return ships, planets
 
 
 def polyline_points(element):
@@ -179,7 +215,7 @@ class DemoMap(harness.FarwatcherCase):
         check_self_contained(self, root)
         self.assertEqual(root.get("version"), "1.1")
         self.assertEqual(root.find(SVG + "title").text,
-                         "Farwatcher star map, turn 25: 18 foreign ships")
+                         "Turn 25, player 7: 18 foreign ships, 3 new")
         self.assertEqual(len([t for t in root.iter(SVG + "text") if t.text.startswith("#")]),
                          18, "an id label per listed ship")
         self.assertEqual(
@@ -216,8 +252,10 @@ class DemoMap(harness.FarwatcherCase):
         svg_path = self.path("sight025.svg")
         picture = render(self, svg_path, png)
         root = ET.parse(svg_path).getroot()
-        self.assertEqual(picture.width, int(root.get("width")))
-        self.assertEqual(picture.height, int(root.get("height")))
+        # The size of the window it is shown in; without one, the viewBox's units as pixels.
+        self.assertEqual((root.get("width"), root.get("height")), ("100%", "100%"))
+        self.assertEqual(root.get("viewBox"), "0 0 1000 %d" % picture.height)
+        self.assertEqual(picture.width, 1000)
         assert_not_blank(self, picture)
         scale, x_offset, y_offset = grid_axes(self, root)
         colours = legend_colours(root)
@@ -247,37 +285,37 @@ class DemoMap(harness.FarwatcherCase):
         earlier = {turn: database_rows(self.result.file("sight%03d.db" % turn))
                    for turn in (21, 22, 23, 24)}
         now = database_rows(self.result.file("sight025.db"))
-        # Each track ends at its ship; find it by that end. Ship 44, far out, is drawn on the
-        # map's edge, so its track is the one that ends at no ship's own spot.
+        # Each track ends at its ship; find it by that end. Ship 44 and its track lie far out
+        # beyond the frame, which cuts every line: nothing of the track is left.
         tracks = {}
-        for line in root.iter(SVG + "polyline"):
+        for line in course_layer(root).iter(SVG + "polyline"):
             points = polyline_points(line)
             ends = [ship for ship, row in now.items()
-                    if math.dist(points[-1], spot(int(row[3]), int(row[4]))) < 0.3] or [44]
+                    if math.dist(points[-1], spot(int(row[3]), int(row[4]))) < 0.3]
             self.assertEqual(len(ends), 1, points)
             self.assertNotIn(ends[0], tracks)
             tracks[ends[0]] = (points, line)
         # Every listed ship that an earlier file lists has a track, and only those.
-        self.assertEqual(sorted(tracks), sorted(ship for ship in now
-                                                if any(ship in rows for rows in earlier.values())))
+        self.assertEqual(sorted(tracks), sorted(ship for ship in now if ship != 44
+                                                and any(ship in rows for rows in earlier.values())))
         for ship in (12, 401, 63, 44):
             with self.subTest(ship=ship):
                 expected = [spot(int(rows[ship][3]), int(rows[ship][4]))
                             for turn, rows in sorted(earlier.items()) if ship in rows]
                 if ship == 44:
-                    # Beyond the map's edge: the track runs along it.
-                    self.assertEqual(len(tracks[ship][0]), len(expected) + 1)
+                    self.assertGreater(len(expected), 0)
+                    self.assertNotIn(ship, tracks)
                     continue
                 points, line = tracks[ship]
                 self.assertEqual(len(points), len(expected) + 1)
                 for got, want in zip(points, expected):
                     self.assertLess(math.dist(got, want), 0.3, (got, want))
         # Ship 401 was missed in turns 23 and 24: two dots, the older one fainter.
-        group = next(g for g in root.iter(SVG + "g")
-                     if len(g) == 2 and all(local(c.tag) == "circle" for c in g)
-                     and math.dist((float(g[0].get("cx")), float(g[0].get("cy"))),
-                                   spot(1819, 1836)) < 0.3)
-        self.assertLess(float(group[0].get("opacity")), float(group[1].get("opacity")))
+        dots = track_dots(root)
+        older, newer = ([opacity for at, opacity in dots.items() if math.dist(at, spot(x, y)) < 0.3]
+                        for x, y in ((1819, 1836), (1749, 1877)))
+        self.assertEqual((len(older), len(newer)), (1, 1))
+        self.assertLess(older[0], newer[0])
 
     def test_track_dots_show_in_the_race_colour(self):
         svg_path = self.path("sight025.svg")
@@ -327,7 +365,7 @@ class TrackHistory(harness.FarwatcherCase):
         self.assertEqual(result.stdout, golden("screen.out"))
         root = ET.fromstring(result.file("sight025.svg"))
         scale, x_offset, y_offset = grid_axes(self, root)
-        lines = [polyline_points(line) for line in root.iter(SVG + "polyline")]
+        lines = [polyline_points(line) for line in course_layer(root).iter(SVG + "polyline")]
         self.assertEqual(len(lines), 1, "ship 12 alone has earlier sightings")
         expected = [(x_offset + scale * x, y_offset - scale * y)
                     for x, y in ((1100, 1500), (1300, 1700), (1462, 1838))]
@@ -376,7 +414,7 @@ class HostileNames(harness.FarwatcherCase):
         # glyphs, 27 an arrow, 255 a no-break space, 254 a square.
         self.assertTrue(any("]]> \u2022\u25d9\u266a\u2190&#0;" in t for t in titles), titles)
         self.assertTrue(any("\u00a0\u25a0<![CDATA[&" in t for t in titles), titles)
-        self.assertIn("001 <script>x</script>", titles)
+        self.assertIn("001 <script>x</script>\n#008 \"'></g> ]]><!--, 50kt, in 0 turns", titles)
         self.assertIn("002 &amp; ]]> \u263a\u2190[2J", titles)
         self.assertIn("\"'></g>", [t.text for t in root.iter(SVG + "text")])
         picture = render(self, self.path("sight025.svg"), self.path("map.png"), width=400)
