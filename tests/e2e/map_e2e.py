@@ -8,8 +8,11 @@ draws: the labelled grid lines give the scale and the offset of each axis, the s
 coordinates (from sight025.db) the spot, the legend the colour of its race.
 """
 
+import html
+import json
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -24,6 +27,7 @@ GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"
 # What the map is made of: no script, no image, no link, no style sheet, no foreign content.
 ELEMENTS = {"svg", "title", "rect", "path", "g", "circle", "text", "polyline"}
 RSVG = shutil.which("rsvg-convert")
+CHROMIUM = shutil.which("chromium")
 GRID_LABEL_COLOUR = "#66708a"
 MAP_BUDGET = 1_000_000  # bytes of a star map, whatever the game
 GAME_FILES = ["hullspec.dat", "planet.nm", "race.nm", "shipxy7.dat", "target7.dat", "xyplan.dat"]
@@ -58,6 +62,79 @@ def render(case, svg_path, png_path, width=None):
     case.assertEqual(completed.returncode, 0, completed.stderr)
     case.assertEqual(completed.stderr, b"")
     return png_pixels.read(png_path)
+
+
+# The test page's own script, run by the browser over the map inlined in the page (the map holds
+# no script): for every ship's marker and every planet's dot, whether some point of the shape is
+# the top element of the shape's own group, the one whose <title> is its tooltip; and where the
+# whole picture lies in the window.
+HIT_TEST = r"""
+const svg = document.querySelector("svg");
+function tooltipGroup(element) {
+  for (let e = element; e && e !== svg; e = e.parentNode) {
+    if (e.tagName === "g" && e.querySelector(":scope > title")) return e;
+  }
+  return null;
+}
+function hoverable(shape) {
+  const group = tooltipGroup(shape);
+  const box = shape.getBBox();
+  const toScreen = shape.getScreenCTM();
+  const p = svg.createSVGPoint();
+  for (let i = 0; i <= 8; i++) {
+    for (let j = 0; j <= 8; j++) {
+      p.x = box.x + box.width * i / 8;
+      p.y = box.y + box.height * j / 8;
+      if (!shape.isPointInFill(p) && !shape.isPointInStroke(p)) continue;
+      const s = p.matrixTransform(toScreen);
+      const top = document.elementFromPoint(s.x, s.y);
+      if (top && tooltipGroup(top) === group) return true;
+    }
+  }
+  return false;
+}
+const result = {ships: 0, planets: 0, missed: [], window: [innerWidth, innerHeight]};
+for (const title of svg.querySelectorAll("g > title")) {
+  const group = title.parentNode;
+  const shape = title.nextElementSibling;
+  if (!shape) continue;
+  const what = title.textContent.slice(0, title.textContent.startsWith("#") ? 4 : 3);
+  if (what.startsWith("#")) result.ships++; else if (/^\d{3}$/.test(what)) result.planets++;
+  else continue;
+  if (!hoverable(shape)) result.missed.push(what);
+}
+const viewBox = svg.viewBox.baseVal;
+const m = svg.getScreenCTM();
+result.picture = [m.e, m.f, m.e + m.a * viewBox.width, m.f + m.d * viewBox.height];
+document.getElementById("result").textContent = JSON.stringify(result);
+"""
+
+
+def test_page(svg, script=""):
+    """A page of the test's own that shows the map, inlined, as large as the window allows."""
+    text = svg.decode("utf-8")
+    text = text[text.index("<svg"):]
+    return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+            "html,body{margin:0;height:100%;overflow:hidden;background:#000}"
+            "#map{width:100vw;height:100vh}</style></head><body><div id=\"map\">" + text +
+            "</div><pre id=\"result\"></pre><script>" + script + "</script></body></html>"
+            ).encode("utf-8")
+
+
+def chromium(case, page_path, size, *options):
+    """Debian's chromium, headless, on a page of ours: what it writes on standard output."""
+    if CHROMIUM is None:
+        case.skipTest("chromium is not installed (Debian package chromium)")
+    profile = case.path("chromium-profile")
+    command = [CHROMIUM, "--headless", "--disable-gpu", "--no-first-run",
+               "--user-data-dir=" + profile, "--window-size=%d,%d" % size]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")  # chromium refuses root otherwise
+    command += list(options) + ["file://" + page_path]
+    completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               timeout=180)
+    case.assertEqual(completed.returncode, 0, completed.stderr[-2000:])
+    return completed.stdout
 
 
 def colour(text):
@@ -198,6 +275,68 @@ class DemoMap(harness.FarwatcherCase):
         self.result = self.run_program(b"7\n25\n", args=["--map"])
         self.assertEqual(self.result.status, 0)
 
+    def test_every_marker_and_planet_can_be_hovered_in_a_browser(self):
+        page = self.path("page.html")
+        self.write("page.html", test_page(self.result.file("sight025.svg"), HIT_TEST))
+        for size in ((1366, 768), (1000, 1100)):
+            with self.subTest(window=size):
+                dom = chromium(self, page, size, "--dump-dom")
+                found = re.search(rb'<pre id="result">([^<]*)</pre>', dom)
+                self.assertIsNotNone(found, dom[-500:])
+                result = json.loads(html.unescape(found.group(1).decode("utf-8")))
+                self.assertEqual((result["ships"], result["planets"]), (18, 500))
+                self.assertEqual(result["missed"], [], "covered: no tooltip there")
+                # The whole picture in the window, and filling it along one side.
+                width, height = result["window"]
+                left, top, right, bottom = result["picture"]
+                self.assertGreaterEqual(min(left, top), -0.5, result)
+                self.assertLessEqual(right, width + 0.5, result)
+                self.assertLessEqual(bottom, height + 0.5, result)
+                self.assertTrue(abs(right - left - width) < 1 or abs(bottom - top - height) < 1,
+                                result)
+
+    def test_a_browser_shows_the_map(self):
+        self.write("shown.html", test_page(self.result.file("sight025.svg")))
+        shot = self.path("shot.png")
+        chromium(self, self.path("shown.html"), (1366, 768), "--screenshot=" + shot,
+                 "--hide-scrollbars")
+        picture = png_pixels.read(shot)
+        self.assertEqual((picture.width, picture.height), (1366, 768))
+        assert_not_blank(self, picture)
+
+    def test_the_new_things_of_turn_25(self):
+        root = ET.fromstring(self.result.file("sight025.svg"))
+        ships, planets = tooltips(root)
+        colours = legend_colours(root)
+        new = sorted(ship for ship, (text, _) in ships.items() if "\nnew this turn" in text)
+        self.assertEqual(new, [31, 133, 260])
+        for ship in new:
+            self.assertEqual(local(ships[ship][1][-1].tag), "circle", "the badge")
+        self.assertIn("\nturned from 90 to 135 since turn 24", ships[63][0])
+        self.assertEqual([ship for ship, (text, _) in ships.items() if "turned from" in text],
+                         [63])
+        # Stationary: hollow squares, whatever the heading (455 and 170 show 0, 3 none).
+        squares = sorted(ship for ship, (_, group) in ships.items()
+                         if local(group[1].tag) == "rect" and group[1].get("fill") == "none")
+        self.assertEqual(squares, [3, 170, 212, 260, 455])
+        # Planet 138: ship 7 arrives next turn, ship 120 the turn after; the ring in 7's colour.
+        text, group = planets[138]
+        self.assertEqual(text.split("\n")[1:], [
+            "#007 Vessiri PALE HERON TRANSPORT, 180kt, in 1 turn",
+            "#120 Tessaline FENLIGHT CORVETTE, 75kt, in 2 turns"])
+        self.assertEqual(group[-1].get("stroke"), colours["Vessiri"])
+        # Ship 44, far out east: a chevron on the frame's right edge, pointing out.
+        frame = next(r for r in root.iter(SVG + "rect") if r.get("x") == "48.0")
+        right = float(frame.get("x")) + float(frame.get("width"))
+        chevron = ships[44][1][1]
+        self.assertEqual(local(chevron.tag), "path")
+        tip, notch = (tuple(float(v) for v in point.split())
+                      for point in chevron.get("d")[1:-1].split("L")[0:3:2])
+        self.assertLess(right - tip[0], 5)
+        self.assertGreater(tip[0], notch[0])
+        labels = [t.text for t in root.iter(SVG + "text") if (t.text or "").startswith("#044")]
+        self.assertEqual(labels, ["#044 10450,987"])
+
     def test_the_listing_stays_as_without_the_map(self):
         self.assertEqual(self.result.stdout, golden("screen.out"))
         self.assertEqual(self.result.file("sight025.txt"), golden("sight025.txt"))
@@ -272,6 +411,10 @@ class DemoMap(harness.FarwatcherCase):
                                 % (ship, race, px, py, spots, expected))
         # Different races, different colours.
         self.assertEqual(len(set(colours.values())), len(colours))
+
+    def test_renders_1000_pixels_wide_without_a_width(self):
+        picture = render(self, self.path("sight025.svg"), self.path("plain.png"))
+        self.assertEqual(picture.width, 1000)
 
     def test_renders_at_the_readme_width(self):
         picture = render(self, self.path("sight025.svg"), self.path("small.png"), width=1000)
