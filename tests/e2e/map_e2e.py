@@ -564,6 +564,42 @@ class HostileNames(harness.FarwatcherCase):
         assert_not_blank(self, picture)
 
 
+class ByteBudget(harness.FarwatcherCase):
+    """The largest map a game can make stays under MAP_BUDGET bytes: 500 ships on one line
+    between two planets, each with its origin, destination, next turn and ten earlier turns of
+    track, every text of the game made of the characters that cost the most to escape."""
+
+    def check_worst_case(self, marks):
+        for name, data in gf.worst_map_game(marks=marks).items():
+            self.write(name, data)
+        result = self.run_program(b"25\n", args=["--map"])
+        self.assertEqual(result.status, 0, result.stdout[-500:])
+        data = result.file("sight025.svg")
+        self.assertLess(len(data), MAP_BUDGET)
+        root = ET.fromstring(data)
+        check_self_contained(self, root)
+        ships, planets = tooltips(root)
+        self.assertEqual(len(ships), 500)
+        # Every ship on its way from planet 1 to planet 2, the names whole.
+        name = gf.quote_text(20, 7 * 499 + 1, marks).decode("latin-1")
+        self.assertTrue(ships[500][0].endswith(
+            "\n\nFrom 001 %s\nTo 002 %s in 1 turn"
+            % (gf.quote_text(20, 1, marks).decode(), gf.quote_text(20, 2, marks).decode())),
+            ships[500][0][-200:])
+        self.assertIn(name, ships[500][0])
+        self.assertTrue(planets[2][0].endswith("\nand 480 more"), planets[2][0][-200:])
+        self.assertEqual(len(track_dots(root)), 5000)
+        assert_not_blank(self, render(self, self.path("sight025.svg"), self.path("worst.png")))
+        return len(data)
+
+    def test_quotes_and_ampersands(self):
+        self.check_worst_case(gf.QUOTES)
+
+    def test_ampersands_alone(self):
+        # '&' takes five bytes, the most of any character: the costliest names of all.
+        self.check_worst_case(b"&")
+
+
 class FilesOfARun(harness.FarwatcherCase):
     def demo(self):
         subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True)
