@@ -777,19 +777,22 @@ class StarMapWriter {
     svg_.EmitText("</g>");
   }
 
-  // One path per colour and age: a few dozen elements however many ships there are.
+  // One path per colour and age: a few dozen elements however many ships there are. The dots
+  // are sorted into their paths in one pass, each path's in the ships' and the turns' order.
   void WriteTrackDots() {
+    std::array<std::array<std::vector<PicturePoint>, kTrackAges + 1>, kRaceColours.size()> paths;
+    for (const ShipView& view : views_) {
+      auto& colour = paths[static_cast<std::size_t>(ColourIndex(view.ship->record.owner))];
+      for (const TrackPoint& point : view.track) {
+        const PicturePoint p = At(point.x, point.y);
+        if (!Holds(frameBox_, p)) continue;
+        colour[static_cast<std::size_t>(std::min(game_.turnNumber - point.turn, kTrackAges))]
+            .push_back(p);
+      }
+    }
     for (std::size_t colour = 0; colour < kRaceColours.size(); ++colour) {
       for (int age = 1; age <= kTrackAges; ++age) {
-        std::vector<PicturePoint> dots;
-        for (const ShipView& view : views_) {
-          if (static_cast<std::size_t>(ColourIndex(view.ship->record.owner)) != colour) continue;
-          for (const TrackPoint& point : view.track) {
-            const int pointAge = std::min(game_.turnNumber - point.turn, kTrackAges);
-            const PicturePoint p = At(point.x, point.y);
-            if (pointAge == age && Holds(frameBox_, p)) dots.push_back(p);
-          }
-        }
+        const std::vector<PicturePoint>& dots = paths[colour][static_cast<std::size_t>(age)];
         if (!dots.empty()) TrackDots(svg_, dots, kRaceColours[colour], DotOpacity(age));
       }
     }
