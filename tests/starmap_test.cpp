@@ -680,6 +680,7 @@ TEST_F(StarMapTest, ShipFarOutIsAChevronOnTheFrame) {
     SCOPED_TRACE(c.what);
     MapShip far = Ship(44, kQuillan, c.x, c.y, 90, 9);
     far.record.destination = 3;
+    far.track = {{24, 2500, 2500, 90}};  // inside the frame
     const std::string svg = Map({Ship(1, kQuillan, 2000, 2000), far});
     EXPECT_EQ(PlanetPoint(svg, "001").x, PlanetPoint(alone, "001").x) << "the same scale";
     EXPECT_EQ(PlanetPoint(svg, "002").y, PlanetPoint(alone, "002").y);
@@ -735,6 +736,20 @@ TEST_F(StarMapTest, ShipFarOutIsAChevronOnTheFrame) {
       course = true;
     }
     EXPECT_TRUE(course);
+    // The track from its one earlier spot inside the frame runs out to the frame's edge.
+    const std::string track = LineStarting(svg, "<polyline");
+    std::string points = AttributeOf(track, "points");
+    std::replace(points.begin(), points.end(), ',', ' ');
+    std::istringstream numbers(points);
+    std::vector<PicturePoint> line;
+    for (PicturePoint p; numbers >> p.x >> p.y;) line.push_back(p);
+    ASSERT_EQ(line.size(), 2u) << track;
+    EXPECT_NEAR(line[0].x, hub.x + 500 * scale, 0.06);
+    EXPECT_NEAR(line[0].y, hub.y - 500 * scale, 0.06);
+    EXPECT_NEAR(std::min({std::fabs(line[1].x - frame.left), std::fabs(line[1].x - frame.right),
+                          std::fabs(line[1].y - frame.top), std::fabs(line[1].y - frame.bottom)}),
+                0, 0.06)
+        << track;
   }
   EXPECT_EQ(ShipLinesOf(alone, 1).label.find(','), std::string::npos);
 }
