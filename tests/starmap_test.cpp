@@ -14,6 +14,7 @@
 #include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "io/output.h"
+#include "starmap/labels.h"
 #include "starmap/map_frame.h"
 #include "starmap/star_map.h"
 #include "starmap/svg_text.h"
@@ -46,7 +47,8 @@ TEST(SvgTextTest, HostileNamesStayText) {
       {"&amp; & &#60;", "&amp;amp; &amp; &amp;#60;"},
       {"]]>", "]]&gt;"},
       {"<![CDATA[x]]>", "&lt;![CDATA[x]]&gt;"},
-      {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
+      // Quotes are plain characters in character data: a name of quotes costs its length.
+      {"\"quoted\" 'single' &", "\"quoted\" 'single' &amp;"},
       {"<!-- -->", "&lt;!-- --&gt;"},
       // Control bytes as their glyphs: none is a character that XML forbids or treats as space.
       {"\0\x01\x1b\x7f"s, " \u263A\u2190\u2302"},
@@ -62,14 +64,14 @@ TEST(SvgTextTest, HostileNamesStayText) {
 // Whatever a name holds, each byte is one reference or one printable character of no meaning to
 // XML, so a name can neither end its element nor make the file unreadable.
 TEST(SvgTextTest, EveryByteIsOnePrintableCharacter) {
-  const std::set<char> markup = {'<', '>', '&', '"', '\''};
+  const std::set<char> markup = {'<', '>', '&'};
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
     const std::string xml = XmlText(std::string(1, static_cast<char>(byte)));
     if (markup.count(static_cast<char>(byte)) != 0) {
       EXPECT_EQ(xml.front(), '&');
       EXPECT_EQ(xml.back(), ';');
-      EXPECT_EQ(xml.find_first_of("<>\"'", 0), std::string::npos);
+      EXPECT_EQ(xml.find_first_of("<>", 0), std::string::npos);
       continue;
     }
     const long codePoint = DecodeOneCodePoint(xml);
@@ -277,7 +279,31 @@ std::vector<PicturePoint> PathPoints(std::string_view line) {
   return points;
 }
 
+// Where a marker is centred: a circle's centre, a square's middle, a path's first point (the
+// arrowhead's tip or the chevron's).
+PicturePoint MarkerCentre(std::string_view line) {
+  if (line.starts_with("<circle")) return {NumberOf(line, "cx"), NumberOf(line, "cy")};
+  if (line.starts_with("<rect")) {
+    return {NumberOf(line, "x") + NumberOf(line, "width") / 2,
+            NumberOf(line, "y") + NumberOf(line, "height") / 2};
+  }
+  return PathPoints(line).at(0);
+}
+
+std::string ThreeDigits(int n) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", n);
+  return digits;
+}
+
+// The text between a line's first '>' and the '<' after it.
+std::string TextOf(std::string_view line) {
+  const std::size_t open = line.find('>') + 1;
+  return std::string(line.substr(open, line.find('<', open) - open));
+}
+
 constexpr std::int16_t kTurn = 25;
+constexpr std::int16_t kPlayer = 7;
 constexpr std::int16_t kQuillan = 1;
 constexpr std::int16_t kVessiri = 3;
 
@@ -316,7 +342,7 @@ class StarMapTest : public ::testing::Test {
 
   std::string Map(const std::vector<MapShip>& ships, std::int16_t turn = kTurn) const {
     RecordingOutput output;
-    WriteStarMap(output, {planets, races, hulls, turn}, ships);
+    WriteStarMap(output, {planets, races, hulls, turn, kPlayer}, ships);
     return output.bytes;
   }
 
@@ -329,24 +355,53 @@ class StarMapTest : public ::testing::Test {
     return {};
   }
 
-  // The lines of ship `id`'s marker group: the group, its tooltip, the marker and the label.
+  // The lines of ship `id`: its marker group, its tooltip, its marker, the line after the marker
+  // (the new badge, or the group's end) and its label.
   struct ShipLines {
-    std::string group, title, marker, label;
+    std::string group, title, marker, afterMarker, label;
   };
   static ShipLines ShipLinesOf(const std::string& svg, int id) {
     const std::vector<std::string> lines = LinesOf(svg);
     char start[16];
     std::snprintf(start, sizeof start, "<title>#%03d ", id);
+    char text[16];
+    std::snprintf(text, sizeof text, ">#%03d", id);
+    ShipLines found;
     for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
-      if (lines[i].starts_with(start)) return {lines[i - 1], lines[i], lines[i + 1], lines[i + 2]};
+      if (lines[i].starts_with(start)) {
+        found.group = lines[i - 1];
+        found.title = lines[i];
+        found.marker = lines[i + 1];
+        found.afterMarker = lines[i + 2];
+      }
+      if (lines[i].starts_with("<text") && lines[i].find(text) != std::string::npos) {
+        found.label = lines[i];
+      }
     }
-    ADD_FAILURE() << "no ship " << id;
-    return {};
+    EXPECT_FALSE(found.title.empty()) << "no ship " << id;
+    EXPECT_FALSE(found.label.empty()) << "no label of ship " << id;
+    return found;
+  }
+
+  // The lines of the layer of courses, next turns and tracks.
+  static std::vector<std::string> CourseLayer(const std::string& svg) {
+    const std::vector<std::string> lines = LinesOf(svg);
+    const auto start = std::find(lines.begin(), lines.end(),
+                                 "<g fill=\"none\" stroke-width=\"1\" pointer-events=\"none\">");
+    EXPECT_NE(start, lines.end());
+    const auto end = std::find(start, lines.end(), "<g>");  // the ships' markers
+    return {start, end};
+  }
+
+  // The planet's dot line: its group, title and dot on one line.
+  static std::string PlanetLine(const std::string& svg, std::string_view number) {
+    return LineStarting(svg, "<g><title>" + std::string(number));
   }
 
   static PicturePoint PlanetPoint(const std::string& svg, std::string_view number) {
-    const std::string line = LineStarting(svg, "<g><title>" + std::string(number));
-    return {NumberOf(line, "cx"), NumberOf(line, "cy")};
+    const std::string line = PlanetLine(svg, number);
+    const std::string dot = line.substr(line.find("<circle"));
+    return {NumberOf(dot, "cx"), NumberOf(dot, "cy")};
   }
 
   gamedata::PlanetTable planets{};
@@ -366,8 +421,10 @@ TEST_F(StarMapTest, SelfContainedAndTheSameEveryTime) {
   const std::string svgLine = LinesOf(svg)[1];
   EXPECT_EQ(AttributeOf(svgLine, "xmlns"), "http://www.w3.org/2000/svg");
   EXPECT_EQ(AttributeOf(svgLine, "version"), "1.1");
-  EXPECT_EQ(AttributeOf(svgLine, "width"), "1000");
-  EXPECT_EQ(AttributeOf(svgLine, "viewBox"), "0 0 1000 " + AttributeOf(svgLine, "height"));
+  // It fits the window; renderers without one take the viewBox's 1000 units as pixels.
+  EXPECT_EQ(AttributeOf(svgLine, "width"), "100%");
+  EXPECT_EQ(AttributeOf(svgLine, "height"), "100%");
+  EXPECT_TRUE(AttributeOf(svgLine, "viewBox").starts_with("0 0 1000 ")) << svgLine;
   for (const char* banned : {"<script", "href", "url(", "<style", "<!DOCTYPE", "<image",
                              "<foreignObject", "@import", " on", "javascript"}) {
     EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
@@ -393,9 +450,11 @@ TEST_F(StarMapTest, HostileNamesArriveAsText) {
   EXPECT_NE(svg.find(">&lt;b&gt;&amp;amp;]]&gt;</text>"), std::string::npos) << "the legend";
   EXPECT_NE(svg.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos) << "the hull";
   EXPECT_NE(svg.find("]]&gt;&lt;script&gt;x&lt;/scrip"), std::string::npos) << "the name";
-  EXPECT_NE(svg.find("<title>003 &quot;Hub&quot; &lt;!-- \u2190[2J</title>"), std::string::npos);
-  EXPECT_NE(svg.find("To 003 &quot;Hub&quot; &lt;!-- \u2190[2J in 0 turns</title>"),
-            std::string::npos);
+  EXPECT_NE(svg.find("<title>003 \"Hub\" &lt;!-- \u2190[2J&#10;#007 &lt;b&gt;&amp;amp;]]&gt; "
+                     "&lt;script&gt;alert(1)&lt;/script&gt;, 180kt, in 0 turns</title>"),
+            std::string::npos)
+      << "the planet's name, and the race and hull of the ship bound for it";
+  EXPECT_NE(svg.find("To 003 \"Hub\" &lt;!-- \u2190[2J in 0 turns</title>"), std::string::npos);
 
   const std::set<std::string> elements = {"?xml", "svg",    "title", "rect",    "path",
                                           "g",    "circle", "text",  "polyline"};
@@ -418,14 +477,14 @@ TEST_F(StarMapTest, ShipsSitWhereTheGameHasThem) {
   const ShipLines atHub = ShipLinesOf(svg, 1);
   const ShipLines atEast = ShipLinesOf(svg, 2);
   const ShipLines north = ShipLinesOf(svg, 3);
-  EXPECT_TRUE(atHub.marker.starts_with("<circle")) << "no heading";
-  EXPECT_DOUBLE_EQ(NumberOf(atHub.marker, "cx"), hub.x);
-  EXPECT_DOUBLE_EQ(NumberOf(atHub.marker, "cy"), hub.y);
-  EXPECT_DOUBLE_EQ(NumberOf(atEast.marker, "cx"), east.x);
-  EXPECT_DOUBLE_EQ(NumberOf(atEast.marker, "cy"), east.y);
+  EXPECT_TRUE(atHub.marker.starts_with("<rect")) << "at warp 0";
+  EXPECT_NEAR(MarkerCentre(atHub.marker).x, hub.x, 1e-9);
+  EXPECT_NEAR(MarkerCentre(atHub.marker).y, hub.y, 1e-9);
+  EXPECT_NEAR(MarkerCentre(atEast.marker).x, east.x, 1e-9);
+  EXPECT_NEAR(MarkerCentre(atEast.marker).y, east.y, 1e-9);
   EXPECT_GT(east.x - hub.x, 30) << "100 units of a 2000-unit map on 1000 pixels";
-  EXPECT_DOUBLE_EQ(NumberOf(north.marker, "cx"), hub.x);
-  EXPECT_NEAR(hub.y - NumberOf(north.marker, "cy"), east.x - hub.x, 0.11);
+  EXPECT_NEAR(MarkerCentre(north.marker).x, hub.x, 1e-9);
+  EXPECT_NEAR(hub.y - MarkerCentre(north.marker).y, east.x - hub.x, 0.11);
   // The corner planets sit inside the frame, a margin from its edges.
   const PicturePoint southwest = PlanetPoint(svg, "001");
   const PicturePoint northeast = PlanetPoint(svg, "002");
@@ -491,6 +550,7 @@ TEST_F(StarMapTest, TooltipHoldsTheListingEntryAndTheTurnsToGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MapShip ship = Ship(7, kVessiri, c.x, 2000, c.heading, c.warp);
+    ship.track = {{24, c.x, 2000, c.heading}};  // seen before, on the same heading
     ship.record.origin = c.origin;
     ship.record.destination = c.destination;
     const std::string title = ShipLinesOf(Map({ship}), 7).title;
@@ -543,7 +603,7 @@ TEST_F(StarMapTest, LegendListsTheRacesPresentInTheirShipsColours) {
   EXPECT_EQ(colours.size(), legend.size()) << "every race its own colour";
 
   const std::string title = LineStarting(svg, "<text x=\"48.0\" y=\"26.0\"");
-  EXPECT_NE(title.find(">Farwatcher star map, turn 25: 7 foreign ships</text>"), std::string::npos);
+  EXPECT_EQ(TextOf(title), "Turn 25, player 7: 7 foreign ships, 7 new");
 }
 
 // Eleven races and the grey of no race: twelve colours, all different.
@@ -561,7 +621,7 @@ TEST_F(StarMapTest, EveryRaceHasItsOwnColour) {
 
 TEST_F(StarMapTest, WithoutShipsAMapOfThePlanets) {
   const std::string svg = Map({});
-  EXPECT_NE(svg.find(">Farwatcher star map, turn 25: 0 foreign ships</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Turn 25, player 7: 0 foreign ships, 0 new</text>"), std::string::npos);
   EXPECT_NE(svg.find("<g><title>500</title>"), std::string::npos) << "a planet without a name";
   EXPECT_EQ(svg.find("font-size=\"11\""), std::string::npos) << "no legend";
 }
@@ -588,33 +648,110 @@ TEST_F(StarMapTest, TrackOfEarlierTurnsFadesWithAge) {
   EXPECT_DOUBLE_EQ(line[3].x, at.x);
   EXPECT_DOUBLE_EQ(line[3].y, at.y);
 
-  std::vector<double> opacities;  // of the dots, in the line's order
-  for (const std::string& l : LinesOf(svg)) {
-    if (l.starts_with("<circle") && AttributeOf(l, "r") == "1.8") {
-      opacities.push_back(NumberOf(l, "opacity"));
-    }
+  // The dots, one path per age, newest first: each a stroke of no length at an earlier spot.
+  std::vector<double> opacities;
+  for (const std::string& l : CourseLayer(svg)) {
+    if (AttributeOf(l, "stroke-linecap") != "round") continue;
+    opacities.push_back(NumberOf(l, "opacity"));
+    const std::vector<PicturePoint> dot = PathPoints(l.substr(0, l.find("h0")) + "\"");
+    ASSERT_EQ(dot.size(), 1u) << l;
+    EXPECT_TRUE(std::any_of(line.begin(), line.end() - 1, [&](const PicturePoint& p) {
+      return p.x == dot[0].x && p.y == dot[0].y;
+    })) << l;
   }
   ASSERT_EQ(opacities.size(), 3u);
-  EXPECT_LT(opacities[0], opacities[1]);
-  EXPECT_LT(opacities[1], opacities[2]);
-  EXPECT_DOUBLE_EQ(opacities[2], 0.9) << "the turn before";
+  EXPECT_DOUBLE_EQ(opacities[0], 0.9) << "the turn before";
+  EXPECT_GT(opacities[0], opacities[1]);
+  EXPECT_GT(opacities[1], opacities[2]);
 }
 
-// A ship far out beyond the planets keeps the map's scale: it is drawn on the map's edge and its
-// label and tooltip say where it really is.
-TEST_F(StarMapTest, ShipFarOutIsDrawnOnTheEdge) {
+// A ship far out beyond the planets keeps the map's scale: a chevron inside the frame's edge, on
+// the line from the map's centre towards the ship, points its way; its label (inside the frame)
+// and its tooltip say where it is, and its course is drawn as far as the frame.
+TEST_F(StarMapTest, ShipFarOutIsAChevronOnTheFrame) {
+  struct Case {
+    const char* what;
+    std::int16_t x, y;
+  };
+  const Case cases[] = {
+      {"due east", 12000, 2000}, {"north-east", 12000, 9000}, {"south-west", -20000, -3000}};
   const std::string alone = Map({Ship(1, kQuillan, 2000, 2000)});
-  const std::string svg = Map({Ship(1, kQuillan, 2000, 2000), Ship(44, kQuillan, 12000, 2000)});
-  EXPECT_EQ(PlanetPoint(svg, "001").x, PlanetPoint(alone, "001").x);
-  EXPECT_EQ(PlanetPoint(svg, "002").x, PlanetPoint(alone, "002").x);
-  const ShipLines far = ShipLinesOf(svg, 44);
-  EXPECT_DOUBLE_EQ(NumberOf(far.marker, "cx"), PlanetPoint(svg, "002").x) << "the box's east edge";
-  EXPECT_DOUBLE_EQ(NumberOf(far.marker, "cy"), PlanetPoint(svg, "003").y);
-  EXPECT_NE(far.label.find(">#044 12000,2000</text>"), std::string::npos);
-  EXPECT_EQ(AttributeOf(far.label, "text-anchor"), "end") << "the label inside the map";
-  EXPECT_NE(far.title.find("&#10;&#10;Beyond the map's edge, at 12000,2000</title>"),
-            std::string::npos);
-  EXPECT_EQ(ShipLinesOf(svg, 1).label.find(','), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapShip far = Ship(44, kQuillan, c.x, c.y, 90, 9);
+    far.record.destination = 3;
+    far.track = {{24, 2500, 2500, 90}};  // inside the frame
+    const std::string svg = Map({Ship(1, kQuillan, 2000, 2000), far});
+    EXPECT_EQ(PlanetPoint(svg, "001").x, PlanetPoint(alone, "001").x) << "the same scale";
+    EXPECT_EQ(PlanetPoint(svg, "002").y, PlanetPoint(alone, "002").y);
+    const std::string frameLine = LineStarting(svg, "<rect x=\"48.0\"");
+    const Box frame{NumberOf(frameLine, "x"), NumberOf(frameLine, "y"),
+                    NumberOf(frameLine, "x") + NumberOf(frameLine, "width"),
+                    NumberOf(frameLine, "y") + NumberOf(frameLine, "height")};
+    // The hub is the middle of the planets' box, and so of the frame.
+    const PicturePoint hub = PlanetPoint(svg, "003");
+    EXPECT_NEAR(hub.x, (frame.left + frame.right) / 2, 0.06);
+    EXPECT_NEAR(hub.y, (frame.top + frame.bottom) / 2, 0.06);
+    const double scale = (PlanetPoint(svg, "004").x - hub.x) / 100;
+    const PicturePoint ship{hub.x + (c.x - 2000) * scale, hub.y - (c.y - 2000) * scale};
+
+    const ShipLines lines = ShipLinesOf(svg, 44);
+    const std::vector<PicturePoint> chevron = PathPoints(lines.marker);
+    ASSERT_EQ(chevron.size(), 4u);
+    const PicturePoint tip = chevron[0];
+    const PicturePoint notch = chevron[2];
+    // On the line from the centre to the ship, pointing out along it.
+    const double across = (tip.x - hub.x) * (ship.y - hub.y) - (tip.y - hub.y) * (ship.x - hub.x);
+    EXPECT_NEAR(across / std::hypot(ship.x - hub.x, ship.y - hub.y), 0, 0.1);
+    EXPECT_GT((tip.x - notch.x) * (ship.x - hub.x) + (tip.y - notch.y) * (ship.y - hub.y), 0);
+    for (const PicturePoint& p : chevron) {
+      EXPECT_TRUE(p.x >= frame.left && p.x <= frame.right && p.y >= frame.top &&
+                  p.y <= frame.bottom);
+    }
+    const double edge = std::min(
+        {tip.x - frame.left, frame.right - tip.x, tip.y - frame.top, frame.bottom - tip.y});
+    EXPECT_LT(edge, 5) << "at the frame's edge";
+
+    const std::string text = "#044 " + std::to_string(c.x) + "," + std::to_string(c.y);
+    EXPECT_EQ(TextOf(lines.label), text);
+    const std::string anchor = AttributeOf(lines.label, "text-anchor");
+    const Box label = LabelBox({text, NumberOf(lines.label, "x"), NumberOf(lines.label, "y"),
+                                anchor == "end"      ? Anchor::end
+                                : anchor == "middle" ? Anchor::middle
+                                                     : Anchor::start},
+                               10);
+    EXPECT_TRUE(label.Inside(frame)) << lines.label;
+    EXPECT_NE(lines.title.find("&#10;Beyond the map's edge, at " + std::to_string(c.x) + "," +
+                               std::to_string(c.y) + "&#10;"),
+              std::string::npos);
+    // The course to the hub starts where it enters the frame.
+    bool course = false;
+    for (const std::string& l : CourseLayer(svg)) {
+      if (AttributeOf(l, "stroke-width") != "1.2") continue;
+      const PicturePoint start = PathPoints(l).at(0);
+      EXPECT_NEAR(std::min({std::fabs(start.x - frame.left), std::fabs(start.x - frame.right),
+                            std::fabs(start.y - frame.top), std::fabs(start.y - frame.bottom)}),
+                  0, 0.06)
+          << l;
+      course = true;
+    }
+    EXPECT_TRUE(course);
+    // The track from its one earlier spot inside the frame runs out to the frame's edge.
+    const std::string track = LineStarting(svg, "<polyline");
+    std::string points = AttributeOf(track, "points");
+    std::replace(points.begin(), points.end(), ',', ' ');
+    std::istringstream numbers(points);
+    std::vector<PicturePoint> line;
+    for (PicturePoint p; numbers >> p.x >> p.y;) line.push_back(p);
+    ASSERT_EQ(line.size(), 2u) << track;
+    EXPECT_NEAR(line[0].x, hub.x + 500 * scale, 0.06);
+    EXPECT_NEAR(line[0].y, hub.y - 500 * scale, 0.06);
+    EXPECT_NEAR(std::min({std::fabs(line[1].x - frame.left), std::fabs(line[1].x - frame.right),
+                          std::fabs(line[1].y - frame.top), std::fabs(line[1].y - frame.bottom)}),
+                0, 0.06)
+        << track;
+  }
+  EXPECT_EQ(ShipLinesOf(alone, 1).label.find(','), std::string::npos);
 }
 
 TEST_F(StarMapTest, CourseLinesWhereEstimated) {
@@ -629,10 +766,9 @@ TEST_F(StarMapTest, CourseLinesWhereEstimated) {
   const PicturePoint destination = PlanetPoint(svg, "003");
 
   std::vector<std::string> courses;
-  const std::vector<std::string> lines = LinesOf(svg);
-  for (const std::string& l : lines) {
-    if (l.starts_with("<path d=") && AttributeOf(l, "stroke") != "#0b1020" &&
-        l.find("V") == std::string::npos) {
+  for (const std::string& l : CourseLayer(svg)) {
+    if (l.starts_with("<path d=") && AttributeOf(l, "stroke-dasharray") != "1 2" &&
+        AttributeOf(l, "stroke-linecap").empty()) {
       courses.push_back(l);
     }
   }
@@ -653,6 +789,329 @@ TEST_F(StarMapTest, CourseLinesWhereEstimated) {
       << "the tip at the planet";
   EXPECT_LT(std::hypot(toDestination[1].x - destination.x, toDestination[1].y - destination.y),
             std::hypot(toDestination[0].x - destination.x, toDestination[0].y - destination.y));
+}
+
+// Lines, tracks and labels leave the pointer to the markers and dots beneath them; a planet's
+// dot takes it 6 pixels across.
+TEST_F(StarMapTest, MarkersAndDotsTakeThePointer) {
+  MapShip ship = Ship(7, kVessiri, 1500, 1500, 45, 9);
+  ship.record.origin = 1;
+  ship.record.destination = 3;
+  ship.track = {{24, 1450, 1450, 45}};
+  const std::string svg = Map({ship});
+  EXPECT_FALSE(CourseLayer(svg).empty());
+  const std::string labels = LineStarting(svg, "<g pointer-events=\"none\">");
+  EXPECT_EQ(AttributeOf(LineStarting(svg, "<path d=\"M"), "pointer-events"), "none") << "grid";
+  const std::string planetLayer = LineStarting(svg, "<g fill=\"#aeb6c4\"");
+  const std::string dot = PlanetLine(svg, "002").substr(PlanetLine(svg, "002").find("<circle"));
+  EXPECT_EQ(AttributeOf(planetLayer, "stroke-opacity"), "0") << "a stroke no one sees";
+  EXPECT_GE(2 * NumberOf(dot, "r") + NumberOf(planetLayer, "stroke-width"), 6.0);
+  EXPECT_EQ(AttributeOf(dot, "pointer-events"), "");
+}
+
+// ---- What the map says at a glance ----
+
+TEST_F(StarMapTest, StationaryShipIsAHollowSquareWhateverItsHeading) {
+  struct Case {
+    std::int16_t warp, heading;
+    std::string_view element;
+  };
+  const Case cases[] = {{0, 90, "<rect"},   {0, -1, "<rect"}, {0, 0, "<rect"},
+                        {5, -1, "<circle"}, {5, 90, "<path"}, {-3, 180, "<path"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "warp " << c.warp << ", heading " << c.heading);
+    const std::string svg = Map({Ship(3, kVessiri, 2000, 2000, c.heading, c.warp)});
+    const ShipLines lines = ShipLinesOf(svg, 3);
+    EXPECT_TRUE(lines.marker.starts_with(c.element)) << lines.marker;
+    if (c.element == "<rect") {
+      EXPECT_EQ(AttributeOf(lines.marker, "fill"), "none") << "the planet under it shows";
+      EXPECT_EQ(AttributeOf(lines.marker, "stroke"), AttributeOf(lines.group, "fill"));
+    }
+  }
+}
+
+// A moving ship with a heading: where it will be next turn, warp squared units along the heading.
+TEST_F(StarMapTest, NextTurnPositionAlongTheHeading) {
+  const double half = std::sqrt(0.5);
+  struct Case {
+    std::int16_t heading, warp;
+    bool shown;
+    double east, north;  // game units from the ship
+  };
+  const Case cases[] = {
+      {90, 9, true, 81, 0},  {0, 9, true, 0, 81},  {225, 8, true, -64 * half, -64 * half},
+      {450, 7, true, 49, 0}, {90, 2, false, 0, 0},  // 4 units: under its own marker
+      {90, 0, false, 0, 0},  {-1, 9, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "heading " << c.heading << ", warp " << c.warp);
+    const std::string svg = Map({Ship(5, kVessiri, 2000, 2000, c.heading, c.warp)});
+    const PicturePoint hub = PlanetPoint(svg, "003");
+    const double scale = (PlanetPoint(svg, "004").x - hub.x) / 100;
+    std::vector<std::string> markers;
+    std::vector<std::string> dotted;
+    for (const std::string& l : CourseLayer(svg)) {
+      if (l.starts_with("<circle") && AttributeOf(l, "r") == "2.5") markers.push_back(l);
+      if (AttributeOf(l, "stroke-dasharray") == "1 2") dotted.push_back(l);
+    }
+    if (!c.shown) {
+      EXPECT_TRUE(markers.empty());
+      EXPECT_TRUE(dotted.empty());
+      continue;
+    }
+    ASSERT_EQ(markers.size(), 1u);
+    ASSERT_EQ(dotted.size(), 1u);
+    const PicturePoint next{NumberOf(markers[0], "cx"), NumberOf(markers[0], "cy")};
+    EXPECT_NEAR(next.x, hub.x + c.east * scale, 0.06);
+    EXPECT_NEAR(next.y, hub.y - c.north * scale, 0.06);
+    const std::vector<PicturePoint> line = PathPoints(dotted[0]);
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_DOUBLE_EQ(line[0].x, hub.x);
+    EXPECT_DOUBLE_EQ(line[0].y, hub.y);
+    EXPECT_DOUBLE_EQ(line[1].x, next.x);
+    EXPECT_DOUBLE_EQ(line[1].y, next.y);
+    EXPECT_EQ(AttributeOf(markers[0], "fill"), "") << "hollow: the layer's fill is none";
+  }
+}
+
+// The planet ships are bound for: a ring in the colour of the first to arrive, and a tooltip of
+// the arrivals, soonest first (equal ones in id order).
+TEST_F(StarMapTest, InboundRingAndItsArrivals) {
+  const auto bound = [](int id, std::int16_t owner, std::int16_t x, std::int16_t warp) {
+    MapShip ship = Ship(id, owner, x, 2000, 90, warp);
+    ship.record.destination = 4;  // East, 2100,2000
+    return ship;
+  };
+  const std::string vessiri = " Vessiri PALE HERON TRANSPORT, 180kt, in ";
+  const std::string quillan = " Quillan PALE HERON TRANSPORT, 180kt, in ";
+  struct Case {
+    const char* what;
+    std::vector<MapShip> ships;
+    std::int16_t firstRace;
+    std::string arrivals;
+  };
+  const Case cases[] = {
+      {"the soonest first, equal ones by id",
+       {bound(3, kQuillan, 1900, 9), bound(5, kVessiri, 2019, 9), bound(9, kVessiri, 2050, 9),
+        bound(11, kQuillan, 2000, 9)},
+       kVessiri,
+       "&#10;#005" + vessiri + "1 turn&#10;#009" + vessiri + "1 turn&#10;#011" + quillan +
+           "2 turns&#10;#003" + quillan + "3 turns"},
+      {"a ship parked there has arrived",
+       {bound(5, kVessiri, 2019, 9), bound(8, kQuillan, 2100, 0)},
+       kQuillan,
+       "&#10;#008" + quillan + "0 turns&#10;#005" + vessiri + "1 turn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string svg = Map(c.ships);
+    const std::string east = PlanetLine(svg, "004");
+    EXPECT_TRUE(east.starts_with("<g><title>004 East" + c.arrivals + "</title><circle")) << east;
+    const std::size_t ring = east.find("<circle", east.find("<circle") + 1);
+    ASSERT_NE(ring, std::string::npos);
+    EXPECT_EQ(AttributeOf(east.substr(ring), "fill"), "none");
+    int firstId = 0;
+    for (const MapShip& ship : c.ships) {
+      if (ship.record.owner == c.firstRace && firstId == 0) firstId = ship.id;
+    }
+    EXPECT_EQ(AttributeOf(east.substr(ring), "stroke"),
+              AttributeOf(ShipLinesOf(svg, firstId).group, "fill"));
+    EXPECT_EQ(PlanetLine(svg, "002").find("<circle", PlanetLine(svg, "002").find("<circle") + 1),
+              std::string::npos)
+        << "no ring where no ship is bound";
+  }
+  // Twenty of them are listed, the soonest, and the rest counted.
+  std::vector<MapShip> many;
+  for (int i = 0; i < 23; ++i) {
+    many.push_back(bound(100 + i, kQuillan, static_cast<std::int16_t>(1600 + 20 * i), 9));
+  }
+  const std::string east = PlanetLine(Map(many), "004");
+  EXPECT_NE(east.find("#122 Quillan"), std::string::npos) << "the nearest";
+  EXPECT_EQ(east.find("#100 Quillan"), std::string::npos) << "the farthest";
+  EXPECT_NE(
+      east.find("#102 Quillan PALE HERON TRANSPORT, 180kt, in 6 turns&#10;and 3 more</title>"),
+      std::string::npos)
+      << east;
+}
+
+// First seen this turn: a badge and "new this turn", counted in the title. Seen before on
+// another heading: "turned from A to B since turn T", T the last earlier sighting.
+TEST_F(StarMapTest, NewAndTurnedShips) {
+  struct Case {
+    const char* what;
+    std::vector<TrackPoint> track;
+    std::int16_t heading;
+    bool isNew;
+    std::string note;  // the tooltip's line after the listing entry, or empty
+  };
+  const Case cases[] = {
+      {"never seen before", {}, 135, true, "new this turn"},
+      {"seen only in this turn's file or later",
+       {{25, 2000, 2000, 90}, {26, 2000, 2000, 90}},
+       135,
+       true,
+       "new this turn"},
+      {"turned since the turn before",
+       {{24, 1950, 2000, 90}},
+       135,
+       false,
+       "turned from 90 to 135 since turn 24"},
+      {"the last sighting counts",
+       {{23, 1950, 2000, 100}, {20, 1900, 2000, 90}},
+       135,
+       false,
+       "turned from 100 to 135 since turn 23"},
+      {"the same direction", {{24, 1950, 2000, 90}}, 450, false, ""},
+      {"the same heading", {{24, 1950, 2000, 135}}, 135, false, ""},
+      {"no heading then", {{24, 1950, 2000, -1}}, 135, false, ""},
+      {"no heading now", {{24, 1950, 2000, 90}}, -1, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapShip ship = Ship(7, kVessiri, 2000, 2000, c.heading, 9);
+    ship.track = c.track;
+    const std::string svg = Map({ship});
+    const ShipLines lines = ShipLinesOf(svg, 7);
+    const std::size_t entryEnd = lines.title.find("&#10;&#10;");
+    if (c.note.empty()) {
+      EXPECT_EQ(entryEnd, std::string::npos) << lines.title;
+    } else {
+      ASSERT_NE(entryEnd, std::string::npos);
+      EXPECT_EQ(lines.title.substr(entryEnd + 10), c.note + "</title>");
+    }
+    EXPECT_EQ(lines.afterMarker.starts_with("<circle") &&
+                  AttributeOf(lines.afterMarker, "fill") == "#ffffff",
+              c.isNew)
+        << "the badge";
+    EXPECT_EQ(TextOf(LineStarting(svg, "<text x=\"48.0\" y=\"26.0\"")),
+              std::string("Turn 25, player 7: 1 foreign ship, ") + (c.isNew ? "1" : "0") + " new");
+  }
+}
+
+// ---- Labels ----
+
+// A label of the map as written: its text, where it sits and its font size.
+struct WrittenLabel {
+  std::string text;
+  double x = 0, baseline = 0, fontSize = 0;
+  Anchor anchor = Anchor::start;
+  Box Area() const { return LabelBox({text, x, baseline, anchor}, fontSize); }
+};
+
+// The labels of the layer of ids and numbers, ships' first.
+std::vector<WrittenLabel> LabelsOf(const std::string& svg) {
+  const std::vector<std::string> lines = LinesOf(svg);
+  auto line = std::find(lines.begin(), lines.end(), "<g pointer-events=\"none\">");
+  EXPECT_NE(line, lines.end());
+  std::vector<WrittenLabel> labels;
+  double fontSize = 0;
+  for (int depth = 0; line != lines.end(); ++line) {
+    if (line->starts_with("<g")) {
+      ++depth;
+      if (const std::string size = AttributeOf(*line, "font-size"); !size.empty()) {
+        fontSize = std::stod(size);
+      }
+    } else if (*line == "</g>" && --depth == 0) {
+      break;
+    } else if (line->starts_with("<text")) {
+      const std::string anchor = AttributeOf(*line, "text-anchor");
+      labels.push_back({TextOf(*line), NumberOf(*line, "x"), NumberOf(*line, "y"), fontSize,
+                        anchor == "end"      ? Anchor::end
+                        : anchor == "middle" ? Anchor::middle
+                                             : Anchor::start});
+    }
+  }
+  return labels;
+}
+
+// Ships' ids first, then planets' numbers, each where it overlaps no label, marker or dot placed
+// before; in a crowd the planets' numbers give way, never a ship's id.
+TEST_F(StarMapTest, LabelsTakeFreeSpots) {
+  // The planets on a grid of 80 by 100 units, as the game lays them out.
+  for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+    planets[static_cast<std::size_t>(n)].x = static_cast<std::int16_t>(1040 + (n - 1) % 25 * 80);
+    planets[static_cast<std::size_t>(n)].y = static_cast<std::int16_t>(1050 + (n - 1) / 25 * 100);
+  }
+  // Planet 263 at 2000,2050; 264 east of it, 288 north.
+  struct Case {
+    const char* what;
+    std::vector<MapShip> ships;
+    bool crowded;  // some labels cannot find a free spot
+  };
+  std::vector<MapShip> crowd;
+  for (int i = 0; i < 24; ++i) {
+    crowd.push_back(Ship(10 + i, i % 2 ? kQuillan : kVessiri,
+                         static_cast<std::int16_t>(1990 + i % 5 * 6),
+                         static_cast<std::int16_t>(2040 + i / 5 * 6), 90, 9));
+  }
+  const Case cases[] = {
+      {"ships apart", {Ship(1, kQuillan, 1300, 1300, 90, 9), Ship(2, kVessiri, 2600, 2600)}, false},
+      {"a stationary ship on a planet, a ship beside it, planets all round",
+       {Ship(455, kQuillan, 2000, 2050), Ship(12, kVessiri, 2020, 2050, 90, 8)},
+       false},
+      {"a crowd on planet 263", crowd, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string svg = Map(c.ships);
+    const std::vector<WrittenLabel> labels = LabelsOf(svg);
+    ASSERT_GE(labels.size(), c.ships.size());
+    std::set<std::string> shipLabels;
+    std::set<std::string> planetLabels;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      (i < c.ships.size() ? shipLabels : planetLabels).insert(labels[i].text);
+      EXPECT_GE(labels[i].fontSize, 8) << labels[i].text;
+    }
+    for (const MapShip& ship : c.ships) {
+      char id[8];
+      std::snprintf(id, sizeof id, "#%03d", ship.id);
+      EXPECT_EQ(shipLabels.count(id), 1u) << id << ": a ship's id is never left out";
+    }
+    // What a label must keep clear of: the markers and the dots.
+    std::vector<Box> things;
+    for (const MapShip& ship : c.ships) {
+      const std::string marker = ShipLinesOf(svg, ship.id).marker;
+      if (marker.starts_with("<path")) {  // the arrowhead's corners
+        Box box = BoxAround(MarkerCentre(marker).x, MarkerCentre(marker).y, 0);
+        for (const PicturePoint& p : PathPoints(marker)) {
+          box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+                 std::max(box.bottom, p.y)};
+        }
+        things.push_back(box);
+      } else {
+        things.push_back(BoxAround(MarkerCentre(marker).x, MarkerCentre(marker).y, 4.5));
+      }
+    }
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      const PicturePoint p = PlanetPoint(svg, ThreeDigits(n));
+      things.push_back(BoxAround(p.x, p.y, 1.3));
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const bool shipLabel = i < c.ships.size();
+      // In a crowd a ship's id may have to lie on something; a planet's number never does.
+      if (c.crowded && shipLabel) continue;
+      for (std::size_t j = 0; j < labels.size(); ++j) {
+        if (j == i || (c.crowded && j < c.ships.size() && j < i)) continue;
+        EXPECT_FALSE(labels[i].Area().Overlaps(labels[j].Area()))
+            << labels[i].text << " on " << labels[j].text;
+      }
+      for (const Box& thing : things) {
+        EXPECT_FALSE(labels[i].Area().Overlaps(thing)) << labels[i].text;
+      }
+    }
+    if (c.crowded) {
+      EXPECT_EQ(planetLabels.count("263"), 0u) << "under the crowd: left to its tooltip";
+      EXPECT_NE(PlanetLine(svg, "263").find("<title>263"), std::string::npos);
+      EXPECT_EQ(planetLabels.count("001"), 1u) << "far from the crowd";
+      EXPECT_LT(planetLabels.size(), 500u);
+    } else {
+      // All but the number of a planet under a ship's marker, which no spot near it can show.
+      for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+        if (n == 263 && c.ships.size() == 2 && c.ships[0].id == 455) continue;
+        EXPECT_EQ(planetLabels.count(ThreeDigits(n)), 1u) << n;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -108,8 +108,9 @@ void ListShips(Session& session, const gamedata::GameTables& tables) {
 // The star map draws each ship's positions of up to this many turns before the listed one.
 inline constexpr int kMapTrackTurns = 10;
 
-// Each ship's positions in the sight files of the turns before this one. What those files do
-// not give goes to standard error as --track says it; the map is drawn without it.
+// Each ship's positions and headings in the sight files of the turns before this one (a ship
+// with none is new this turn). What those files do not give goes to standard error as --track
+// says it; the map is drawn without it.
 std::map<std::int16_t, std::vector<starmap::TrackPoint>> EarlierPositions(Session& session) {
   const history::TurnRange turns = history::TurnsBefore(session.state.turnNumber, kMapTrackTurns);
   const history::History history =
@@ -120,7 +121,9 @@ std::map<std::int16_t, std::vector<starmap::TrackPoint>> EarlierPositions(Sessio
   std::map<std::int16_t, std::vector<starmap::TrackPoint>> positions;
   for (const auto& [id, sightings] : history.ships) {
     std::vector<starmap::TrackPoint>& track = positions[id];
-    for (const history::Sighting& seen : sightings) track.push_back({seen.turn, seen.x, seen.y});
+    for (const history::Sighting& seen : sightings) {
+      track.push_back({seen.turn, seen.x, seen.y, seen.heading.value_or(-1)});
+    }
   }
   return positions;
 }
@@ -138,7 +141,9 @@ void WriteStarMap(Session& session, const gamedata::GameTables& tables) {
     ships.push_back({listed.id, listed.record, std::move(track)});
   }
   io::ChannelOutput map(session.files, gamedata::channel::kMap);
-  starmap::WriteStarMap(map, {tables.planets, tables.races, tables.hulls, session.state.turnNumber},
+  starmap::WriteStarMap(map,
+                        {tables.planets, tables.races, tables.hulls, session.state.turnNumber,
+                         session.state.playerNumber},
                         ships);
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "analysis/arrival.h"
 #include "io/output.h"
 #include "report/listing.h"
 #include "report/ship_texts.h"
+#include "starmap/labels.h"
 #include "starmap/map_frame.h"
 #include "starmap/svg_text.h"
 #include "text/format.h"
@@ -17,7 +20,7 @@ namespace farwatcher::starmap {
 
 namespace {
 
-// ---- Layout, in pixels ----
+// ---- Layout, in pixels of the picture (units of the viewBox) ----
 constexpr double kWidth = 1000;
 constexpr double kFrameLeft = 48;  // room for the labels of the grid's rows
 constexpr double kFrameWidth = 936;
@@ -26,24 +29,39 @@ constexpr double kLegendBaseline = 48;
 constexpr double kLegendRowHeight = 18;
 constexpr double kLegendEntryWidth = 156;
 constexpr std::size_t kLegendEntriesPerRow = 6;
-constexpr double kFrameTopWithoutLegend = 40;
-constexpr double kBelowLegend = 16;
+constexpr double kKeyEntryWidth = 104;
+constexpr double kBelowKey = 14;
 constexpr double kBelowFrame = 30;  // the labels of the grid's columns
 
 constexpr int kGridStep = 500;            // game units
 constexpr double kGridLabelSpacing = 40;  // pixels between two labels, at least
 
 constexpr double kPlanetRadius = 1.3;
-constexpr double kShipLength = 12;  // the arrowhead, from its tip to its back corners
+// The planets' dots take the pointer over a transparent stroke: 6 pixels across in all.
+constexpr double kPlanetTargetStroke = 2 * (3 - kPlanetRadius);
+constexpr double kInboundRingRadius = 7;  // outside a ship's marker on the planet
+constexpr double kShipLength = 12;        // the arrowhead, from its tip to its back corners
 constexpr double kShipTipAhead = 7;
 constexpr double kShipNotchBehind = 2;
 constexpr double kShipHalfWidth = 4.5;
-constexpr double kShipRadius = 4;  // a ship without a heading
+constexpr double kShipRadius = 4.5;          // a moving ship without a heading
+constexpr double kStationaryHalfSide = 4.2;  // the hollow square of a ship at warp 0
+constexpr double kChevronInset = 8;          // from the frame's edge to a chevron's centre
+constexpr double kBadgeRadius = 2.2;
+constexpr double kNextTurnRadius = 2.5;
 constexpr double kCourseHeadLength = 7;
 constexpr double kCourseHeadHalfWidth = 3;
-constexpr double kTrackDotRadius = 1.8;
+constexpr double kTrackDotWidth = 3.6;  // a dot is a round-capped stroke of no length
 constexpr double kShortestLine = 0.05;  // a line shorter than this is not drawn
 constexpr double kShortestArrow = kShipTipAhead + kCourseHeadLength + kPlanetRadius + 1;
+// A next turn's position nearer than this would hide under the ship's own marker.
+constexpr double kShortestNextTurn = kShipTipAhead + kNextTurnRadius + 1;
+
+// What labels keep clear of, each way from the centre.
+constexpr double kMarkerClearance = 8;
+constexpr double kPlanetClearance = 2.5;
+constexpr double kShipFontSize = 10;
+constexpr double kPlanetFontSize = 8;
 
 // ---- Colours ----
 constexpr std::string_view kGround = "#0b1020";
@@ -51,9 +69,10 @@ constexpr std::string_view kGridColour = "#1b2440";
 constexpr std::string_view kFrameColour = "#2c3654";
 constexpr std::string_view kGridLabelColour = "#66708a";
 constexpr std::string_view kPlanetColour = "#aeb6c4";
-constexpr std::string_view kPlanetLabelColour = "#5f6982";
+constexpr std::string_view kPlanetLabelColour = "#8a94ad";
 constexpr std::string_view kTitleColour = "#e8ebf2";
 constexpr std::string_view kLegendTextColour = "#c8cdd8";
+constexpr std::string_view kBadgeColour = "#ffffff";
 
 // Index: the race (a ship's owner) 1 to 11; 0 for any other owner. The Okabe-Ito colours,
 // which colour-blind eyes tell apart as well, for races 1 to 8, three more that differ from
@@ -66,6 +85,11 @@ constexpr std::array<std::string_view, gamedata::kLastRace + 1> kRaceColours = {
 
 constexpr std::string_view kLineBreak = "&#10;";
 
+// A planet's tooltip lists this many of the ships bound for it, the soonest, and counts the
+// rest: a tooltip holds no more on a screen, and the map's size stays bounded when every ship
+// is bound for one planet.
+constexpr std::size_t kArrivalsListed = 20;
+
 // Ages 1 (the turn before) to kTrackAges fade from the first opacity to the last.
 constexpr int kTrackAges = 10;
 constexpr double kNewestDotOpacity = 0.9;
@@ -75,6 +99,10 @@ bool IsPlanet(std::int16_t number) { return number >= 1 && number <= gamedata::k
 
 int ColourIndex(std::int16_t owner) {
   return owner >= 1 && owner <= gamedata::kLastRace ? owner : 0;
+}
+
+std::string_view RaceColour(std::int16_t owner) {
+  return kRaceColours[static_cast<std::size_t>(ColourIndex(owner))];
 }
 
 // A name field without the spaces and zero bytes that fill it up.
@@ -90,6 +118,9 @@ std::string_view PlanetName(const gamedata::PlanetRecord& planet) {
 std::string ThreeDigits(int number) {
   return text::RightJustifyNumber(static_cast<std::int16_t>(number), 3, "0");
 }
+
+// A compass heading as 0 to 359.
+int CompassDegrees(std::int16_t heading) { return ((heading % 360) + 360) % 360; }
 
 // The lines of a listing entry as tooltip text: every byte as its character, each line end as a
 // line break.
@@ -158,36 +189,244 @@ PicturePoint Along(PicturePoint from, PicturePoint direction, double distance) {
   return {from.x + direction.x * distance, from.y + direction.y * distance};
 }
 
-// The estimated turns to the destination: the distance over warp squared (the distance of one
-// turn), rounded up; -1 when the ship has no warp to get there with.
-std::int64_t TurnsToDestination(const gamedata::ShipRecord& ship,
-                                const gamedata::PlanetRecord& planet) {
-  const double dx = static_cast<double>(planet.x) - ship.x;
-  const double dy = static_cast<double>(planet.y) - ship.y;
-  const double distance = std::sqrt(dx * dx + dy * dy);
-  if (distance == 0) return 0;
-  const double perTurn = static_cast<double>(ship.warp) * ship.warp;
-  if (perTurn == 0) return -1;
-  return static_cast<std::int64_t>(std::ceil(distance / perTurn));
+bool Holds(const Box& box, PicturePoint p) {
+  return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
 }
+
+// The part of the segment from `a` to `b` inside `box` (Liang-Barsky), if any.
+std::optional<std::array<PicturePoint, 2>> ClipSegment(PicturePoint a, PicturePoint b,
+                                                       const Box& box) {
+  double enter = 0;
+  double leave = 1;
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  // Each edge as p x t <= q.
+  const std::array<std::array<double, 2>, 4> edges = {
+      {{-dx, a.x - box.left}, {dx, box.right - a.x}, {-dy, a.y - box.top}, {dy, box.bottom - a.y}}};
+  for (const auto& [p, q] : edges) {
+    if (p == 0) {
+      if (q < 0) return std::nullopt;
+      continue;
+    }
+    const double t = q / p;
+    if (p < 0) {
+      enter = std::max(enter, t);
+    } else {
+      leave = std::min(leave, t);
+    }
+    if (enter > leave) return std::nullopt;
+  }
+  return std::array<PicturePoint, 2>{
+      {{a.x + enter * dx, a.y + enter * dy}, {a.x + leave * dx, a.y + leave * dy}}};
+}
+
+// The parts of the line through `points` inside `box`, each as its own run of points.
+std::vector<std::vector<PicturePoint>> ClipLine(const std::vector<PicturePoint>& points,
+                                                const Box& box) {
+  std::vector<std::vector<PicturePoint>> pieces;
+  bool joined = false;  // the last piece ends at points[i], uncut
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const auto clipped = ClipSegment(points[i], points[i + 1], box);
+    if (!clipped) {
+      joined = false;
+      continue;
+    }
+    const bool startUncut = Holds(box, points[i]);
+    if (!joined || !startUncut) pieces.push_back({(*clipped)[0]});
+    pieces.back().push_back((*clipped)[1]);
+    joined = Holds(box, points[i + 1]);
+  }
+  return pieces;
+}
+
+// The drawing of each symbol, shared by the map and its key.
+
+// The arrowhead points along `ahead`: its tip ahead of the ship's position, its back corners
+// behind it, a notch between them.
+void ArrowheadPath(Svg& svg, PicturePoint at, PicturePoint ahead) {
+  const PicturePoint across{-ahead.y, ahead.x};
+  const PicturePoint back = Along(at, ahead, kShipTipAhead - kShipLength);
+  svg.Line() += "<path d=\"";
+  svg.Move(Along(at, ahead, kShipTipAhead));
+  svg.LineTo(Along(back, across, kShipHalfWidth));
+  svg.LineTo(Along(at, ahead, -kShipNotchBehind));
+  svg.LineTo(Along(back, across, -kShipHalfWidth));
+  svg.Line() += "Z\"";
+}
+
+void Circle(Svg& svg, PicturePoint at, double radius) {
+  svg.Line() += "<circle";
+  svg.Attribute("cx", at.x);
+  svg.Attribute("cy", at.y);
+  svg.Attribute("r", radius);
+}
+
+enum class MarkerKind { moving, stationary, noHeading };
+
+MarkerKind KindOf(const gamedata::ShipRecord& ship) {
+  if (ship.warp == 0) return MarkerKind::stationary;
+  return ship.heading == -1 ? MarkerKind::noHeading : MarkerKind::moving;
+}
+
+// A ship's marker in the fill colour of its group; a stationary ship's square in `colour`,
+// hollow so that the planet under it stays in view and can be hovered, and unlike the round
+// ring of a planet that ships are bound for.
+void Marker(Svg& svg, MarkerKind kind, PicturePoint at, std::int16_t heading,
+            std::string_view colour) {
+  switch (kind) {
+    case MarkerKind::moving:
+      ArrowheadPath(svg, at, HeadingDirection(heading));
+      svg.Attribute("stroke", kGround);
+      svg.Attribute("stroke-width", "0.8");
+      break;
+    case MarkerKind::noHeading:
+      Circle(svg, at, kShipRadius);
+      svg.Attribute("stroke", kGround);
+      svg.Attribute("stroke-width", "0.8");
+      break;
+    case MarkerKind::stationary:
+      svg.Line() += "<rect";
+      svg.Attribute("x", at.x - kStationaryHalfSide);
+      svg.Attribute("y", at.y - kStationaryHalfSide);
+      svg.Attribute("width", 2 * kStationaryHalfSide);
+      svg.Attribute("height", 2 * kStationaryHalfSide);
+      svg.Attribute("fill", "none");
+      svg.Attribute("stroke", colour);
+      svg.Attribute("stroke-width", "1.8");
+      break;
+  }
+  svg.EmitText("/>");
+}
+
+// The badge of a ship new this turn, at its marker's upper right.
+void NewBadge(Svg& svg, PicturePoint at) {
+  Circle(svg, {at.x + 5, at.y - 5}, kBadgeRadius);
+  svg.Attribute("fill", kBadgeColour);
+  svg.Attribute("stroke", kGround);
+  svg.Attribute("stroke-width", "0.6");
+  svg.EmitText("/>");
+}
+
+// A line from `from` to just short of `to`, and an arrowhead whose tip stops `gap` short of it.
+// The caller's group gives the colour.
+void ArrowLine(Svg& svg, PicturePoint from, PicturePoint to, double gap, std::string_view colour) {
+  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  const PicturePoint direction{(to.x - from.x) / length, (to.y - from.y) / length};
+  const PicturePoint across{-direction.y, direction.x};
+  const PicturePoint tip = Along(to, direction, -gap);
+  const PicturePoint base = Along(tip, direction, -kCourseHeadLength);
+  svg.Line() += "<path d=\"";
+  svg.Move(from);
+  svg.LineTo(base);
+  svg.Line() += '"';
+  svg.Attribute("stroke-width", "1.2");
+  svg.Attribute("opacity", "0.75");
+  svg.EmitText("/>");
+  svg.Line() += "<path d=\"";
+  svg.Move(tip);
+  svg.LineTo(Along(base, across, kCourseHeadHalfWidth));
+  svg.LineTo(Along(base, across, -kCourseHeadHalfWidth));
+  svg.Line() += "Z\"";
+  svg.Attribute("fill", colour);
+  svg.Attribute("stroke", "none");
+  svg.Attribute("opacity", "0.75");
+  svg.EmitText("/>");
+}
+
+void DashedLine(Svg& svg, PicturePoint from, PicturePoint to) {
+  svg.Line() += "<path d=\"";
+  svg.Move(from);
+  svg.LineTo(to);
+  svg.Line() += '"';
+  svg.Attribute("stroke-dasharray", "4 3");
+  svg.Attribute("opacity", "0.6");
+  svg.EmitText("/>");
+}
+
+// The dotted line to where a ship will be next turn, and the small hollow marker there (left
+// out when `marker` is false: the spot lies beyond the frame).
+void NextTurn(Svg& svg, PicturePoint from, PicturePoint to, bool marker) {
+  svg.Line() += "<path d=\"";
+  svg.Move(from);
+  svg.LineTo(to);
+  svg.Line() += '"';
+  svg.Attribute("stroke-dasharray", "1 2");
+  svg.Attribute("opacity", "0.8");
+  svg.EmitText("/>");
+  if (!marker) return;
+  Circle(svg, to, kNextTurnRadius);
+  svg.EmitText("/>");
+}
+
+// Track dots of one colour and age: round caps on strokes of no length, one path for them all.
+void TrackDots(Svg& svg, const std::vector<PicturePoint>& dots, std::string_view colour,
+               double opacity) {
+  svg.Line() += "<path d=\"";
+  for (const PicturePoint& dot : dots) {
+    svg.Move(dot);
+    svg.Line() += "h0";
+  }
+  svg.Line() += '"';
+  svg.Attribute("stroke", colour);
+  svg.Attribute("stroke-width", kTrackDotWidth);
+  svg.Attribute("stroke-linecap", "round");
+  svg.Attribute("opacity", opacity, 2);
+  svg.EmitText("/>");
+}
+
+double DotOpacity(int age) {
+  const int step = std::min(std::max(age, 1), kTrackAges) - 1;
+  return kNewestDotOpacity - (kNewestDotOpacity - kOldestDotOpacity) * step / (kTrackAges - 1);
+}
+
+void AppendAnchor(Svg& svg, Anchor anchor) {
+  if (anchor == Anchor::middle) svg.Attribute("text-anchor", "middle");
+  if (anchor == Anchor::end) svg.Attribute("text-anchor", "end");
+}
+
+// One ship as the map draws it, worked out before anything is written.
+struct ShipView {
+  const MapShip* ship = nullptr;
+  PicturePoint at;        // where the game has it, which may lie beyond the frame
+  PicturePoint markedAt;  // its marker: `at`, or the chevron on the frame's edge
+  bool beyond = false;
+  PicturePoint outwards;          // a chevron's direction
+  std::vector<TrackPoint> track;  // the earlier sightings, oldest first
+  std::optional<PicturePoint> nextTurn;
+  std::string labelText;
+  Label label;
+};
+
+// A ship bound for a planet.
+struct Arrival {
+  std::int64_t turns = 0;  // -1: never (no warp)
+  std::size_t ship = 0;    // index into the ship views
+};
 
 class StarMapWriter {
  public:
   StarMapWriter(io::Output& output, const MapGame& game, const std::vector<MapShip>& ships)
       : svg_(output),
         game_(game),
-        ships_(ships),
         legend_(LegendEntries(ships)),
         shown_(ShownBox(game, ships)),
-        frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth) {}
+        frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
+        frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
+        planetLabels_(gamedata::kLastPlanet + 1) {
+    for (const MapShip& ship : ships) views_.push_back(ViewOf(ship));
+    FindArrivals();
+    PlaceLabels();
+  }
 
   void Write() {
     const double height = frame_.Bottom() + kBelowFrame;
     svg_.EmitText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     std::string& line = svg_.Line();
     line += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
-    svg_.Attribute("width", kWidth, 0);
-    svg_.Attribute("height", height, 0);
+    // The whole picture fits the window it is shown in; a renderer that has no window takes the
+    // viewBox's size in pixels.
+    svg_.Attribute("width", "100%");
+    svg_.Attribute("height", "100%");
     line += " viewBox=\"0 0 ";
     AppendFixed(line, kWidth, 0);
     line += ' ';
@@ -195,7 +434,7 @@ class StarMapWriter {
     line += "\" font-family=\"sans-serif\">";
     svg_.Emit();
     svg_.Line() += "<title>";
-    AppendXmlText(svg_.Line(), TitleText());
+    svg_.Line() += TitleText();
     svg_.EmitText("</title>");
     svg_.Line() += "<rect x=\"0\" y=\"0\"";
     svg_.Attribute("width", kWidth, 0);
@@ -203,9 +442,10 @@ class StarMapWriter {
     svg_.Attribute("fill", kGround);
     svg_.EmitText("/>");
     WriteGrid();
-    WritePlanets();
-    WriteCourses();
+    WriteLines();
     WriteShips();
+    WritePlanets();
+    WriteLabels();
     WriteHeader();
     svg_.EmitText("</svg>");
   }
@@ -223,13 +463,15 @@ class StarMapWriter {
     return entries;
   }
 
-  static double FrameTop(std::size_t legendEntries) {
-    if (legendEntries == 0) return kFrameTopWithoutLegend;
+  // The baseline of the key's row: below the legend's rows, or in their place.
+  static double KeyBaseline(std::size_t legendEntries) {
     const std::size_t rows = (legendEntries + kLegendEntriesPerRow - 1) / kLegendEntriesPerRow;
-    return kLegendBaseline + static_cast<double>(rows - 1) * kLegendRowHeight + kBelowLegend;
+    return kLegendBaseline + static_cast<double>(rows) * kLegendRowHeight;
   }
 
-  bool IsEarlier(const TrackPoint& point) const { return point.turn < game_.turnNumber; }
+  static double FrameTop(std::size_t legendEntries) {
+    return KeyBaseline(legendEntries) + kBelowKey;
+  }
 
   // The box that the map shows: of the planets, the ships and their tracks, less what lies far
   // out (see ShownRange).
@@ -258,24 +500,138 @@ class StarMapWriter {
     return box;
   }
 
+  ShipView ViewOf(const MapShip& ship) const {
+    ShipView view;
+    view.ship = &ship;
+    const gamedata::ShipRecord& record = ship.record;
+    view.at = At(record.x, record.y);
+    view.markedAt = view.at;
+    for (const TrackPoint& point : ship.track) {
+      if (point.turn < game_.turnNumber) view.track.push_back(point);
+    }
+    std::stable_sort(view.track.begin(), view.track.end(),
+                     [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; });
+    view.labelText = "#" + ThreeDigits(ship.id);
+    if (!Holds(frameBox_, view.at)) {
+      view.beyond = true;
+      view.markedAt = ChevronSpot(view.at, view.outwards);
+      // Where it really is, since the marker is not there.
+      view.labelText += ' ';
+      AppendInteger(view.labelText, record.x);
+      view.labelText += ',';
+      AppendInteger(view.labelText, record.y);
+    }
+    if (record.warp != 0 && record.heading != -1) {
+      const PicturePoint ahead = HeadingDirection(record.heading);
+      const double step = analysis::DistancePerTurn(record.warp) * frame_.Scale();
+      if (step >= kShortestNextTurn) view.nextTurn = Along(view.at, ahead, step);
+    }
+    return view;
+  }
+
+  // Where the line from the frame's centre towards `at` meets the frame, kChevronInset inside
+  // it; `outwards` is set to that line's direction.
+  PicturePoint ChevronSpot(PicturePoint at, PicturePoint& outwards) const {
+    const PicturePoint centre{(frame_.Left() + frame_.Right()) / 2,
+                              (frame_.Top() + frame_.Bottom()) / 2};
+    const double length = std::hypot(at.x - centre.x, at.y - centre.y);
+    outwards = {(at.x - centre.x) / length, (at.y - centre.y) / length};
+    const double halfWidth = (frame_.Right() - frame_.Left()) / 2 - kChevronInset;
+    const double halfHeight = (frame_.Bottom() - frame_.Top()) / 2 - kChevronInset;
+    double reach = length;
+    if (outwards.x != 0) reach = std::min(reach, halfWidth / std::fabs(outwards.x));
+    if (outwards.y != 0) reach = std::min(reach, halfHeight / std::fabs(outwards.y));
+    return Along(centre, outwards, reach);
+  }
+
+  void FindArrivals() {
+    arrivals_.assign(gamedata::kLastPlanet + 1, {});
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+      const gamedata::ShipRecord& record = views_[i].ship->record;
+      if (!IsPlanet(record.destination)) continue;
+      const gamedata::PlanetRecord& planet = Planet(record.destination);
+      arrivals_[static_cast<std::size_t>(record.destination)].push_back(
+          {analysis::TurnsToArrive(record.x, record.y, record.warp, planet.x, planet.y), i});
+    }
+    // Soonest first, a ship that never arrives last; equal ones in the listing's order.
+    for (std::vector<Arrival>& bound : arrivals_) {
+      std::stable_sort(bound.begin(), bound.end(), [](const Arrival& a, const Arrival& b) {
+        const auto key = [](const Arrival& arrival) {
+          return arrival.turns < 0 ? INT64_MAX : arrival.turns;
+        };
+        return key(a) < key(b);
+      });
+    }
+  }
+
+  // Every marker, dot, ring and next turn's marker first, then the ships' ids, then the
+  // planets' numbers, each in the first free spot around it.
+  void PlaceLabels() {
+    FreeSpace space(
+        {frameBox_.left + 1, frameBox_.top + 1, frameBox_.right - 1, frameBox_.bottom - 1});
+    for (const ShipView& view : views_) {
+      space.Take(BoxAround(view.markedAt.x, view.markedAt.y, kMarkerClearance));
+      if (view.nextTurn) {
+        space.Take(BoxAround(view.nextTurn->x, view.nextTurn->y, kNextTurnRadius + 0.5));
+      }
+    }
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      const PicturePoint p = PlanetAt(n);
+      space.Take(BoxAround(p.x, p.y, PlanetClearance(n)));
+    }
+    for (ShipView& view : views_) {
+      const auto spots = LabelSpots(view.labelText, view.markedAt.x, view.markedAt.y,
+                                    kMarkerClearance, kShipFontSize);
+      std::size_t chosen = space.TakeFirstFree(spots, kShipFontSize);
+      // A ship's id is never left out: with no free spot it goes where it stays in the frame.
+      if (chosen == spots.size()) chosen = space.TakeFirstInside(spots, kShipFontSize);
+      view.label = spots[chosen];
+    }
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      planetNumbers_.push_back(ThreeDigits(n));
+    }
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      const PicturePoint p = PlanetAt(n);
+      const auto spots = LabelSpots(planetNumbers_[static_cast<std::size_t>(n - 1)], p.x, p.y,
+                                    PlanetClearance(n), kPlanetFontSize);
+      const std::size_t chosen = space.TakeFirstFree(spots, kPlanetFontSize);
+      if (chosen < spots.size()) planetLabels_[static_cast<std::size_t>(n)] = spots[chosen];
+    }
+  }
+
+  double PlanetClearance(int n) const {
+    return arrivals_[static_cast<std::size_t>(n)].empty() ? kPlanetClearance
+                                                          : kInboundRingRadius + 0.8;
+  }
+
+  std::size_t NewShips() const {
+    return static_cast<std::size_t>(std::count_if(
+        views_.begin(), views_.end(), [](const ShipView& view) { return view.track.empty(); }));
+  }
+
   std::string TitleText() const {
-    std::string title = "Farwatcher star map, turn ";
-    title += text::NumberText(game_.turnNumber);
+    std::string title = "Turn ";
+    AppendInteger(title, game_.turnNumber);
+    title += ", player ";
+    AppendInteger(title, game_.playerNumber);
     title += ": ";
-    title += std::to_string(ships_.size());
-    title += ships_.size() == 1 ? " foreign ship" : " foreign ships";
+    AppendInteger(title, static_cast<std::int64_t>(views_.size()));
+    title += views_.size() == 1 ? " foreign ship, " : " foreign ships, ";
+    AppendInteger(title, static_cast<std::int64_t>(NewShips()));
+    title += " new";
     return title;
   }
 
+  const gamedata::PlanetRecord& Planet(int n) const {
+    return game_.planets[static_cast<std::size_t>(n)];
+  }
   PicturePoint At(double x, double y) const { return frame_.ToPicture(x, y); }
-  // A position of the game in the picture: on the map's edge when it lies beyond.
-  PicturePoint Place(int x, int y) const {
+  // A planet far out beyond the others sits on the map's edge.
+  PicturePoint PlanetAt(int n) const {
+    int x = Planet(n).x;
+    int y = Planet(n).y;
     shown_.Clamp(x, y);
     return At(x, y);
-  }
-  PicturePoint PlanetAt(int n) const {
-    const auto& planet = game_.planets[static_cast<std::size_t>(n)];
-    return Place(planet.x, planet.y);
   }
 
   // The game coordinates of the grid lines along one axis between two edges, and every how many
@@ -317,6 +673,7 @@ class StarMapWriter {
     svg_.Attribute("fill", "none");
     svg_.Attribute("stroke", kGridColour);
     svg_.Attribute("stroke-width", "1");
+    svg_.Attribute("pointer-events", "none");
     svg_.EmitText("/>");
 
     svg_.Line() += "<rect";
@@ -327,6 +684,7 @@ class StarMapWriter {
     svg_.Attribute("fill", "none");
     svg_.Attribute("stroke", kFrameColour);
     svg_.Attribute("stroke-width", "1");
+    svg_.Attribute("pointer-events", "none");
     svg_.EmitText("/>");
 
     const int labelStep = GridLabelStep();
@@ -357,144 +715,114 @@ class StarMapWriter {
     svg_.EmitText("</g>");
   }
 
-  void WritePlanets() {
+  // The courses, next turns and tracks of every ship, under every marker and taking no pointer.
+  void WriteLines() {
     svg_.Line() += "<g";
-    svg_.Attribute("fill", kPlanetColour);
-    svg_.Attribute("font-size", "7");
+    svg_.Attribute("fill", "none");
+    svg_.Attribute("stroke-width", "1");
+    svg_.Attribute("pointer-events", "none");
     svg_.EmitText(">");
-    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
-      const PicturePoint p = PlanetAt(n);
-      std::string& line = svg_.Line();
-      line += "<g><title>";
-      line += ThreeDigits(n);
-      const std::string_view name = PlanetName(game_.planets[static_cast<std::size_t>(n)]);
-      if (!name.empty()) {
-        line += ' ';
-        AppendXmlText(line, name);
+    for (const ShipView& view : views_) WriteCourse(view);
+    WriteTrackDots();
+    svg_.EmitText("</g>");
+  }
+
+  void WriteCourse(const ShipView& view) {
+    const gamedata::ShipRecord& record = view.ship->record;
+    const bool hasOrigin = IsPlanet(record.origin);
+    const bool hasDestination = IsPlanet(record.destination);
+    if (view.track.empty() && !hasOrigin && !hasDestination && !view.nextTurn) return;
+    const std::string_view colour = RaceColour(record.owner);
+    svg_.Line() += "<g";
+    svg_.Attribute("stroke", colour);
+    svg_.EmitText(">");
+    if (!view.track.empty()) {
+      std::vector<PicturePoint> points;
+      for (const TrackPoint& point : view.track) points.push_back(At(point.x, point.y));
+      points.push_back(view.at);
+      for (const std::vector<PicturePoint>& piece : ClipLine(points, frameBox_)) {
+        std::string& line = svg_.Line();
+        line += "<polyline points=\"";
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+          if (i > 0) line += ' ';
+          svg_.Point(piece[i], ',');
+        }
+        line += '"';
+        svg_.Attribute("opacity", "0.45");
+        svg_.EmitText("/>");
       }
-      line += "</title><circle";
-      svg_.Attribute("cx", p.x);
-      svg_.Attribute("cy", p.y);
-      svg_.Attribute("r", kPlanetRadius);
-      line += "/><text";
-      svg_.Attribute("x", p.x + 2.5);
-      svg_.Attribute("y", p.y - 2);
-      svg_.Attribute("fill", kPlanetLabelColour);
-      line += '>';
-      line += ThreeDigits(n);
-      svg_.EmitText("</text></g>");
+    }
+    if (hasOrigin) {
+      const PicturePoint origin = PlanetAt(record.origin);
+      if (std::hypot(view.at.x - origin.x, view.at.y - origin.y) >= kShortestLine) {
+        if (const auto part = ClipSegment(origin, view.at, frameBox_)) {
+          DashedLine(svg_, (*part)[0], (*part)[1]);
+        }
+      }
+    }
+    if (hasDestination) {
+      const PicturePoint planet = PlanetAt(record.destination);
+      // Shorter, it would hide under the ship's own marker, which points there anyway.
+      if (std::hypot(planet.x - view.at.x, planet.y - view.at.y) >= kShortestArrow) {
+        if (const auto part = ClipSegment(view.at, planet, frameBox_)) {
+          ArrowLine(svg_, (*part)[0], planet, kPlanetRadius + 1, colour);
+        }
+      }
+    }
+    if (view.nextTurn) {
+      if (const auto part = ClipSegment(view.at, *view.nextTurn, frameBox_)) {
+        NextTurn(svg_, (*part)[0], (*part)[1], Holds(frameBox_, *view.nextTurn));
+      }
     }
     svg_.EmitText("</g>");
   }
 
-  static double DotOpacity(int age) {
-    const int step = std::min(std::max(age, 1), kTrackAges) - 1;
-    return kNewestDotOpacity - (kNewestDotOpacity - kOldestDotOpacity) * step / (kTrackAges - 1);
-  }
-
-  // The course lines and the track of each ship, under every ship's marker.
-  void WriteCourses() {
-    for (const MapShip& ship : ships_) {
-      std::vector<TrackPoint> track;
-      for (const TrackPoint& point : ship.track) {
-        if (IsEarlier(point)) track.push_back(point);
+  // One path per colour and age: a few dozen elements however many ships there are. The dots
+  // are sorted into their paths in one pass, each path's in the ships' and the turns' order.
+  void WriteTrackDots() {
+    std::array<std::array<std::vector<PicturePoint>, kTrackAges + 1>, kRaceColours.size()> paths;
+    for (const ShipView& view : views_) {
+      auto& colour = paths[static_cast<std::size_t>(ColourIndex(view.ship->record.owner))];
+      for (const TrackPoint& point : view.track) {
+        const PicturePoint p = At(point.x, point.y);
+        if (!Holds(frameBox_, p)) continue;
+        colour[static_cast<std::size_t>(std::min(game_.turnNumber - point.turn, kTrackAges))]
+            .push_back(p);
       }
-      std::stable_sort(track.begin(), track.end(),
-                       [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; });
-      const gamedata::ShipRecord& record = ship.record;
-      const PicturePoint at = Place(record.x, record.y);
-      const bool hasOrigin = IsPlanet(record.origin);
-      const bool hasDestination = IsPlanet(record.destination);
-      if (track.empty() && !hasOrigin && !hasDestination) continue;
-
-      const std::string_view colour =
-          kRaceColours[static_cast<std::size_t>(ColourIndex(record.owner))];
-      svg_.Line() += "<g";
-      svg_.Attribute("fill", "none");
-      svg_.Attribute("stroke", colour);
-      svg_.EmitText(">");
-      if (!track.empty()) WriteTrack(track, at, colour);
-      if (hasOrigin) WriteOriginLine(PlanetAt(record.origin), at);
-      if (hasDestination) WriteDestinationArrow(at, PlanetAt(record.destination), colour);
-      svg_.EmitText("</g>");
+    }
+    for (std::size_t colour = 0; colour < kRaceColours.size(); ++colour) {
+      for (int age = 1; age <= kTrackAges; ++age) {
+        const std::vector<PicturePoint>& dots = paths[colour][static_cast<std::size_t>(age)];
+        if (!dots.empty()) TrackDots(svg_, dots, kRaceColours[colour], DotOpacity(age));
+      }
     }
   }
 
-  void WriteTrack(const std::vector<TrackPoint>& track, PicturePoint at, std::string_view colour) {
-    std::string& line = svg_.Line();
-    line += "<polyline points=\"";
-    for (const TrackPoint& point : track) {
-      svg_.Point(Place(point.x, point.y), ',');
-      line += ' ';
-    }
-    svg_.Point(at, ',');
-    line += '"';
-    svg_.Attribute("stroke-width", "1");
-    svg_.Attribute("opacity", "0.45");
-    svg_.EmitText("/>");
-    svg_.Line() += "<g";
-    svg_.Attribute("fill", colour);
-    svg_.Attribute("stroke", "none");
-    svg_.EmitText(">");
-    for (const TrackPoint& point : track) {
-      const PicturePoint p = Place(point.x, point.y);
-      svg_.Line() += "<circle";
-      svg_.Attribute("cx", p.x);
-      svg_.Attribute("cy", p.y);
-      svg_.Attribute("r", kTrackDotRadius);
-      svg_.Attribute("opacity", DotOpacity(game_.turnNumber - point.turn), 2);
-      svg_.EmitText("/>");
-    }
-    svg_.EmitText("</g>");
-  }
-
-  void WriteOriginLine(PicturePoint origin, PicturePoint at) {
-    if (std::hypot(at.x - origin.x, at.y - origin.y) < kShortestLine) return;
-    svg_.Line() += "<path d=\"";
-    svg_.Move(origin);
-    svg_.LineTo(at);
-    svg_.Line() += '"';
-    svg_.Attribute("stroke-width", "1");
-    svg_.Attribute("stroke-dasharray", "4 3");
-    svg_.Attribute("opacity", "0.6");
-    svg_.EmitText("/>");
-  }
-
-  // A line from the ship to just short of the planet, and an arrowhead whose tip touches the
-  // planet's dot.
-  void WriteDestinationArrow(PicturePoint at, PicturePoint planet, std::string_view colour) {
-    // Shorter, it would hide under the ship's own marker, which points there anyway.
-    const double length = std::hypot(planet.x - at.x, planet.y - at.y);
-    if (length < kShortestArrow) return;
-    const PicturePoint direction{(planet.x - at.x) / length, (planet.y - at.y) / length};
-    const PicturePoint across{-direction.y, direction.x};
-    const PicturePoint tip = Along(planet, direction, -(kPlanetRadius + 1));
-    const PicturePoint base = Along(tip, direction, -kCourseHeadLength);
-    svg_.Line() += "<path d=\"";
-    svg_.Move(at);
-    svg_.LineTo(base);
-    svg_.Line() += '"';
-    svg_.Attribute("stroke-width", "1.2");
-    svg_.Attribute("opacity", "0.75");
-    svg_.EmitText("/>");
-    svg_.Line() += "<path d=\"";
-    svg_.Move(tip);
-    svg_.LineTo(Along(base, across, kCourseHeadHalfWidth));
-    svg_.LineTo(Along(base, across, -kCourseHeadHalfWidth));
-    svg_.Line() += "Z\"";
-    svg_.Attribute("fill", colour);
-    svg_.Attribute("stroke", "none");
-    svg_.Attribute("opacity", "0.75");
-    svg_.EmitText("/>");
-  }
-
-  // The listing entry (its two lines and its empty line) and the course in words.
-  std::string Tooltip(const MapShip& ship, bool beyond) const {
+  // The listing entry (its two lines and its empty line), what is new about the ship and the
+  // course in words.
+  std::string Tooltip(const ShipView& view) const {
+    const MapShip& ship = *view.ship;
     TooltipText tooltip;
     report::WriteListingEntry(tooltip, "", ship.id, ship.record, game_.races, game_.hulls);
     std::string& xml = tooltip.xml;
     const gamedata::ShipRecord& record = ship.record;
-    if (beyond) {
+    if (view.track.empty()) {
+      xml += "new this turn";
+      xml += kLineBreak;
+    } else {
+      const TrackPoint& last = view.track.back();
+      if (last.heading != -1 && record.heading != -1 &&
+          CompassDegrees(last.heading) != CompassDegrees(record.heading)) {
+        xml += "turned from ";
+        AppendInteger(xml, last.heading);
+        xml += " to ";
+        AppendInteger(xml, record.heading);
+        xml += " since turn ";
+        AppendInteger(xml, last.turn);
+        xml += kLineBreak;
+      }
+    }
+    if (view.beyond) {
       xml += "Beyond the map's edge, at ";
       AppendInteger(xml, record.x);
       xml += ',';
@@ -509,13 +837,9 @@ class StarMapWriter {
     if (IsPlanet(record.destination)) {
       xml += "To ";
       AppendPlanet(xml, record.destination);
-      const std::int64_t turns =
-          TurnsToDestination(record, game_.planets[static_cast<std::size_t>(record.destination)]);
-      if (turns >= 0) {
-        xml += " in ";
-        AppendInteger(xml, turns);
-        xml += turns == 1 ? " turn" : " turns";
-      }
+      const gamedata::PlanetRecord& planet = Planet(record.destination);
+      AppendTurns(xml,
+                  analysis::TurnsToArrive(record.x, record.y, record.warp, planet.x, planet.y));
       xml += kLineBreak;
     }
     // No line break after the last line.
@@ -523,9 +847,16 @@ class StarMapWriter {
     return xml;
   }
 
+  static void AppendTurns(std::string& xml, std::int64_t turns) {
+    if (turns < 0) return;
+    xml += " in ";
+    AppendInteger(xml, turns);
+    xml += turns == 1 ? " turn" : " turns";
+  }
+
   void AppendPlanet(std::string& xml, int n) const {
     xml += ThreeDigits(n);
-    const std::string_view name = PlanetName(game_.planets[static_cast<std::size_t>(n)]);
+    const std::string_view name = PlanetName(Planet(n));
     if (!name.empty()) {
       xml += ' ';
       AppendXmlText(xml, name);
@@ -533,63 +864,140 @@ class StarMapWriter {
   }
 
   void WriteShips() {
-    svg_.Line() += "<g";
-    svg_.Attribute("font-size", "10");
-    svg_.EmitText(">");
-    for (const MapShip& ship : ships_) {
-      const gamedata::ShipRecord& record = ship.record;
-      const PicturePoint at = Place(record.x, record.y);
-      const bool beyond = !shown_.Holds(record.x, record.y);
+    svg_.EmitText("<g>");
+    for (const ShipView& view : views_) {
+      const gamedata::ShipRecord& record = view.ship->record;
+      const std::string_view colour = RaceColour(record.owner);
       svg_.Line() += "<g";
-      svg_.Attribute("fill", kRaceColours[static_cast<std::size_t>(ColourIndex(record.owner))]);
+      svg_.Attribute("fill", colour);
       svg_.EmitText(">");
       svg_.Line() += "<title>";
-      svg_.Line() += Tooltip(ship, beyond);
+      svg_.Line() += Tooltip(view);
       svg_.EmitText("</title>");
-      WriteMarker(at, record.heading);
-      // The id to the right of the marker; on the map's right edge to its left, inside.
-      const bool onRightEdge = beyond && record.x > shown_.MaxX();
-      svg_.Line() += "<text";
-      svg_.Attribute("x", onRightEdge ? at.x - kShipTipAhead - 1 : at.x + kShipTipAhead + 1);
-      svg_.Attribute("y", at.y + 3.5);
-      if (onRightEdge) svg_.Attribute("text-anchor", "end");
-      svg_.Line() += ">#";
-      svg_.Line() += ThreeDigits(ship.id);
-      if (beyond) {
-        // Where it really is, since the marker is not there.
-        svg_.Line() += ' ';
-        AppendInteger(svg_.Line(), record.x);
-        svg_.Line() += ',';
-        AppendInteger(svg_.Line(), record.y);
+      if (view.beyond) {
+        WriteChevron(view.markedAt, view.outwards);
+      } else {
+        Marker(svg_, KindOf(record), view.at, record.heading, colour);
       }
-      svg_.EmitText("</text>");
+      if (view.track.empty()) NewBadge(svg_, view.markedAt);
       svg_.EmitText("</g>");
     }
     svg_.EmitText("</g>");
   }
 
-  // The arrowhead points along the heading: its tip ahead of the ship's position, its back
-  // corners behind it, a notch between them; a ship without a heading is a circle.
-  void WriteMarker(PicturePoint at, std::int16_t heading) {
-    if (heading == -1) {
-      svg_.Line() += "<circle";
-      svg_.Attribute("cx", at.x);
-      svg_.Attribute("cy", at.y);
-      svg_.Attribute("r", kShipRadius);
-    } else {
-      const PicturePoint ahead = HeadingDirection(heading);
-      const PicturePoint across{-ahead.y, ahead.x};
-      const PicturePoint back = Along(at, ahead, kShipTipAhead - kShipLength);
-      svg_.Line() += "<path d=\"";
-      svg_.Move(Along(at, ahead, kShipTipAhead));
-      svg_.LineTo(Along(back, across, kShipHalfWidth));
-      svg_.LineTo(Along(at, ahead, -kShipNotchBehind));
-      svg_.LineTo(Along(back, across, -kShipHalfWidth));
-      svg_.Line() += "Z\"";
-    }
+  // A chevron on the frame's edge that points out towards the ship.
+  void WriteChevron(PicturePoint at, PicturePoint outwards) {
+    const PicturePoint across{-outwards.y, outwards.x};
+    const PicturePoint back = Along(at, outwards, -5);
+    svg_.Line() += "<path d=\"";
+    svg_.Move(Along(at, outwards, 5));
+    svg_.LineTo(Along(back, across, 6));
+    svg_.LineTo(Along(at, outwards, -1));
+    svg_.LineTo(Along(back, across, -6));
+    svg_.Line() += "Z\"";
     svg_.Attribute("stroke", kGround);
     svg_.Attribute("stroke-width", "0.8");
     svg_.EmitText("/>");
+  }
+
+  // Each planet's dot, with the ring of its arrivals; the stroke that no one sees widens the
+  // spot that takes the pointer.
+  void WritePlanets() {
+    svg_.Line() += "<g";
+    svg_.Attribute("fill", kPlanetColour);
+    svg_.Attribute("stroke", "#000");
+    svg_.Attribute("stroke-opacity", "0");
+    svg_.Attribute("stroke-width", kPlanetTargetStroke);
+    svg_.EmitText(">");
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      const PicturePoint p = PlanetAt(n);
+      const std::vector<Arrival>& bound = arrivals_[static_cast<std::size_t>(n)];
+      std::string& line = svg_.Line();
+      line += "<g><title>";
+      AppendPlanet(line, n);
+      for (std::size_t i = 0; i < bound.size() && i < kArrivalsListed; ++i) {
+        line += kLineBreak;
+        AppendArrival(line, bound[i]);
+      }
+      if (bound.size() > kArrivalsListed) {
+        line += kLineBreak;
+        line += "and ";
+        AppendInteger(line, static_cast<std::int64_t>(bound.size() - kArrivalsListed));
+        line += " more";
+      }
+      line += "</title>";
+      Circle(svg_, p, kPlanetRadius);
+      line += "/>";
+      if (!bound.empty()) {
+        Circle(svg_, p, kInboundRingRadius);
+        svg_.Attribute("fill", "none");
+        svg_.Attribute("stroke", RaceColour(views_[bound.front().ship].ship->record.owner));
+        svg_.Attribute("stroke-opacity", "1");
+        svg_.Attribute("stroke-width", "1.4");
+        line += "/>";
+      }
+      svg_.EmitText("</g>");
+    }
+    svg_.EmitText("</g>");
+  }
+
+  // "#007 Vessiri PALE HERON TRANSPORT, 180kt, in 1 turn"
+  void AppendArrival(std::string& xml, const Arrival& arrival) const {
+    const gamedata::ShipRecord& record = views_[arrival.ship].ship->record;
+    xml += '#';
+    xml += ThreeDigits(views_[arrival.ship].ship->id);
+    for (const std::string_view text :
+         {WithoutPadding(report::RaceAdjective(game_.races, record.owner)),
+          WithoutPadding(report::HullName(game_.hulls, record.hull))}) {
+      if (text.empty()) continue;
+      xml += ' ';
+      AppendXmlText(xml, text);
+    }
+    xml += ", ";
+    AppendInteger(xml, record.mass);
+    xml += "kt";
+    if (arrival.turns >= 0) {
+      xml += ',';
+      AppendTurns(xml, arrival.turns);
+    }
+  }
+
+  void WriteLabel(const Label& label) {
+    svg_.Line() += "<text";
+    svg_.Attribute("x", label.x);
+    svg_.Attribute("y", label.baseline);
+    AppendAnchor(svg_, label.anchor);
+  }
+
+  void WriteLabels() {
+    svg_.Line() += "<g";
+    svg_.Attribute("pointer-events", "none");
+    svg_.EmitText(">");
+    svg_.Line() += "<g";
+    svg_.Attribute("font-size", kShipFontSize, 0);
+    svg_.EmitText(">");
+    for (const ShipView& view : views_) {
+      WriteLabel(view.label);
+      svg_.Attribute("fill", RaceColour(view.ship->record.owner));
+      svg_.Line() += '>';
+      svg_.Line() += view.labelText;
+      svg_.EmitText("</text>");
+    }
+    svg_.EmitText("</g>");
+    svg_.Line() += "<g";
+    svg_.Attribute("fill", kPlanetLabelColour);
+    svg_.Attribute("font-size", kPlanetFontSize, 0);
+    svg_.EmitText(">");
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      const std::optional<Label>& label = planetLabels_[static_cast<std::size_t>(n)];
+      if (!label) continue;
+      WriteLabel(*label);
+      svg_.Line() += '>';
+      svg_.Line() += label->text;
+      svg_.EmitText("</text>");
+    }
+    svg_.EmitText("</g>");
+    svg_.EmitText("</g>");
   }
 
   void WriteHeader() {
@@ -599,7 +1007,7 @@ class StarMapWriter {
     svg_.Attribute("fill", kTitleColour);
     svg_.Attribute("font-size", "16");
     svg_.Line() += '>';
-    AppendXmlText(svg_.Line(), TitleText());
+    svg_.Line() += TitleText();
     svg_.EmitText("</text>");
     for (std::size_t i = 0; i < legend_.size(); ++i) {
       const int race = legend_[i];
@@ -610,10 +1018,7 @@ class StarMapWriter {
       svg_.Line() += "<g";
       svg_.Attribute("fill", kRaceColours[static_cast<std::size_t>(race)]);
       svg_.EmitText(">");
-      svg_.Line() += "<circle";
-      svg_.Attribute("cx", x + 5);
-      svg_.Attribute("cy", y - 4);
-      svg_.Attribute("r", 4.5);
+      Circle(svg_, {x + 5, y - 4}, 4.5);
       svg_.EmitText("/>");
       svg_.Line() += "<text";
       svg_.Attribute("x", x + 14);
@@ -625,6 +1030,84 @@ class StarMapWriter {
       svg_.EmitText("</text>");
       svg_.EmitText("</g>");
     }
+    WriteKey();
+  }
+
+  // One row of the symbols, each drawn as the map draws it, in a neutral colour.
+  void WriteKey() {
+    static constexpr std::array<std::string_view, 9> kEntries = {
+        "moving", "stationary", "no heading", "from origin", "to destination",
+        "track",  "next turn",  "inbound",    "new"};
+    const double y = KeyBaseline(legend_.size());
+    const std::string_view colour = kLegendTextColour;
+    svg_.Line() += "<g";
+    svg_.Attribute("fill", colour);
+    svg_.Attribute("stroke", colour);
+    svg_.Attribute("font-size", "10");
+    svg_.EmitText(">");
+    for (std::size_t i = 0; i < kEntries.size(); ++i) {
+      const double x = kFrameLeft + static_cast<double>(i) * kKeyEntryWidth;
+      const PicturePoint mid{x + 8, y - 3.5};
+      const PicturePoint left{x, mid.y};
+      const PicturePoint right{x + 18, mid.y};
+      switch (i) {
+        case 0:
+          Marker(svg_, MarkerKind::moving, mid, 90, colour);
+          break;
+        case 1:
+          Marker(svg_, MarkerKind::stationary, mid, 0, colour);
+          break;
+        case 2:
+          Marker(svg_, MarkerKind::noHeading, mid, -1, colour);
+          break;
+        case 3:
+          DashedLine(svg_, left, right);
+          break;
+        case 4:
+          ArrowLine(svg_, left, right, 0, colour);
+          break;
+        case 5:
+          svg_.Line() += "<polyline points=\"";
+          svg_.Point(left, ',');
+          svg_.Line() += ' ';
+          svg_.Point(right, ',');
+          svg_.Line() += '"';
+          svg_.Attribute("fill", "none");
+          svg_.Attribute("opacity", "0.45");
+          svg_.EmitText("/>");
+          TrackDots(svg_, {{x + 3, mid.y}}, colour, DotOpacity(kTrackAges));
+          TrackDots(svg_, {{x + 10, mid.y}}, colour, DotOpacity(1));
+          break;
+        case 6:
+          svg_.Line() += "<g";
+          svg_.Attribute("fill", "none");
+          svg_.EmitText(">");
+          NextTurn(svg_, left, {x + 15, mid.y}, true);
+          svg_.EmitText("</g>");
+          break;
+        case 7:
+          Circle(svg_, mid, kPlanetRadius);
+          svg_.Attribute("stroke", "none");
+          svg_.EmitText("/>");
+          Circle(svg_, mid, kInboundRingRadius - 1.5);
+          svg_.Attribute("fill", "none");
+          svg_.Attribute("stroke-width", "1.4");
+          svg_.EmitText("/>");
+          break;
+        default:
+          Marker(svg_, MarkerKind::moving, mid, 90, colour);
+          NewBadge(svg_, mid);
+          break;
+      }
+      svg_.Line() += "<text";
+      svg_.Attribute("x", x + 20);
+      svg_.Attribute("y", y);
+      svg_.Attribute("stroke", "none");
+      svg_.Line() += '>';
+      svg_.Line() += kEntries[i];
+      svg_.EmitText("</text>");
+    }
+    svg_.EmitText("</g>");
   }
 
   // The race's adjective as the listing shows it; "race N" when race.nm gives it none.
@@ -645,10 +1128,14 @@ class StarMapWriter {
 
   Svg svg_;
   const MapGame& game_;
-  const std::vector<MapShip>& ships_;
   std::vector<int> legend_;
   GameBox shown_;
   MapFrame frame_;
+  Box frameBox_;
+  std::vector<ShipView> views_;
+  std::vector<std::vector<Arrival>> arrivals_;  // per planet number
+  std::vector<std::string> planetNumbers_;      // "001" to "500", which the labels view
+  std::vector<std::optional<Label>> planetLabels_;
 };
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace farwatcher::starmap {
 
 namespace {
 
-// The reference for each character that XML markup gives a meaning, or an empty view.
+// The shortest reference for each character that character data must not hold as itself, or
+// an empty view. Quotes mean something only inside attribute values, where no game text goes.
 std::string_view Reference(char16_t glyph) {
   switch (glyph) {
     case u'&':
@@ -19,10 +20,6 @@ std::string_view Reference(char16_t glyph) {
       return "&lt;";
     case u'>':
       return "&gt;";
-    case u'"':
-      return "&quot;";
-    case u'\'':
-      return "&#39;";
     default:
       return {};
   }
@@ -44,7 +41,7 @@ constexpr std::array<std::int64_t, 4> kPowersOfTen = {1, 10, 100, 1000};
 void AppendXmlText(std::string& out, std::string_view bytes) {
   // Printable ASCII that is no markup stands for itself: such runs are copied at once.
   const auto plain = [](char c) {
-    return c >= ' ' && c <= '~' && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    return c >= ' ' && c <= '~' && c != '&' && c != '<' && c != '>';
   };
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -60,15 +57,24 @@ void AppendXmlText(std::string& out, std::string_view bytes) {
 void AppendFixed(std::string& out, double value, int decimals) {
   const std::int64_t unit = kPowersOfTen.at(static_cast<std::size_t>(decimals));
   const std::int64_t scaled = std::llround(value * static_cast<double>(unit));
-  const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
-  if (scaled < 0) out += '-';
-  AppendInteger(out, magnitude / unit);
-  if (decimals == 0) return;
-  out += '.';
-  const std::int64_t fraction = magnitude % unit;
-  for (std::int64_t place = unit / 10; place > 0; place /= 10) {
-    out += static_cast<char>('0' + (fraction / place) % 10);
+  std::uint64_t magnitude =
+      scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  // The digits from the last one back, the point after `decimals` of them: the map writes
+  // tens of thousands of numbers, so this stays a loop of a few instructions a digit.
+  std::array<char, 24> digits;  // written before it is read: no fill needed
+  char* const end = digits.data() + digits.size();
+  char* first = end;
+  for (int place = 0; place < decimals; ++place) {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
   }
+  if (decimals > 0) *--first = '.';
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (scaled < 0) *--first = '-';
+  out.append(first, end);
 }
 
 void AppendInteger(std::string& out, std::int64_t value) {

@@ -8,12 +8,14 @@
 // number of decimals, so that the same game always gives the same bytes.
 namespace farwatcher::starmap {
 
-// Appends the bytes of a game text as the code page 437 characters they stand for, in UTF-8,
-// with & < > " and ' written as references. Every byte becomes one printable character (a
-// control byte its code page 437 glyph, 0 a space), so no name can end an element, open
-// markup, put a character into the file that XML forbids or run as a script: "<script>" arrives
-// as text, "]]>" as "]]&gt;". The printable ASCII bytes stand for themselves, so the program's
-// own texts go through here as well; a line break is the caller's "&#10;".
+// Appends the bytes of a game text as the character data of an element (never an attribute
+// value): the code page 437 characters they stand for, in UTF-8, with & < and > written as
+// the shortest references (&amp; &lt; &gt;); quotes stand for themselves, as character data
+// allows, so that a name of quotes costs no more than its length. Every byte becomes one printable
+// character (a control byte its code page 437 glyph, 0 a space), so no name can end an element,
+// open markup, put a character into the file that XML forbids or run as a script: "<script>"
+// arrives as text, "]]>" as "]]&gt;". The printable ASCII bytes stand for themselves, so the
+// program's own texts go through here as well; a line break is the caller's "&#10;".
 void AppendXmlText(std::string& out, std::string_view bytes);
 
 // Appends `value` rounded to `decimals` places (0 to 3), ties away from zero, always with that

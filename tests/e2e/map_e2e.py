@@ -8,8 +8,11 @@ draws: the labelled grid lines give the scale and the offset of each axis, the s
 coordinates (from sight025.db) the spot, the legend the colour of its race.
 """
 
+import html
+import json
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -24,6 +27,9 @@ GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"
 # What the map is made of: no script, no image, no link, no style sheet, no foreign content.
 ELEMENTS = {"svg", "title", "rect", "path", "g", "circle", "text", "polyline"}
 RSVG = shutil.which("rsvg-convert")
+CHROMIUM = shutil.which("chromium")
+GRID_LABEL_COLOUR = "#66708a"
+MAP_BUDGET = 1_000_000  # bytes of a star map, whatever the game
 GAME_FILES = ["hullspec.dat", "planet.nm", "race.nm", "shipxy7.dat", "target7.dat", "xyplan.dat"]
 
 
@@ -56,6 +62,79 @@ def render(case, svg_path, png_path, width=None):
     case.assertEqual(completed.returncode, 0, completed.stderr)
     case.assertEqual(completed.stderr, b"")
     return png_pixels.read(png_path)
+
+
+# The test page's own script, run by the browser over the map inlined in the page (the map holds
+# no script): for every ship's marker and every planet's dot, whether some point of the shape is
+# the top element of the shape's own group, the one whose <title> is its tooltip; and where the
+# whole picture lies in the window.
+HIT_TEST = r"""
+const svg = document.querySelector("svg");
+function tooltipGroup(element) {
+  for (let e = element; e && e !== svg; e = e.parentNode) {
+    if (e.tagName === "g" && e.querySelector(":scope > title")) return e;
+  }
+  return null;
+}
+function hoverable(shape) {
+  const group = tooltipGroup(shape);
+  const box = shape.getBBox();
+  const toScreen = shape.getScreenCTM();
+  const p = svg.createSVGPoint();
+  for (let i = 0; i <= 8; i++) {
+    for (let j = 0; j <= 8; j++) {
+      p.x = box.x + box.width * i / 8;
+      p.y = box.y + box.height * j / 8;
+      if (!shape.isPointInFill(p) && !shape.isPointInStroke(p)) continue;
+      const s = p.matrixTransform(toScreen);
+      const top = document.elementFromPoint(s.x, s.y);
+      if (top && tooltipGroup(top) === group) return true;
+    }
+  }
+  return false;
+}
+const result = {ships: 0, planets: 0, missed: [], window: [innerWidth, innerHeight]};
+for (const title of svg.querySelectorAll("g > title")) {
+  const group = title.parentNode;
+  const shape = title.nextElementSibling;
+  if (!shape) continue;
+  const what = title.textContent.slice(0, title.textContent.startsWith("#") ? 4 : 3);
+  if (what.startsWith("#")) result.ships++; else if (/^\d{3}$/.test(what)) result.planets++;
+  else continue;
+  if (!hoverable(shape)) result.missed.push(what);
+}
+const viewBox = svg.viewBox.baseVal;
+const m = svg.getScreenCTM();
+result.picture = [m.e, m.f, m.e + m.a * viewBox.width, m.f + m.d * viewBox.height];
+document.getElementById("result").textContent = JSON.stringify(result);
+"""
+
+
+def test_page(svg, script=""):
+    """A page of the test's own that shows the map, inlined, as large as the window allows."""
+    text = svg.decode("utf-8")
+    text = text[text.index("<svg"):]
+    return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+            "html,body{margin:0;height:100%;overflow:hidden;background:#000}"
+            "#map{width:100vw;height:100vh}</style></head><body><div id=\"map\">" + text +
+            "</div><pre id=\"result\"></pre><script>" + script + "</script></body></html>"
+            ).encode("utf-8")
+
+
+def chromium(case, page_path, size, *options):
+    """Debian's chromium, headless, on a page of ours: what it writes on standard output."""
+    if CHROMIUM is None:
+        case.skipTest("chromium is not installed (Debian package chromium)")
+    profile = case.path("chromium-profile")
+    command = [CHROMIUM, "--headless", "--disable-gpu", "--no-first-run",
+               "--user-data-dir=" + profile, "--window-size=%d,%d" % size]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")  # chromium refuses root otherwise
+    command += list(options) + ["file://" + page_path]
+    completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               timeout=180)
+    case.assertEqual(completed.returncode, 0, completed.stderr[-2000:])
+    return completed.stdout
 
 
 def colour(text):
@@ -95,7 +174,8 @@ def grid_axes(case, root):
         return line
 
     x_pairs, y_pairs = [], []  # (game coordinate, pixel)
-    for text in root.iter(SVG + "text"):
+    labels = next(g for g in root.iter(SVG + "g") if g.get("fill") == GRID_LABEL_COLOUR)
+    for text in labels.iter(SVG + "text"):
         if text.get("text-anchor") == "middle":
             x_pairs.append((int(text.text), nearest(columns, float(text.get("x")))))
         elif text.get("text-anchor") == "end" and text.text.lstrip("-").isdigit():
@@ -131,6 +211,39 @@ def legend_colours(root):
     return colours
 
 
+def course_layer(root):
+    """The group of the courses, next turns and tracks: no fill, no pointer events."""
+    return next(g for g in root.iter(SVG + "g")
+                if g.get("pointer-events") == "none" and g.get("fill") == "none")
+
+
+def track_dots(root):
+    """(x, y) -> opacity of every track dot: round-capped strokes of no length, a path per
+    colour and age."""
+    dots = {}
+    for path in course_layer(root).iter(SVG + "path"):
+        if path.get("stroke-linecap") != "round":
+            continue
+        for command in path.get("d").split("M")[1:]:
+            x, y = command.replace("h0", "").split()
+            dots[(float(x), float(y))] = float(path.get("opacity"))
+    return dots
+
+
+def tooltips(root):
+    """Ship id -> its tooltip, and planet number -> its tooltip."""
+    ships, planets = {}, {}
+    for group in root.iter(SVG + "g"):
+        title = group.find(SVG + "title")
+        if title is None:
+            continue
+        if title.text.startswith("#"):
+            ships[int(title.text[1:4])] = (title.text, group)
+        elif title.text[:3].isdigit():
+            planets[int(title.text[:3])] = (title.text, group)
+    return ships, planets
+
+
 def polyline_points(element):
     return [tuple(float(v) for v in pair.split(",")) for pair in element.get("points").split()]
 
@@ -162,6 +275,68 @@ class DemoMap(harness.FarwatcherCase):
         self.result = self.run_program(b"7\n25\n", args=["--map"])
         self.assertEqual(self.result.status, 0)
 
+    def test_every_marker_and_planet_can_be_hovered_in_a_browser(self):
+        page = self.path("page.html")
+        self.write("page.html", test_page(self.result.file("sight025.svg"), HIT_TEST))
+        for size in ((1366, 768), (1000, 1100)):
+            with self.subTest(window=size):
+                dom = chromium(self, page, size, "--dump-dom")
+                found = re.search(rb'<pre id="result">([^<]*)</pre>', dom)
+                self.assertIsNotNone(found, dom[-500:])
+                result = json.loads(html.unescape(found.group(1).decode("utf-8")))
+                self.assertEqual((result["ships"], result["planets"]), (18, 500))
+                self.assertEqual(result["missed"], [], "covered: no tooltip there")
+                # The whole picture in the window, and filling it along one side.
+                width, height = result["window"]
+                left, top, right, bottom = result["picture"]
+                self.assertGreaterEqual(min(left, top), -0.5, result)
+                self.assertLessEqual(right, width + 0.5, result)
+                self.assertLessEqual(bottom, height + 0.5, result)
+                self.assertTrue(abs(right - left - width) < 1 or abs(bottom - top - height) < 1,
+                                result)
+
+    def test_a_browser_shows_the_map(self):
+        self.write("shown.html", test_page(self.result.file("sight025.svg")))
+        shot = self.path("shot.png")
+        chromium(self, self.path("shown.html"), (1366, 768), "--screenshot=" + shot,
+                 "--hide-scrollbars")
+        picture = png_pixels.read(shot)
+        self.assertEqual((picture.width, picture.height), (1366, 768))
+        assert_not_blank(self, picture)
+
+    def test_the_new_things_of_turn_25(self):
+        root = ET.fromstring(self.result.file("sight025.svg"))
+        ships, planets = tooltips(root)
+        colours = legend_colours(root)
+        new = sorted(ship for ship, (text, _) in ships.items() if "\nnew this turn" in text)
+        self.assertEqual(new, [31, 133, 260])
+        for ship in new:
+            self.assertEqual(local(ships[ship][1][-1].tag), "circle", "the badge")
+        self.assertIn("\nturned from 90 to 135 since turn 24", ships[63][0])
+        self.assertEqual([ship for ship, (text, _) in ships.items() if "turned from" in text],
+                         [63])
+        # Stationary: hollow squares, whatever the heading (455 and 170 show 0, 3 none).
+        squares = sorted(ship for ship, (_, group) in ships.items()
+                         if local(group[1].tag) == "rect" and group[1].get("fill") == "none")
+        self.assertEqual(squares, [3, 170, 212, 260, 455])
+        # Planet 138: ship 7 arrives next turn, ship 120 the turn after; the ring in 7's colour.
+        text, group = planets[138]
+        self.assertEqual(text.split("\n")[1:], [
+            "#007 Vessiri PALE HERON TRANSPORT, 180kt, in 1 turn",
+            "#120 Tessaline FENLIGHT CORVETTE, 75kt, in 2 turns"])
+        self.assertEqual(group[-1].get("stroke"), colours["Vessiri"])
+        # Ship 44, far out east: a chevron on the frame's right edge, pointing out.
+        frame = next(r for r in root.iter(SVG + "rect") if r.get("x") == "48.0")
+        right = float(frame.get("x")) + float(frame.get("width"))
+        chevron = ships[44][1][1]
+        self.assertEqual(local(chevron.tag), "path")
+        tip, notch = (tuple(float(v) for v in point.split())
+                      for point in chevron.get("d")[1:-1].split("L")[0:3:2])
+        self.assertLess(right - tip[0], 5)
+        self.assertGreater(tip[0], notch[0])
+        labels = [t.text for t in root.iter(SVG + "text") if (t.text or "").startswith("#044")]
+        self.assertEqual(labels, ["#044 10450,987"])
+
     def test_the_listing_stays_as_without_the_map(self):
         self.assertEqual(self.result.stdout, golden("screen.out"))
         self.assertEqual(self.result.file("sight025.txt"), golden("sight025.txt"))
@@ -179,7 +354,7 @@ class DemoMap(harness.FarwatcherCase):
         check_self_contained(self, root)
         self.assertEqual(root.get("version"), "1.1")
         self.assertEqual(root.find(SVG + "title").text,
-                         "Farwatcher star map, turn 25: 18 foreign ships")
+                         "Turn 25, player 7: 18 foreign ships, 3 new")
         self.assertEqual(len([t for t in root.iter(SVG + "text") if t.text.startswith("#")]),
                          18, "an id label per listed ship")
         self.assertEqual(
@@ -216,8 +391,10 @@ class DemoMap(harness.FarwatcherCase):
         svg_path = self.path("sight025.svg")
         picture = render(self, svg_path, png)
         root = ET.parse(svg_path).getroot()
-        self.assertEqual(picture.width, int(root.get("width")))
-        self.assertEqual(picture.height, int(root.get("height")))
+        # The size of the window it is shown in; without one, the viewBox's units as pixels.
+        self.assertEqual((root.get("width"), root.get("height")), ("100%", "100%"))
+        self.assertEqual(root.get("viewBox"), "0 0 1000 %d" % picture.height)
+        self.assertEqual(picture.width, 1000)
         assert_not_blank(self, picture)
         scale, x_offset, y_offset = grid_axes(self, root)
         colours = legend_colours(root)
@@ -235,6 +412,10 @@ class DemoMap(harness.FarwatcherCase):
         # Different races, different colours.
         self.assertEqual(len(set(colours.values())), len(colours))
 
+    def test_renders_1000_pixels_wide_without_a_width(self):
+        picture = render(self, self.path("sight025.svg"), self.path("plain.png"))
+        self.assertEqual(picture.width, 1000)
+
     def test_renders_at_the_readme_width(self):
         picture = render(self, self.path("sight025.svg"), self.path("small.png"), width=1000)
         self.assertEqual(picture.width, 1000)
@@ -247,37 +428,37 @@ class DemoMap(harness.FarwatcherCase):
         earlier = {turn: database_rows(self.result.file("sight%03d.db" % turn))
                    for turn in (21, 22, 23, 24)}
         now = database_rows(self.result.file("sight025.db"))
-        # Each track ends at its ship; find it by that end. Ship 44, far out, is drawn on the
-        # map's edge, so its track is the one that ends at no ship's own spot.
+        # Each track ends at its ship; find it by that end. Ship 44 and its track lie far out
+        # beyond the frame, which cuts every line: nothing of the track is left.
         tracks = {}
-        for line in root.iter(SVG + "polyline"):
+        for line in course_layer(root).iter(SVG + "polyline"):
             points = polyline_points(line)
             ends = [ship for ship, row in now.items()
-                    if math.dist(points[-1], spot(int(row[3]), int(row[4]))) < 0.3] or [44]
+                    if math.dist(points[-1], spot(int(row[3]), int(row[4]))) < 0.3]
             self.assertEqual(len(ends), 1, points)
             self.assertNotIn(ends[0], tracks)
             tracks[ends[0]] = (points, line)
         # Every listed ship that an earlier file lists has a track, and only those.
-        self.assertEqual(sorted(tracks), sorted(ship for ship in now
-                                                if any(ship in rows for rows in earlier.values())))
+        self.assertEqual(sorted(tracks), sorted(ship for ship in now if ship != 44
+                                                and any(ship in rows for rows in earlier.values())))
         for ship in (12, 401, 63, 44):
             with self.subTest(ship=ship):
                 expected = [spot(int(rows[ship][3]), int(rows[ship][4]))
                             for turn, rows in sorted(earlier.items()) if ship in rows]
                 if ship == 44:
-                    # Beyond the map's edge: the track runs along it.
-                    self.assertEqual(len(tracks[ship][0]), len(expected) + 1)
+                    self.assertGreater(len(expected), 0)
+                    self.assertNotIn(ship, tracks)
                     continue
                 points, line = tracks[ship]
                 self.assertEqual(len(points), len(expected) + 1)
                 for got, want in zip(points, expected):
                     self.assertLess(math.dist(got, want), 0.3, (got, want))
         # Ship 401 was missed in turns 23 and 24: two dots, the older one fainter.
-        group = next(g for g in root.iter(SVG + "g")
-                     if len(g) == 2 and all(local(c.tag) == "circle" for c in g)
-                     and math.dist((float(g[0].get("cx")), float(g[0].get("cy"))),
-                                   spot(1819, 1836)) < 0.3)
-        self.assertLess(float(group[0].get("opacity")), float(group[1].get("opacity")))
+        dots = track_dots(root)
+        older, newer = ([opacity for at, opacity in dots.items() if math.dist(at, spot(x, y)) < 0.3]
+                        for x, y in ((1819, 1836), (1749, 1877)))
+        self.assertEqual((len(older), len(newer)), (1, 1))
+        self.assertLess(older[0], newer[0])
 
     def test_track_dots_show_in_the_race_colour(self):
         svg_path = self.path("sight025.svg")
@@ -327,7 +508,7 @@ class TrackHistory(harness.FarwatcherCase):
         self.assertEqual(result.stdout, golden("screen.out"))
         root = ET.fromstring(result.file("sight025.svg"))
         scale, x_offset, y_offset = grid_axes(self, root)
-        lines = [polyline_points(line) for line in root.iter(SVG + "polyline")]
+        lines = [polyline_points(line) for line in course_layer(root).iter(SVG + "polyline")]
         self.assertEqual(len(lines), 1, "ship 12 alone has earlier sightings")
         expected = [(x_offset + scale * x, y_offset - scale * y)
                     for x, y in ((1100, 1500), (1300, 1700), (1462, 1838))]
@@ -376,11 +557,47 @@ class HostileNames(harness.FarwatcherCase):
         # glyphs, 27 an arrow, 255 a no-break space, 254 a square.
         self.assertTrue(any("]]> \u2022\u25d9\u266a\u2190&#0;" in t for t in titles), titles)
         self.assertTrue(any("\u00a0\u25a0<![CDATA[&" in t for t in titles), titles)
-        self.assertIn("001 <script>x</script>", titles)
+        self.assertIn("001 <script>x</script>\n#008 \"'></g> ]]><!--, 50kt, in 0 turns", titles)
         self.assertIn("002 &amp; ]]> \u263a\u2190[2J", titles)
         self.assertIn("\"'></g>", [t.text for t in root.iter(SVG + "text")])
         picture = render(self, self.path("sight025.svg"), self.path("map.png"), width=400)
         assert_not_blank(self, picture)
+
+
+class ByteBudget(harness.FarwatcherCase):
+    """The largest map a game can make stays under MAP_BUDGET bytes: 500 ships on one line
+    between two planets, each with its origin, destination, next turn and ten earlier turns of
+    track, every text of the game made of the characters that cost the most to escape."""
+
+    def check_worst_case(self, marks):
+        for name, data in gf.worst_map_game(marks=marks).items():
+            self.write(name, data)
+        result = self.run_program(b"25\n", args=["--map"])
+        self.assertEqual(result.status, 0, result.stdout[-500:])
+        data = result.file("sight025.svg")
+        self.assertLess(len(data), MAP_BUDGET)
+        root = ET.fromstring(data)
+        check_self_contained(self, root)
+        ships, planets = tooltips(root)
+        self.assertEqual(len(ships), 500)
+        # Every ship on its way from planet 1 to planet 2, the names whole.
+        name = gf.quote_text(20, 7 * 499 + 1, marks).decode("latin-1")
+        self.assertTrue(ships[500][0].endswith(
+            "\n\nFrom 001 %s\nTo 002 %s in 1 turn"
+            % (gf.quote_text(20, 1, marks).decode(), gf.quote_text(20, 2, marks).decode())),
+            ships[500][0][-200:])
+        self.assertIn(name, ships[500][0])
+        self.assertTrue(planets[2][0].endswith("\nand 480 more"), planets[2][0][-200:])
+        self.assertEqual(len(track_dots(root)), 5000)
+        assert_not_blank(self, render(self, self.path("sight025.svg"), self.path("worst.png")))
+        return len(data)
+
+    def test_quotes_and_ampersands(self):
+        self.check_worst_case(gf.QUOTES)
+
+    def test_ampersands_alone(self):
+        # '&' takes five bytes, the most of any character: the costliest names of all.
+        self.check_worst_case(b"&")
 
 
 class FilesOfARun(harness.FarwatcherCase):

@@ -59,7 +59,7 @@ def words(text):
 SQLITE3 = harness.requires_tool("sqlite3", "apt-get install sqlite3")
 
 # The rows of the demo game's turns 24 and 25, as the README says.
-ROWS = {24: 17, 25: 18}
+ROWS = {24: 14, 25: 18}
 
 
 @SQLITE3

@@ -24,7 +24,8 @@
 //    57  Lumenite, warp 4, heading -1, over a planet     -> origin only
 //    63  Sable, warp 9 heading 135;  88 Pellucid, warp 8 heading 225;  101 Vessiri, warp 9
 //        heading 315: the diagonal routes
-//   120  Tessaline, warp 2 heading 90 just past a planet  -> origin only
+//   120  Tessaline, warp 9 heading 300, bound for planet 138 as ship 7 is -> destination only;
+//        7 arrives there first, in 1 turn, 120 in 2
 //   133  Marrowan, warp 2 heading 0 just short of a planet, hull 150 (no name) -> destination only
 //   150  Brannock, in the target file only (mass 0)   -> not listed
 //   170  Corvathi, parked, mass 10400
@@ -44,9 +45,11 @@
 //     7  at warp 6 in turns 21 and 22, warp 9 from turn 23 on
 //    12  flew north in turns 21 to 23 and turned east in turn 24
 //    88  flew south in turns 21 and 22 and turned south-west in turn 23
+//    63  flew east in turns 23 and 24 and turned south-east in turn 25 ("turned from 90")
 //    44  and 57 show no heading (-1) but fly on: east, and north
 // and the scanners missed some of them: 401 in turns 23 and 24 (seen in 21, 22 and 25 only),
-// 63 in turns 21 and 22. Ship 290 (Brannock, "Lost Tinker") is seen in turns 21 to 23 only.
+// 63 in turns 21 and 22; 31, 133 and 260 are seen first in turn 25 (new this turn). Ship 290
+// (Brannock, "Lost Tinker") is seen in turns 21 to 23 only.
 //
 // --ships N (0 to 500): instead, N foreign ships with random values (seeded by --seed, default
 // 1) on ids spread over 1..500, every one listed: about one in ten only in the position file.
@@ -296,7 +299,9 @@ std::vector<Ship> DefaultShips(PlanetMap& planets) {
   ships.push_back({170, 8, 0, on(251), 34, 0, "Millstone Prime", 10400, true});
   ships.push_back({455, 11, 0, on(488), 36, 0, "Larkspur One", 150, true});
   ships.push_back({57, 9, 4, on(129), 7, -1, "Slow Barrow", 340, true});
-  ships.push_back({120, 5, 2, on(402, 5, 0), 30, 90, "Fen Runner", 75, true});
+  // 130.4 from planet 138 on the line of heading 300 (113 east and 65 south of it): a second
+  // ship bound for 138, two turns away at warp 9.
+  ships.push_back({120, 5, 9, on(138, 113, -65), 30, 300, "Fen Runner", 75, true});
   ships.push_back({133, 6, 2, on(23, 0, -5), 150, 0, "Dust Mote", 60, true});
   // Far out and off every line.
   ships.push_back({44, 8, 6, {10450, 987}, 13, -1, "Harbinger of Thistle", 3120, true});
@@ -490,10 +495,11 @@ struct EarlierCourse {
   int warp;
   int heading;
 };
-constexpr std::array<EarlierCourse, 3> kEarlierCourses = {{
+constexpr std::array<EarlierCourse, 4> kEarlierCourses = {{
     {7, 21, 22, 6, 45},
     {12, 21, 23, 8, 0},
     {88, 21, 22, 8, 180},
+    {63, 23, 24, 9, 90},
 }};
 
 // The direction flown by a ship whose records show no heading.
@@ -509,7 +515,8 @@ struct Unseen {
   int first;
   int last;
 };
-constexpr std::array<Unseen, 2> kUnseen = {{{401, 23, 24}, {63, 21, 22}}};
+constexpr std::array<Unseen, 5> kUnseen = {
+    {{401, 23, 24}, {63, 21, 22}, {31, 21, 24}, {133, 21, 24}, {260, 21, 24}}};
 
 // A ship that the scanners lost after turn 23: as it stood in turn 23.
 Ship LostShip(const PlanetMap& planets) {

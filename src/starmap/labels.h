@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+// Where the star map's labels go: each label tries a few spots around the thing it names and
+// takes the first that overlaps nothing placed before it, so that no label hides another label,
+// a ship's marker or a planet's dot.
+namespace farwatcher::starmap {
+
+// A rectangle of the picture, in pixels: x to the right, y down the page.
+struct Box {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+
+  // Touching edges do not overlap.
+  bool Overlaps(const Box& other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+  bool Inside(const Box& outer) const {
+    return left >= outer.left && right <= outer.right && top >= outer.top && bottom <= outer.bottom;
+  }
+};
+
+// The square of half-side `half` around (x, y).
+inline Box BoxAround(double x, double y, double half) {
+  return {x - half, y - half, x + half, y + half};
+}
+
+enum class Anchor { start, middle, end };  // as SVG's text-anchor
+
+// A label: its text and where SVG's <text> puts it.
+struct Label {
+  std::string_view text;
+  double x = 0;
+  double baseline = 0;
+  Anchor anchor = Anchor::start;
+};
+
+// The box that a label of digits, '#', ',', '-' and spaces takes at `fontSize` pixels, with half
+// a pixel to spare all round. The widths are those of the usual sans-serif faces' widest digits
+// (DejaVu Sans, which Debian's renderers fall back on), so the real text fits inside.
+Box LabelBox(const Label& label, double fontSize);
+
+// The spots tried for a label of `text` around a thing at (x, y) that takes `clearance` pixels
+// each way, in the order tried: right, left, above, below, then the diagonals (upper right,
+// upper left, lower right, lower left). Each spot's box (LabelBox) lies outside the thing's.
+std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, double clearance,
+                                double fontSize);
+
+// The boxes taken so far within the area that labels must keep to. A grid of cells holds each
+// box in every cell it covers, so a test looks only at the boxes near it.
+class FreeSpace {
+ public:
+  explicit FreeSpace(const Box& area);
+
+  void Take(const Box& box);
+  // Inside the area and overlapping no box taken.
+  bool IsFree(const Box& box) const;
+  // Of `spots`, the first whose box is free; it is taken. Past the end when none is free.
+  std::size_t TakeFirstFree(const std::array<Label, 8>& spots, double fontSize);
+  // Of `spots`, the first inside the area whatever it overlaps, else the first; it is taken.
+  // For a label that must go somewhere, when TakeFirstFree found no room.
+  std::size_t TakeFirstInside(const std::array<Label, 8>& spots, double fontSize);
+
+ private:
+  static constexpr double kCell = 24;  // pixels
+  std::size_t Column(double x) const;
+  std::size_t Row(double y) const;
+
+  Box area_;
+  std::size_t columns_;
+  std::size_t rows_;
+  std::vector<Box> boxes_;
+  std::vector<std::vector<std::size_t>> cells_;  // row-major, the indices into boxes_
+};
+
+}  // namespace farwatcher::starmap
