@@ -41,6 +41,7 @@ struct Session {
   std::optional<std::int16_t> turnOption = {};  // --turn: no turn prompt
   std::string playerOption = {};                // --player: player.dat left alone; empty: not given
   bool mapOption = false;                       // --map: the star map sight<TTT>.svg as well
+  bool resetOption = false;                     // RESET, /RESET or --reset: the run is the reset
 };
 
 }  // namespace farwatcher::driver

@@ -140,10 +140,11 @@ class OptionsThatSkipAPrompt(OptionsCase):
 
 class UsageErrors(OptionsCase):
     CASES = [
-        (["--hepl"], b"unknown option '--hepl'"),
-        (["-v"], b"unknown option '-v'"),
-        (["-V"], b"unknown option '-V'"),
-        (["-RESET"], b"unknown option '-RESET'"),
+        (["--hepl"], b"unknown option '--hepl'; did you mean '--help'?"),
+        (["--tracks"], b"unknown option '--tracks'; did you mean '--track'?"),
+        (["--Plyer=7"], b"unknown option '--Plyer=7'; did you mean '--player'?"),
+        (["-x"], b"unknown option '-x'"),
+        (["-RESET"], b"unknown option '-RESET'; did you mean '--reset'?"),
         (["--t", "25"], b"unknown option '--t'"),
         (["--=25"], b"unknown option '--=25'"),
         (["--help=x"], b"--help takes no value"),
@@ -179,11 +180,32 @@ class UsageErrors(OptionsCase):
          b"RESET cannot be used with --player: such a run keeps no player number"),
         (["/reset", "--player=a"],
          b"RESET cannot be used with --player: such a run keeps no player number"),
-        (["--player", "7", "--", " reset "],
-         b"RESET cannot be used with --player: such a run keeps no player number"),
+        (["--reset", "-p", "7"],
+         b"--reset cannot be used with --player: such a run keeps no player number"),
+        (["RESET", "--turn", "24"],
+         b"RESET cannot be used with --turn: it only forgets the stored player number"),
+        (["--turn", "24", "reset"],
+         b"RESET cannot be used with --turn: it only forgets the stored player number"),
+        (["/Reset", "--turn=3"],
+         b"RESET cannot be used with --turn: it only forgets the stored player number"),
+        (["--reset", "--map"],
+         b"--reset cannot be used with --map: it only forgets the stored player number"),
+        (["--reset", "games"], b"--reset takes no DIRECTORY, not 'games'"),
+        (["-t", "600"], b"-t needs a number from 1 to 500, not '600'"),
+        (["-p"], b"-p needs a player number from 1 to 11 (or A for 10, B for 11)"),
+        (["-C"], b"-C needs a directory"),
+        (["--directory="], b"--directory needs a directory"),
+        (["--track", "44", "x"],
+         b"--track needs ship ids from 1 to 500, as separate words or separated by commas, "
+         b"not 'x'"),
+        (["--track", "-5"],
+         b"--track needs ship ids from 1 to 500, as separate words or separated by commas, "
+         b"not '-5'"),
         # The first mistake is the one reported.
         (["--turn", "600", "--hepl"], b"--turn needs a number from 1 to 500, not '600'"),
-        (["--hepl", "--player", "7", "reset"], b"unknown option '--hepl'"),
+        (["--hepl", "--player", "7", "reset"], b"unknown option '--hepl'; did you mean '--help'?"),
+        # A directory of -C is not entered before the line is known to be right.
+        (["-C", "nowhere", "--bogus"], b"unknown option '--bogus'"),
     ]
 
     def test_each_usage_error_changes_nothing(self):
@@ -259,8 +281,8 @@ class ArgumentText(OptionsCase):
                     b"UNABLE TO LOCATE PATH FOR FILE: ", directory + b"\\target7.dat"))
                 self.assertEqual(result.status, 1)
 
-    def test_reset_keeps_its_meaning_beside_other_options(self):
-        for args in [["--turn", "25", "RESET"], ["--", "reset"], ["/Reset", "--turn=3"]]:
+    def test_reset_forms(self):
+        for args in [["RESET"], ["/Reset"], ["--reset"], ["--RESET", "-C", "."]]:
             with self.subTest(args=args):
                 self.new_directory()
                 self.demo_game()
@@ -268,6 +290,17 @@ class ArgumentText(OptionsCase):
                 self.assertEqual(result.stdout, RESET_OUTPUT)
                 self.assertEqual(result.status, 0)
                 self.assertFalse(result.exists("player.dat"))
+
+    def test_reset_after_the_end_of_options_is_a_directory(self):
+        self.demo_game(turn_directory="reset")
+        expected = self.run_program(b"25\n", ["./reset"])
+        self.assertIn(b"#0", expected.stdout, "the game lists ships")
+        self.new_directory()
+        self.demo_game(turn_directory="reset")
+        result = self.run_program(b"25\n", ["--", "reset"])
+        self.assertEqual(result.stdout, expected.stdout)
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.file("player.dat"), b"7\r\n")
 
     @harness.posix_only("a Windows command line holds at most 32767 characters in all")
     def test_argument_text_longer_than_a_text_is_reported_before_the_banner(self):
@@ -281,8 +314,17 @@ class ArgumentText(OptionsCase):
                 self.new_directory()
                 self.demo_game()
                 before = self.snapshot()
-                result = self.run_program(b"25\n", args)
+                result = self.run_with_stderr(b"25\n", args)
                 self.assertEqual(result.status, 1)
+                # With --turn the run is scripted: the report is one line on standard error too.
+                if "--turn" not in args:
+                    self.assertEqual(result.stderr, b"")
+                elif too_long:
+                    self.assertEqual(result.stderr, b"farwatcher: a text grew longer than 32767 "
+                                                    b"bytes (error 5) at address 0001:0009\n")
+                else:
+                    self.assertEqual(result.stderr, b"farwatcher: a text grew longer than 32767 "
+                                                    b"bytes (error 5) at address 0001:0006\n")
                 if too_long:
                     self.assertEqual(result.stdout, report)
                     self.assertEqual(self.snapshot(), before)

@@ -282,8 +282,9 @@ class ScreenLayout(TerminalCase):
         self.assertEqual(session.wait_for_exit(), 0)
         rows = session.rows()
         # Its first row still on the screen: the whole text fits 25 rows.
-        self.assertIn("Usage: farwatcher [--turn N] [--player P] [--map] [--] [DIRECTORY]", rows)
-        self.assertTrue(any(row.startswith("Exit status:") for row in rows), rows)
+        self.assertIn("Usage: farwatcher [-C DIR] [-t N] [-p P] [--map] [--] [DIRECTORY]", rows)
+        self.assertTrue(any("Exit status:" in row for row in rows), rows)
+        self.assertIn("Report faults to the Farwatcher developers: farwatcher@example.org", rows)
         self.assertEqual([row for row in rows if len(row) >= 80], [])
 
 

@@ -178,9 +178,11 @@ class TrackWithoutTheDemo(TrackCase):
         self.write("sight025.db", b"25,3,A,1,1,0,???,5,H,0,0,N\r\n")
         cases = [
             (["--track", "44,x"],
-             b"--track needs ship ids from 1 to 500 separated by commas, not '44,x'"),
+             b"--track needs ship ids from 1 to 500, as separate words or separated by commas, "
+             b"not '44,x'"),
             (["--track=501"],
-             b"--track needs ship ids from 1 to 500 separated by commas, not '501'"),
+             b"--track needs ship ids from 1 to 500, as separate words or separated by commas, "
+             b"not '501'"),
             (["--track", "--turn", "25"], b"--track cannot be used with --turn: it shows every turn"),
             (["--track", "--", "games"],
              b"--track takes no DIRECTORY: it reads the sight files of the current directory, "
