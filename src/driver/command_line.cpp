@@ -50,10 +50,10 @@ inline constexpr std::string_view kVersionNotice =
 
 }  // namespace
 
-std::string QuotedWord(std::string_view word) {
+std::string ControlBytesEscaped(std::string_view text) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::string quoted = "'";
-  for (const char c : word) {
+  std::string quoted;
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127) {
       quoted += "\\x";
@@ -63,9 +63,10 @@ std::string QuotedWord(std::string_view word) {
       quoted += c;
     }
   }
-  quoted += '\'';
   return quoted;
 }
+
+std::string QuotedWord(std::string_view word) { return "'" + ControlBytesEscaped(word) + "'"; }
 
 namespace {
 

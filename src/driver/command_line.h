@@ -67,8 +67,11 @@ bool AsksForReset(std::string_view argumentText);
 // other, letter case aside.
 std::size_t EditDistance(std::string_view from, std::string_view to);
 
-// A word between single quotes for a message, each control byte as \xHH, so that no word of the
-// command line can act on the terminal that shows the message.
+// A text for a message on standard error: each control byte (0 to 31, 127) as \xHH, so that no
+// word of the command line and no file name can act on the terminal that shows the message.
+std::string ControlBytesEscaped(std::string_view text);
+
+// A word between single quotes for a message, its control bytes escaped.
 std::string QuotedWord(std::string_view word);
 
 // What --help and --version write on standard output, each line ended by '\n'.

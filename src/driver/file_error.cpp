@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "driver/command_line.h"
 #include "driver/run_sequence.h"
 #include "gamedata/channels.h"
 #include "io/code_location.h"
@@ -141,8 +142,9 @@ std::string OtherPlayersHint(const std::vector<std::string>& players, bool playe
 bool IsScripted(const Session& session) { return session.turnOption.has_value(); }
 
 std::string FileFailureLine(std::int16_t errorNumber, std::string_view fileName) {
-  const std::string directory = DirectoryOf(fileName);
-  std::string line = "farwatcher: " + std::string(BaseName(fileName)) + ": ";
+  // The names come from the command line and the host: their control bytes are escaped.
+  const std::string directory = ControlBytesEscaped(DirectoryOf(fileName));
+  std::string line = "farwatcher: " + ControlBytesEscaped(BaseName(fileName)) + ": ";
   if (errorNumber == base::error::kPathNotFound) {
     line += "directory " + directory + " not found";
   } else {

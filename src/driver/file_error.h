@@ -27,7 +27,7 @@ bool IsScripted(const Session& session);
 // The line on standard error of a file that cannot be opened, for a script to show or log:
 // "farwatcher: target7.dat: file not found in /home/me/game (error 53)". `fileName` as the run
 // formed it (a turn directory joined with '\'); a name without a directory, or with a relative
-// one, is named in the current directory.
+// one, is named in the current directory; control bytes of the names are written as \xHH.
 std::string FileFailureLine(std::int16_t errorNumber, std::string_view fileName);
 
 // The line on standard error of a failure that no report handles: its number in plain words and
