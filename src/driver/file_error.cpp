@@ -1,5 +1,6 @@
 #include "driver/file_error.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -115,26 +116,49 @@ std::vector<std::string> OtherPlayersHere(Session& session) {
   return players;
 }
 
+// A word as a POSIX shell takes it: as it is when it holds only letters, digits and "_./-~+,:@%",
+// otherwise between double quotes, with '"', '\', '$' and '`' escaped (a message quotes the
+// whole command between single quotes).
+std::string ShellWord(std::string_view word) {
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return base::IsAsciiLetter(c) || (c >= '0' && c <= '9') ||
+           std::string_view("_./-~+,:@%").find(c) != std::string_view::npos;
+  });
+  if (plain) return std::string(word);
+  std::string quoted = "\"";
+  for (const char c : word) {
+    if (std::string_view("\"\\$`").find(c) != std::string_view::npos) quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 // A run that misses its target file where other players' are was most likely given the wrong
 // number, which player.dat then keeps for every later run: say which numbers would do and how
-// to give one.
-std::string OtherPlayersHint(const std::vector<std::string>& players, bool playerOption) {
+// to give one. The reset must be run where this run was, so it gets this run's -C directories.
+std::string OtherPlayersHint(const std::vector<std::string>& players, const Session& session) {
   std::string files;
   for (std::size_t i = 0; i < players.size(); ++i) {
     if (i > 0) files += i + 1 == players.size() ? " and " : ", ";
     files += "target" + players[i] + ".dat";
   }
+  std::string reset = "farwatcher";
+  for (const std::string& directory : session.directoryOptions) {
+    reset += " -C " + ShellWord(directory);
+  }
+  reset += " RESET";
+  const bool playerOption = !session.playerOption.empty();
   std::string line = "farwatcher: this directory has " + files + "; ";
   if (players.size() == 1) {
     line += "if you are player " + players[0] + ", ";
     line += playerOption ? "use --player " + players[0]
-                         : "run 'farwatcher RESET' or use --player " + players[0];
+                         : "run '" + reset + "' or use --player " + players[0];
   } else {
     line += "if you are one of those players, ";
     line += playerOption ? "use --player with your number"
-                         : "run 'farwatcher RESET' or use --player with your number";
+                         : "run '" + reset + "' or use --player with your number";
   }
-  return line;
+  return ControlBytesEscaped(line);
 }
 
 }  // namespace
@@ -198,7 +222,7 @@ void ReportFileError(std::int16_t errorNumber, Session& session) {
       name == session.state.targetFileName) {
     const std::vector<std::string> players = OtherPlayersHere(session);
     if (!players.empty()) {
-      WriteAfterReport(console, OtherPlayersHint(players, !session.playerOption.empty()));
+      WriteAfterReport(console, OtherPlayersHint(players, session));
     }
   }
   throw EndRun{1};

@@ -276,6 +276,7 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
     session.playerOption = commandLine.playerNumberText;
     session.mapOption = commandLine.map;
     session.resetOption = commandLine.reset;
+    session.directoryOptions = commandLine.directories;
     RunSequence(session);
     return 0;
   } catch (const EndRun& end) {

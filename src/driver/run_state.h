@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace farwatcher::io {
 class Console;
@@ -42,6 +43,7 @@ struct Session {
   std::string playerOption = {};                // --player: player.dat left alone; empty: not given
   bool mapOption = false;                       // --map: the star map sight<TTT>.svg as well
   bool resetOption = false;                     // RESET, /RESET or --reset: the run is the reset
+  std::vector<std::string> directoryOptions = {};  // -C: the directories entered, as given
 };
 
 }  // namespace farwatcher::driver

@@ -419,6 +419,21 @@ class DirectoryOption(OptionsCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 
+    def test_reset_hint_names_the_directory(self):
+        # The number stored in game/player.dat is not the player's: the reset must be run there.
+        game = self.game_in("game")
+        with open(os.path.join(game, "player.dat"), "wb") as f:
+            f.write(b"3\r\n")
+        for args, directory in [(["-C", "game"], b"game"),
+                                (["-C", ".", "--directory=game"], b". -C game")]:
+            with self.subTest(args=args):
+                result = self.run_with_stderr(b"25\n", args)
+                self.assertEqual(result.status, 1)
+                self.assertEqual(result.stderr,
+                                 b"farwatcher: this directory has target7.dat; if you are player "
+                                 b"7, run 'farwatcher -C " + directory + b" RESET' or use "
+                                 b"--player 7\n")
+
     def test_directory_that_cannot_be_entered(self):
         self.game_in("game")
         for args, directory, reason in [
