@@ -41,7 +41,8 @@ struct CommandLine {
   // The run is the reset: RESET or /RESET as the whole argument text before --, or --reset.
   // It goes with no other option but -C.
   bool reset = false;
-  // -C / --directory, in the order given, each as given (a host path, not lowered).
+  // -C / --directory, in the order given, each a host path as given (not lowered), spaces
+  // around it aside.
   std::vector<std::string> directories;
   std::optional<std::int16_t> turnNumber;
   // As player.dat would hold it: "1" to "11" (A and B become 10 and 11). Empty: not given.
