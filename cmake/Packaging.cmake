@@ -8,7 +8,8 @@
 #
 # The install rules fall into components, and each kind of package takes its own set of them
 # (cmake/CPackPerGenerator.cmake.in):
-#   program  bin/farwatcher and share/man/man1/farwatcher.1.gz         every install
+#   program  bin/farwatcher, share/man/man1/farwatcher.1.gz and         every install
+#            share/bash-completion/completions/farwatcher
 #   doc      share/doc/farwatcher/README.md and LICENSE                 cmake --install only
 #   archive  README.md and LICENSE at the top                           .tar.gz and .zip
 #   debian   share/doc/farwatcher/copyright and changelog.gz            .deb
@@ -43,6 +44,10 @@ if(NOT WIN32)
 
   install(FILES ${farwatcher_package_dir}/farwatcher.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  # Where bash-completion looks for the completion of a command, by the command's name.
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/farwatcher
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+          COMPONENT program)
 
   # The copyright file in Debian's machine-readable format, made from LICENSE: its copyright
   # line and its permission text, indented, with " ." for each empty line.

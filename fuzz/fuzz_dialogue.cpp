@@ -131,8 +131,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(fuzz::ReadScratchFile("player.dat") == parts[1], "player.dat changed by --track");
     return 0;
   }
-  Require((status == 2) == !device.errorOutput.empty(),
-          status == 2 ? "exit status 2 without a usage error" : "standard error without status 2");
+  // Standard error holds a usage error (status 2), the lines of a failed scripted run or the
+  // hint about other players' target files (status 1), or the notes of --map on the sight files.
+  const driver::CommandLine commandLine = driver::ParseCommandLine(arguments);
+  Require(status != 2 || !device.errorOutput.empty(), "exit status 2 without a usage error");
+  Require(device.errorOutput.empty() || status != 0 || commandLine.map,
+          "standard error after a run that went well");
+  for (std::size_t start = 0; start < device.errorOutput.size();) {
+    const std::size_t end = device.errorOutput.find('\n', start);
+    Require(end != std::string::npos, "standard error not ended by a line end");
+    const std::string_view line = std::string_view(device.errorOutput).substr(start, end - start);
+    Require(line.starts_with("farwatcher: ") || line == driver::kUsageHintLine,
+            "a line on standard error that does not start with 'farwatcher: '");
+    start = end + 1;
+  }
   if (status == 2) {
     Require(device.output.empty(), "standard output after a usage error");
     Require(OnlyGameLeft(game, !parts[1].empty()), "a file written after a usage error");

@@ -52,7 +52,10 @@ TEST(CommandLineTest, ArgumentTextAndOptionValues) {
       {{"--player", "10"}, "", {}, "10"},
       {{"--player", " 11 "}, "", {}, "11"},
       {{"--player=7", "--turn=25", "dir"}, "dir", 25, "7"},
-      {{"RESET", "--turn", "2"}, "RESET", 2, ""},
+      {{"-t", "25", "-P", "b"}, "", 25, "11"},
+      {{"-T", " 3 ", "-p", "7", "d"}, "d", 3, "7"},
+      {{"--", "reset", "--turn", "2"}, "reset --turn 2", {}, ""},
+      {{"--turn", "2", "--", "RESET"}, "RESET", 2, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -77,7 +80,7 @@ TEST(CommandLineTest, MapOption) {
       {{" --MAP ", "My", "Games"}, true, "My Games"},
       {{"dir", "--map", "--turn", "3"}, true, "dir"},
       {{"--", "--map"}, false, "--map"},
-      {{"--map", "RESET"}, true, "RESET"},
+      {{"--map", "--", "RESET"}, true, "RESET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -101,6 +104,7 @@ TEST(CommandLineTest, RequestsAndMistakes) {
       {{"--VERSION"}, Action::kVersion, ""},
       {{"--version", "--help"}, Action::kVersion, ""},
       {{"--bad", "--turn", "0", "--help"}, Action::kHelp, ""},
+      {{"-C", "/nowhere", "--help"}, Action::kHelp, ""},
       {{"--", "--help"}, Action::kRun, ""},
       {{"--turn", "--help"},
        Action::kUsageError,
@@ -122,11 +126,41 @@ TEST(CommandLineTest, RequestsAndMistakes) {
       {{"--map", "--map", "--help"}, Action::kHelp, ""},
       {{"-h=1"}, Action::kUsageError, "unknown option '-h=1'"},
       {{"--x", "--turn", "0"}, Action::kUsageError, "unknown option '--x'"},
+      {{"--ma", "--turn", "0"},
+       Action::kUsageError,
+       "unknown option '--ma'; did you mean '--map'?"},
       {{"--\t\x1b\x7f\xe9"}, Action::kUsageError, "unknown option '--\\x09\\x1B\\x7F\xe9'"},
       {{"--player", "7", "  rEsEt "},
        Action::kUsageError,
        "RESET cannot be used with --player: such a run keeps no player number"},
       {{"--player", "7", "RESET", "now"}, Action::kRun, ""},
+      {{"-V"}, Action::kVersion, ""},
+      {{"-v", "-h"}, Action::kVersion, ""},
+      {{"-t"}, Action::kUsageError, "-t needs a number from 1 to 500"},
+      {{"-t", "x"}, Action::kUsageError, "-t needs a number from 1 to 500, not 'x'"},
+      {{"-t=5"}, Action::kUsageError, "unknown option '-t=5'"},
+      {{"-t", "5", "--turn", "5"}, Action::kUsageError, "--turn given more than once"},
+      {{"-p", "0"},
+       Action::kUsageError,
+       "-p needs a player number from 1 to 11 (or A for 10, B for 11), not '0'"},
+      {{"-C"}, Action::kUsageError, "-C needs a directory"},
+      {{"--directory="}, Action::kUsageError, "--directory needs a directory"},
+      {{"--reset=x"}, Action::kUsageError, "--reset takes no value"},
+      {{"--reset", "--reset"}, Action::kUsageError, "--reset given more than once"},
+      // The "did you mean" hint: the nearest long option within two edits, letter case aside.
+      {{"--tracks"}, Action::kUsageError, "unknown option '--tracks'; did you mean '--track'?"},
+      {{"--hepl"}, Action::kUsageError, "unknown option '--hepl'; did you mean '--help'?"},
+      {{"-track"}, Action::kUsageError, "unknown option '-track'; did you mean '--track'?"},
+      {{"--DIRECTRY=x"},
+       Action::kUsageError,
+       "unknown option '--DIRECTRY=x'; did you mean '--directory'?"},
+      {{"--plaier", "7"},
+       Action::kUsageError,
+       "unknown option '--plaier'; did you mean '--player'?"},
+      {{"--rst"}, Action::kUsageError, "unknown option '--rst'; did you mean '--reset'?"},
+      {{"--bad"}, Action::kUsageError, "unknown option '--bad'"},
+      {{"-x"}, Action::kUsageError, "unknown option '-x'"},
+      {{"--colour"}, Action::kUsageError, "unknown option '--colour'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -138,7 +172,7 @@ TEST(CommandLineTest, RequestsAndMistakes) {
   }
 }
 
-// --track takes its ids from the next word unless that is an option, and stands alone.
+// --track takes its ids from the words after it up to the next option, and stands alone.
 TEST(CommandLineTest, TrackOption) {
   struct Case {
     Words words;
@@ -146,7 +180,8 @@ TEST(CommandLineTest, TrackOption) {
     std::vector<std::int16_t> ids;
     std::string reason;
   };
-  const std::string needs = "--track needs ship ids from 1 to 500 separated by commas, not ";
+  const std::string needs =
+      "--track needs ship ids from 1 to 500, as separate words or separated by commas, not ";
   const Case cases[] = {
       {{"--track"}, Action::kTrack, {}, ""},
       {{"--TRACK", "44,103"}, Action::kTrack, {44, 103}, ""},
@@ -164,7 +199,17 @@ TEST(CommandLineTest, TrackOption) {
        {},
        needs + "'99999999999999999999'"},
       {{"--track", "games"}, Action::kUsageError, {}, needs + "'games'"},
-      {{"--track", "-5"}, Action::kUsageError, {}, "unknown option '-5'"},
+      {{"--track", "-5"}, Action::kUsageError, {}, needs + "'-5'"},
+      {{"--track", "44", "401"}, Action::kTrack, {44, 401}, ""},
+      {{"--track", "44,401", "7"}, Action::kTrack, {44, 401, 7}, ""},
+      {{"--track=3", " 4 ", "5,6"}, Action::kTrack, {3, 4, 5, 6}, ""},
+      {{"-C", "d", "--track", "9", "-C", "e"}, Action::kTrack, {9}, ""},
+      {{"--track", "44", "x", "401"}, Action::kUsageError, {}, needs + "'x'"},
+      {{"--track", "44", "-5"}, Action::kUsageError, {}, needs + "'-5'"},
+      {{"--track", "44", "--tracks"},
+       Action::kUsageError,
+       {},
+       "unknown option '--tracks'; did you mean '--track'?"},
       {{"--track", "--track"}, Action::kUsageError, {}, "--track given more than once"},
       {{"--track", "--turn", "5"},
        Action::kUsageError,
@@ -183,8 +228,7 @@ TEST(CommandLineTest, TrackOption) {
       {{"RESET", "--track", "5"},
        Action::kUsageError,
        {},
-       "--track takes no DIRECTORY: it reads the sight files of the current directory, not "
-       "'RESET'"},
+       "RESET cannot be used with --track: it only forgets the stored player number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -195,6 +239,81 @@ TEST(CommandLineTest, TrackOption) {
       EXPECT_EQ(line.trackIds, c.ids);
     }
   }
+}
+
+// RESET, /RESET as the whole argument text before --, or --reset, is the reset: with any option
+// but -C it is a usage error, so that "--turn 24 reset" cannot forget the player number.
+TEST(CommandLineTest, ResetOption) {
+  struct Case {
+    Words words;
+    Action action;
+    bool reset;
+    std::string reason;
+  };
+  const std::string forgets = " it only forgets the stored player number";
+  const Case cases[] = {
+      {{"RESET"}, Action::kRun, true, ""},
+      {{" /reset "}, Action::kRun, true, ""},
+      {{"--reset"}, Action::kRun, true, ""},
+      {{"--RESET", "-C", "d"}, Action::kRun, true, ""},
+      {{"-C", "d", "reset"}, Action::kRun, true, ""},
+      {{"--reset", "RESET"}, Action::kRun, true, ""},
+      {{"RESET", "--"}, Action::kRun, true, ""},
+      {{"--", "reset"}, Action::kRun, false, ""},
+      {{"--", "/RESET"}, Action::kRun, false, ""},
+      {{"RESET", "now"}, Action::kRun, false, ""},
+      {{"--turn", "24", "reset"},
+       Action::kUsageError,
+       false,
+       "RESET cannot be used with --turn:" + forgets},
+      {{"/Reset", "--turn=3"},
+       Action::kUsageError,
+       false,
+       "RESET cannot be used with --turn:" + forgets},
+      {{"--reset", "-t", "3"},
+       Action::kUsageError,
+       false,
+       "--reset cannot be used with --turn:" + forgets},
+      {{"--map", "RESET"},
+       Action::kUsageError,
+       false,
+       "RESET cannot be used with --map:" + forgets},
+      {{"--reset", "--player", "7"},
+       Action::kUsageError,
+       false,
+       "--reset cannot be used with --player: such a run keeps no player number"},
+      {{"--reset", "games"}, Action::kUsageError, false, "--reset takes no DIRECTORY, not 'games'"},
+      {{"--reset", "--", "reset"},
+       Action::kUsageError,
+       false,
+       "--reset takes no DIRECTORY, not 'reset'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const CommandLine line = ParseCommandLine(c.words);
+    EXPECT_EQ(line.action, c.action) << line.reason;
+    EXPECT_EQ(line.reset, c.reset);
+    EXPECT_EQ(line.reason, c.reason);
+  }
+}
+
+// -C is a host path, kept as given (not lowered, spaces kept), each in order.
+TEST(CommandLineTest, DirectoryOption) {
+  EXPECT_EQ(ParseCommandLine({"-C", "My Game", "--directory=/x", "--DIRECTORY", "b"}).directories,
+            (Words{"My Game", "/x", "b"}));
+  const CommandLine line = ParseCommandLine({"-c", "Turns", "turns"});
+  EXPECT_EQ(line.action, Action::kRun);
+  EXPECT_EQ(line.directories, Words{"Turns"});
+  EXPECT_EQ(line.argumentText, "turns");
+}
+
+TEST(CommandLineTest, EditDistance) {
+  EXPECT_EQ(EditDistance("", ""), 0u);
+  EXPECT_EQ(EditDistance("--track", "--TRACK"), 0u);
+  EXPECT_EQ(EditDistance("--tracks", "--track"), 1u);
+  EXPECT_EQ(EditDistance("--hepl", "--help"), 2u);
+  EXPECT_EQ(EditDistance("", "--map"), 5u);
+  EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
 }
 
 TEST(CommandLineTest, ResetForms) {
@@ -226,10 +345,57 @@ class RunBeforeBannerTest : public ::testing::Test {
 TEST_F(RunBeforeBannerTest, UsageErrorGoesToStandardErrorOnly) {
   EXPECT_EQ(Run({"games", "--hepl"}), 2);
   EXPECT_EQ(device_.errorOutput,
-            "farwatcher: unknown option '--hepl'\n"
+            "farwatcher: unknown option '--hepl'; did you mean '--help'?\n"
             "Try 'farwatcher --help' for more information.\n");
   EXPECT_EQ(device_.output, "");
   EXPECT_TRUE(std::filesystem::is_empty(directory_.Path()));
+}
+
+// The directories of -C are entered in order once the line is read, before the banner; the first
+// that cannot be entered ends the run as a usage error, with nothing written or read.
+TEST_F(RunBeforeBannerTest, DirectoriesAreEnteredFirst) {
+  struct Case {
+    Words words;
+    int status;
+    Words entered;
+    std::string errorOutput;
+  };
+  const Case cases[] = {
+      {{"-C", "a", "--directory=b", "--reset"}, 0, {"a", "b"}, ""},
+      {{"-C", "a", "-C", "missing", "-C", "c", "--track"},
+       2,
+       {"a", "missing"},
+       "farwatcher: cannot change to 'missing': No such file or directory\n"},
+      {{"-C", "missing\x1b]0;x", "RESET"},
+       2,
+       {"missing\x1b]0;x"},
+       "farwatcher: cannot change to 'missing\\x1B]0;x': No such file or directory\n"},
+      {{"-C", "a", "--help"}, 0, {}, ""},
+      {{"-C", "a", "--bad"},
+       2,
+       {},
+       "farwatcher: unknown option '--bad'\n" + std::string(kUsageHintLine) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    fakes::FakeConsoleDevice device;
+    Words entered;
+    const EnterDirectory enter = [&](const std::string& directory) -> std::optional<std::string> {
+      entered.push_back(directory);
+      if (directory.starts_with("missing")) return "No such file or directory";
+      return std::nullopt;
+    };
+    {
+      io::Console console(device);
+      io::Files files(*host_);
+      EXPECT_EQ(RunProgram(c.words, console, files, enter), c.status);
+    }
+    EXPECT_EQ(entered, c.entered);
+    EXPECT_EQ(device.errorOutput, c.errorOutput);
+    if (c.status == 2) {
+      EXPECT_EQ(device.output, "");
+    }
+  }
 }
 
 // A Windows command line cannot be that long, so only this test reaches the case there.
@@ -237,7 +403,9 @@ TEST_F(RunBeforeBannerTest, OverlongArgumentTextIsReportedAtTheCommandLineStep) 
   EXPECT_EQ(Run({std::string(16384, 'a'), "--turn=5", std::string(16383, 'b')}), 1);
   EXPECT_EQ(device_.output,
             "\nIllegal function call in line 0 of module FARWATCH at address 0001:0009\n");
-  EXPECT_EQ(device_.errorOutput, "");
+  // --turn makes it a scripted run: the failure is one line on standard error as well.
+  EXPECT_EQ(device_.errorOutput,
+            "farwatcher: a text grew longer than 32767 bytes (error 5) at address 0001:0009\n");
   EXPECT_TRUE(std::filesystem::is_empty(directory_.Path()));
 }
 

@@ -171,11 +171,68 @@ TEST(ConsoleOutputTest, EveryByteShowsAsItsOwnPrintableGlyph) {
 // item by item. Either way the bytes and the column are those of the items written one by one
 // (WriteItem of the indent and of each item, WriteLine of the last), which is what the cases
 // compare against, on a terminal and redirected, from several columns.
+// A line of items is game data: on a terminal its bell and line-end bytes are glyphs of one
+// column each like every other byte, so a name cannot ring, break the entry or forge a line;
+// redirected they act as in any text (ItemLineWritesWhatItsItemsWriteOneByOne).
+TEST(ConsoleOutputTest, ItemLineOnATerminalShowsEveryByteAsItsGlyph) {
+  struct Case {
+    const char* name;
+    int before;
+    std::vector<std::string> items;
+    std::string shown;
+    int column;
+  };
+  const Case cases[] = {
+      {"bell, CR, LF and Escape",
+       0,
+       {"#201 ", "a\a\r\n\x1b[2J"},
+       "  #201 a\u2022\u266A\u25D9\u2190[2J\n",
+       0},
+      {"the glyphs take a column each in the fit rule",
+       70,
+       {"12345678\r\n"},
+       Repeat('=', 70) + "  \n12345678\u266A\u25D9\n",
+       0},
+      {"the lazy wrap after a glyph in the 80th column",
+       0,
+       {Repeat('x', 79) + "\a" + Repeat('y', 176)},
+       "  \n" + Repeat('x', 79) + "\u2022\n" + Repeat('y', 80) + "\n" + Repeat('y', 80) + "\n" +
+           Repeat('y', 16) + "\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemLine line;
+    for (const std::string& item : c.items) line.AddItem(item);
+    FakeConsoleDevice device("", false, true);
+    Console console(device);
+    console.WriteItem(Repeat('=', c.before));
+    console.WriteItemLine("  ", line);
+    console.Flush();
+    EXPECT_EQ(Escaped(device.output), Escaped(c.shown));
+    EXPECT_EQ(console.Column(), c.column);
+  }
+}
+
+// Text formed as UTF-8 for another reader goes out as it is: no wrap, no glyphs.
+TEST(ConsoleOutputTest, TextForAnotherReaderIsWrittenAsItIs) {
+  FakeConsoleDevice device;
+  Console console(device);
+  const std::string text = Repeat('a', 100) + "\u2022\n" + Repeat('b', 90);
+  console.WriteText(text);
+  EXPECT_EQ(console.Column(), 80);
+  console.WriteText("\n");
+  console.Flush();
+  EXPECT_EQ(device.output, text + "\n");
+  EXPECT_EQ(console.Column(), 0);
+}
+
 TEST(ConsoleOutputTest, ItemLineWritesWhatItsItemsWriteOneByOne) {
   struct Case {
     const char* name;
     std::string indent;
     std::vector<std::string> items;
+    bool redirectedOnly = false;  // a game text that acts redirected: on a terminal, glyphs
   };
   const Case cases[] = {
       {"plain items", "  ", {"#", "007", " ", "Korvan      ", "Night Heron"}},
@@ -183,8 +240,8 @@ TEST(ConsoleOutputTest, ItemLineWritesWhatItsItemsWriteOneByOne) {
       {"one byte beyond column 80", "  ", {Repeat('a', 40), Repeat('b', 39)}},
       {"a plain item, then one of glyphs", "   ", {"Night", std::string("\x80\xe1 \x00!", 5)}},
       {"glyphs, then plain", "", {std::string("\x01\xff", 2), "Heron"}},
-      {"a bell in the last item", "  ", {"ab", "c\ad"}},
-      {"a line end inside an item", "  ", {"ab\rc", "d"}},
+      {"a bell in the last item", "  ", {"ab", "c\ad"}, true},
+      {"a line end inside an item", "  ", {"ab\rc", "d"}, true},
       {"an item of 255 bytes", "", {"x", Repeat('y', 255)}},
       {"an item of 256 bytes", "", {"x", Repeat('y', 256)}},
       {"no items", "  ", {}},
@@ -193,6 +250,7 @@ TEST(ConsoleOutputTest, ItemLineWritesWhatItsItemsWriteOneByOne) {
   for (const bool terminal : {false, true}) {
     for (const int before : {0, 1, 5, 79, 80}) {
       for (const Case& c : cases) {
+        if (terminal && c.redirectedOnly) continue;
         SCOPED_TRACE(::testing::Message() << c.name << " after " << before << " columns"
                                           << (terminal ? " on a terminal" : " redirected"));
         ItemLine line;

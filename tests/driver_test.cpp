@@ -4,6 +4,7 @@
 
 #include "base/run_error.h"
 #include "driver/code_locations.h"
+#include "driver/file_error.h"
 #include "driver/run_sequence.h"
 #include "io/code_location.h"
 #include "io/console.h"
@@ -53,6 +54,40 @@ std::string Current() { return io::FormatCodeLocation(io::CurrentCodeLocation())
 
 // A step that returns hands the location back to the one it started from, also from inside
 // another step; a step that throws leaves its own, which the unhandled-error report then names.
+// The line a scripted run writes on standard error for a file that cannot be opened: the file,
+// the reason in words, the directory it was looked for in, the number; no byte of a name that
+// could act on a terminal.
+TEST(ScriptedFailureTest, FileFailureLine) {
+  struct Case {
+    std::int16_t errorNumber;
+    const char* fileName;
+    const char* line;
+  };
+  const Case cases[] = {
+      {53, "/home/me/game\\target7.dat",
+       "farwatcher: target7.dat: file not found in /home/me/game (error 53)"},
+      {76, "/home/me/gmae\\shipxy7.dat",
+       "farwatcher: shipxy7.dat: directory /home/me/gmae not found (error 76)"},
+      {75, "c:\\play\\sight025.txt",
+       "farwatcher: sight025.txt: cannot be opened: it is a directory or a read-only file in "
+       "c:\\play (error 75)"},
+      {64, "/g\x1b]0;x\a\r\n\\target7.dat",
+       "farwatcher: target7.dat: not a valid file name in /g\\x1B]0;x\\x07\\x0D\\x0A (error 64)"},
+      {99, "/x/y\\z", "farwatcher: z: Unprintable error in /x/y (error 99)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    EXPECT_EQ(FileFailureLine(c.errorNumber, c.fileName), c.line);
+  }
+}
+
+TEST(ScriptedFailureTest, UnhandledFailureLine) {
+  io::SetCodeLocation(location::kPlayerNumberAsked);
+  EXPECT_EQ(UnhandledFailureLine(62),
+            "farwatcher: standard input ended before an answer (error 62) at address 0002:0003");
+  EXPECT_EQ(UnhandledFailureLine(13), "farwatcher: Type mismatch (error 13) at address 0002:0003");
+}
+
 TEST(RunStepTest, RestoresTheLocationOnReturnAndKeepsItOnFailure) {
   io::SetCodeLocation({0x0001, 0x0005});
   const int value = RunStep({0x0002, 0x0002}, [] {

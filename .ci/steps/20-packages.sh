@@ -49,6 +49,7 @@ has() {
 contents=$(dpkg -c "$deb")
 echo "$contents"
 for path in usr/bin/farwatcher usr/share/man/man1/farwatcher.1.gz \
+  usr/share/bash-completion/completions/farwatcher \
   usr/share/doc/farwatcher/copyright usr/share/doc/farwatcher/changelog.gz; do
   has "$contents" " \./${path//./\\.}\$" ".deb lacks $path"
 done
@@ -56,7 +57,8 @@ done
 listing=$(tar -tzf "$tarball")
 echo "== $tarball"
 echo "$listing"
-for path in bin/farwatcher share/man/man1/farwatcher.1.gz README.md LICENSE; do
+for path in bin/farwatcher share/man/man1/farwatcher.1.gz \
+  share/bash-completion/completions/farwatcher README.md LICENSE; do
   has "$listing" "^[^/]+/${path//./\\.}\$" ".tar.gz lacks $path"
 done
 

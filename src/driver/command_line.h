@@ -11,17 +11,24 @@
 //
 // A word is looked at with the spaces around it removed, and options are matched in any letter
 // case (as the rest of the command line is):
-//   --help, -h, /?         the usage text        --version        the version
-//   --turn N, --turn=N     the turn, 1 to 500    --player P, --player=P   1-9, A/B, 10/11
+//   --help, -h, /?         the usage text        --version, -V      the version
+//   --turn N, -t N         the turn, 1 to 500    --player P, -p P   1-9, A/B, 10/11
+//   --directory DIR, -C DIR   enter DIR first (the run then works there; given twice, the
+//                          second counts from the first, as with cd)
 //   --map                  the star map sight<TTT>.svg as well
-//   --track, --track IDS, --track=IDS    the ships' tracks from the sight files, instead of a
-//                          listing: every ship, or those of IDS (ship ids 1 to 500 separated by
-//                          commas, as one word); the word after --track is its IDS unless it is
-//                          an option. It takes no turn, player number or argument text.
+//   --reset                RESET as an option
+//   --track [IDS...]       the ships' tracks from the sight files, instead of a listing: every
+//                          ship, or those of IDS (ship ids 1 to 500, as separate words or
+//                          separated by commas); every word after --track up to the next option
+//                          is an id list. It takes no turn, player number or argument text.
 //   --                     every later word is argument text, whatever it looks like
+// A long option takes its value after '=' as well (--turn=N); a short one only as the next word.
 // Any other word that starts with '-', a lone '-' aside, is a mistake: a mistyped option must
 // not be taken for a directory and found missing only after the dialogue. A directory whose
 // name starts with '-' is given as ./-name or after --.
+//
+// The options are one table in command_line.cpp: a new option is a row there (its spellings
+// and the function that takes it) and a field here.
 namespace farwatcher::driver {
 
 struct CommandLine {
@@ -31,6 +38,12 @@ struct CommandLine {
   // The words that are not options, joined with single spaces, exactly as given: with no
   // options at all this is the whole command line, as it always was.
   std::string argumentText;
+  // The run is the reset: RESET or /RESET as the whole argument text before --, or --reset.
+  // It goes with no other option but -C.
+  bool reset = false;
+  // -C / --directory, in the order given, each a host path as given (not lowered), spaces
+  // around it aside.
+  std::vector<std::string> directories;
   std::optional<std::int16_t> turnNumber;
   // As player.dat would hold it: "1" to "11" (A and B become 10 and 11). Empty: not given.
   std::string playerNumberText;
@@ -50,6 +63,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words);
 // The argument text asks for the reset: RESET or /RESET, in any letter case, spaces around it
 // aside.
 bool AsksForReset(std::string_view argumentText);
+
+// The number of single-byte insertions, deletions and substitutions that turn one word into the
+// other, letter case aside.
+std::size_t EditDistance(std::string_view from, std::string_view to);
+
+// A text for a message on standard error: each control byte (0 to 31, 127) as \xHH, so that no
+// word of the command line and no file name can act on the terminal that shows the message.
+std::string ControlBytesEscaped(std::string_view text);
+
+// A word between single quotes for a message, its control bytes escaped.
+std::string QuotedWord(std::string_view word);
 
 // What --help and --version write on standard output, each line ended by '\n'.
 std::string_view UsageText();

@@ -5,7 +5,7 @@
 #include "base/ascii.h"
 #include "base/run_error.h"
 #include "driver/code_locations.h"
-#include "driver/command_line.h"
+#include "driver/file_error.h"
 #include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/files.h"
@@ -67,11 +67,14 @@ void PlayerFileError(std::int16_t errorNumber, Session& session) {
   console.WriteItem(text::ListNumberText(errorNumber));
   console.WriteLine("   (p. 392)");
   session.files.CloseAllFiles();
+  if (IsScripted(session)) {
+    WriteAfterReport(console, FileFailureLine(errorNumber, kPlayerFileName));
+  }
   throw EndRun{1};
 }
 
 void CheckResetOption(Session& session) {
-  if (!AsksForReset(session.commandLine)) return;
+  if (!session.resetOption) return;
   try {
     session.files.DeleteFile(kPlayerFileName);
   } catch (const base::RunError& failure) {

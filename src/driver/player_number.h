@@ -17,11 +17,12 @@ std::string ReadPlayerNumber(Session& session);
 // channel::kPlayerFile.
 void AskPlayerNumber(Session& session);
 
-// The report of a player.dat that exists but cannot be opened; ends the run (exit status 1).
+// The report of a player.dat that exists but cannot be opened; ends the run (exit status 1). In
+// a scripted run the failure is also one line on standard error.
 [[noreturn]] void PlayerFileError(std::int16_t errorNumber, Session& session);
 
-// Returns unless the argument text is RESET or /RESET (AsksForReset); then deletes player.dat,
-// says so and ends the run (exit status 0).
+// Returns unless the run is the reset (RESET, /RESET or --reset: session.resetOption); then
+// deletes player.dat, says so and ends the run (exit status 0).
 void CheckResetOption(Session& session);
 
 }  // namespace farwatcher::driver

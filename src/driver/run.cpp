@@ -22,6 +22,7 @@
 #include "history/history.h"
 #include "io/console.h"
 #include "io/console_device.h"
+#include "io/current_directory.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
 #include "io/unhandled_error.h"
@@ -225,8 +226,30 @@ std::int16_t AskTurnNumber(io::Console& console) {
   }
 }
 
-int RunProgram(const std::vector<std::string>& arguments, io::Console& console, io::Files& files) {
+namespace {
+
+// Enters each directory of -C in turn. Returns false, after saying why on standard error, when
+// one cannot be entered: then nothing has been read or written.
+bool EnterDirectories(const CommandLine& commandLine, io::Console& console,
+                      const EnterDirectory& enterDirectory) {
+  if (!enterDirectory) return true;
+  for (const std::string& directory : commandLine.directories) {
+    if (const std::optional<std::string> reason = enterDirectory(directory)) {
+      console.WriteErrorLine("farwatcher: cannot change to " + QuotedWord(directory) + ": " +
+                             *reason);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments, io::Console& console, io::Files& files,
+               const EnterDirectory& enterDirectory) {
   const CommandLine commandLine = ParseCommandLine(arguments);
+  // A run with --turn asks nothing: a script runs it, and gets every failure on standard error.
+  const bool scripted = commandLine.turnNumber.has_value();
   try {
     // Everything before the banner belongs to this step; of it only the argument text can fail,
     // when it is too long for a text (5).
@@ -246,14 +269,19 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
         console.Flush();
         return 0;
       case CommandLine::Action::kTrack:
-        return ShowTracks(console, files, commandLine.trackIds);
       case CommandLine::Action::kRun:
         break;
+    }
+    if (!EnterDirectories(commandLine, console, enterDirectory)) return kUsageErrorStatus;
+    if (commandLine.action == CommandLine::Action::kTrack) {
+      return ShowTracks(console, files, commandLine.trackIds);
     }
     Session session{console, files, io::CommandLineText(commandLine.argumentText), {}};
     session.turnOption = commandLine.turnNumber;
     session.playerOption = commandLine.playerNumberText;
     session.mapOption = commandLine.map;
+    session.resetOption = commandLine.reset;
+    session.directoryOptions = commandLine.directories;
     RunSequence(session);
     return 0;
   } catch (const EndRun& end) {
@@ -264,7 +292,9 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
     }
     return end.exitStatus;
   } catch (const base::RunError& failure) {
-    return io::ReportUnhandledError(failure.errorNumber, console, files);
+    const int status = io::ReportUnhandledError(failure.errorNumber, console, files);
+    if (scripted) WriteAfterReport(console, UnhandledFailureLine(failure.errorNumber));
+    return status;
   } catch (const io::BreakRequested&) {
     return io::ReportBreak(console, files);
   }
@@ -275,7 +305,7 @@ int RunOnHost(const std::vector<std::string>& arguments) {
   const std::unique_ptr<io::HostFileSystem> host = io::MakeHostFileSystem();
   io::Console console(*device);
   io::Files files(*host);
-  return RunProgram(arguments, console, files);
+  return RunProgram(arguments, console, files, io::ChangeCurrentDirectory);
 }
 
 }  // namespace farwatcher::driver

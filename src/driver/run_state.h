@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace farwatcher::io {
 class Console;
@@ -41,6 +42,8 @@ struct Session {
   std::optional<std::int16_t> turnOption = {};  // --turn: no turn prompt
   std::string playerOption = {};                // --player: player.dat left alone; empty: not given
   bool mapOption = false;                       // --map: the star map sight<TTT>.svg as well
+  bool resetOption = false;                     // RESET, /RESET or --reset: the run is the reset
+  std::vector<std::string> directoryOptions = {};  // -C: the directories entered, as given
 };
 
 }  // namespace farwatcher::driver

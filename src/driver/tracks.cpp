@@ -15,9 +15,17 @@ void WriteNote(io::Console& console, const std::string& text) {
   console.WriteErrorLine("farwatcher: " + text);
 }
 
+// On a terminal through the console, which shows the game texts as glyphs; anywhere else (a
+// pager, a file) as UTF-8 text, which no byte of a name can turn into a control.
 void WriteTable(io::Console& console, const history::History& history,
                 std::span<const std::int16_t> ids) {
-  if (!ids.empty()) history::WriteTrackTable(console, history, ids);
+  if (!ids.empty()) {
+    if (console.OutputIsTerminal()) {
+      history::WriteTrackTable(console, history, ids);
+    } else {
+      console.WriteText(history::TrackTableText(history, ids));
+    }
+  }
   console.Flush();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/code_page_437.h"
 #include "io/output.h"
 #include "text/format.h"
 
@@ -63,15 +64,44 @@ std::string Distance(const Sighting& from, const Sighting& to) {
   return std::string(digits, result.ptr);
 }
 
-std::string ShipLine(std::int16_t id, const Sighting& latest) {
-  std::string line = "#" + text::RightJustifyNumber(id, 3, "0") + " ";
-  line += text::LeftJustifyText(latest.race, static_cast<std::int16_t>(kRaceWidth), " ");
-  line += text::LeftJustifyText(latest.hull, static_cast<std::int16_t>(kHullWidth), " ");
-  line += std::string_view(latest.name).substr(0, kNameWidth);
+// The ship's line as items: the id, then each game text in its field, so that the console can
+// tell the game texts from the line's own bytes.
+void FormShipLine(io::ItemLine& line, std::int16_t id, const Sighting& latest) {
+  constexpr std::size_t kIdWidth = 5;  // "#003 "
+  std::string text = "#" + text::RightJustifyNumber(id, 3, "0") + " ";
+  text += text::LeftJustifyText(latest.race, static_cast<std::int16_t>(kRaceWidth), " ");
+  text += text::LeftJustifyText(latest.hull, static_cast<std::int16_t>(kHullWidth), " ");
+  text += std::string_view(latest.name).substr(0, kNameWidth);
   // A ship without a name (seen by position only) ends after its hull.
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
+  text.erase(text.find_last_not_of(' ') + 1);
+  const std::string_view all = text;
+  line.Clear();
+  std::size_t start = 0;
+  for (const std::size_t end :
+       {kIdWidth, kIdWidth + kRaceWidth, kIdWidth + kRaceWidth + kHullWidth, all.size()}) {
+    if (start >= all.size()) break;
+    line.AddItem(all.substr(start, std::min(end, all.size()) - start));
+    start = end;
+  }
 }
+
+// Each byte as the UTF-8 form of its code page 437 glyph, lines ended by '\n'.
+class Utf8Text final : public io::Output {
+ public:
+  void WriteItem(std::string_view text) override {
+    for (const char c : text) {
+      base::AppendUtf8(text_, base::CodePage437Glyph(static_cast<unsigned char>(c)));
+    }
+  }
+  void WriteLine(std::string_view text) override {
+    WriteItem(text);
+    text_ += '\n';
+  }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
 
 std::string TurnLine(const Sighting& sighting, const Sighting* previous) {
   std::string line = RightAligned(Number(sighting.turn), kTurnWidth);
@@ -117,9 +147,11 @@ void WriteTrackTable(io::Output& output, const History& history,
                      std::span<const std::int16_t> ids) {
   output.WriteLine(kColumnTitles);
   output.WriteLine("");
+  io::ItemLine shipLine;
   for (const std::int16_t id : ids) {
     const std::vector<Sighting>& sightings = history.ships.at(id);
-    output.WriteLine(ShipLine(id, sightings.back()));
+    FormShipLine(shipLine, id, sightings.back());
+    output.WriteItemLine("", shipLine);
     const Sighting* previous = nullptr;
     for (const Sighting& sighting : sightings) {
       output.WriteLine(TurnLine(sighting, previous));
@@ -127,6 +159,12 @@ void WriteTrackTable(io::Output& output, const History& history,
     }
     output.WriteLine("");
   }
+}
+
+std::string TrackTableText(const History& history, std::span<const std::int16_t> ids) {
+  Utf8Text text;
+  WriteTrackTable(text, history, ids);
+  return text.Take();
 }
 
 }  // namespace farwatcher::history

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "history/history.h"
@@ -15,7 +16,12 @@ class Output;
 // seen (turn, position, warp, heading, mass, estimated origin --> destination, and from its
 // second sighting on the distance moved since the previous one and the turns between them), and
 // an empty line. Every column is as wide as the widest value that a sight file can hold, so the
-// columns line up whatever the files hold. Names are written as the files hold them.
+// columns line up whatever the files hold.
+//
+// Game texts (race, hull, name) are another player's bytes. The ship's line is written as a line
+// of items (io::Output::WriteItemLine), which the console on a terminal shows byte by byte as
+// code page 437 glyphs, control bytes included; TrackTableText forms the same table as UTF-8 text
+// for everything that is not a terminal.
 namespace farwatcher::history {
 
 // Which of the asked ids have tracks: those with sightings, ascending and each once, and those
@@ -26,7 +32,14 @@ struct TrackSelection {
 };
 TrackSelection SelectTracks(const History& history, std::span<const std::int16_t> asked);
 
-// The table of the ships `ids`, each of which has sightings in `history`.
+// The table of the ships `ids`, each of which has sightings in `history`; game texts as the
+// files hold them.
 void WriteTrackTable(io::Output& output, const History& history, std::span<const std::int16_t> ids);
+
+// The same table as UTF-8 text, each line ended by '\n': every byte of the table as the UTF-8
+// form of its code page 437 glyph (the table's own bytes are printable ASCII and stay as they
+// are), so that no byte of a name reaches a pager or a terminal as a control byte, and the names
+// read correctly in any editor.
+std::string TrackTableText(const History& history, std::span<const std::int16_t> ids);
 
 }  // namespace farwatcher::history

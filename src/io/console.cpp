@@ -59,8 +59,8 @@ bool IsOwnGlyph(char c) {
 }
 
 // The glyphs of bytes that each take one column, in UTF-8: the runs of bytes that are their own
-// glyphs at once, each other byte through the table. (The bell and the two line ends never get
-// here, so their glyphs stay unused on the console.)
+// glyphs at once, each other byte through the table. (The bell and the two line ends get here
+// only from a game text on a terminal.)
 void AppendGlyphs(std::string& out, std::string_view bytes) {
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -192,7 +192,33 @@ void Console::WriteItemLine(std::string_view indent, const ItemLine& line) {
     FlushIfFull();
     return;
   }
-  Output::WriteItemLine(indent, line);
+  if (!terminalOutput_) {
+    Output::WriteItemLine(indent, line);
+    return;
+  }
+  // The calls of Output::WriteItemLine, every byte of the items one column and its glyph.
+  WriteGlyphItem(indent);
+  const std::size_t count = line.ItemCount();
+  for (std::size_t i = 0; i < count; ++i) WriteGlyphItem(line.Item(i));
+  PutLineEnd();
+  FlushIfFull();
+}
+
+void Console::WriteGlyphItem(std::string_view text) {
+  const std::size_t length = text.size();
+  const auto room = static_cast<std::size_t>(kConsoleWidth - column_);
+  if (column_ > 0 && (length >= kLongItemLength || room < length)) PutLineEnd();
+  PutColumns(text);
+  FlushIfFull();
+}
+
+void Console::WriteText(std::string_view text) {
+  if (!broken_) buffer_.append(text);
+  const std::size_t lastLineEnd = text.rfind('\n');
+  const std::size_t lastLine =
+      lastLineEnd == std::string_view::npos ? column_ + text.size() : text.size() - lastLineEnd - 1;
+  column_ = static_cast<int>(std::min<std::size_t>(lastLine, kConsoleWidth));
+  FlushIfFull();
 }
 
 // The bytes between bells and line ends go out in runs, which PutColumns writes at once; each

@@ -24,6 +24,12 @@ struct BreakRequested {};
 // other byte is shown as its code page 437 glyph in UTF-8 (0 as a space), so no byte of a name
 // can act as a terminal control sequence; redirected, it is written unchanged.
 //
+// Game texts: a line formed of items (WriteItemLine) is a line of game data, the entry of a ship
+// with its race, hull and name, which another player may have chosen. On a terminal every byte of
+// it, 7, 10 and 13 included, is one column shown as its glyph (U+2022, U+25D9, U+266A), so a name
+// can neither ring nor break or forge a line; the layout's own bytes are printable ASCII, which is
+// its own glyph. Redirected, such a line is written as any other text, byte for byte as ever.
+//
 // Fit rule: before WriteItem writes a text of n bytes with C > 0, a line end is written first
 // when n >= 256 or 80 - C < n. The wrap is lazy: the byte after the 80th of a line first writes
 // a line end, and a line end written at that moment writes one LF only.
@@ -47,6 +53,11 @@ class Console final : public Output {
   // ASCII (32 to 126) throughout, no item of them can make the fit rule act and every byte is its
   // own glyph: their bytes go out at once. Otherwise item by item, with the same result.
   void WriteItemLine(std::string_view indent, const ItemLine& line) override;
+
+  // Writes text formed for a reader of UTF-8 rather than for the 80-column screen (a pager, an
+  // editor, a file): its bytes as they are, without the fit rule or the wrap; the column count
+  // is that of its last line. Call only when !OutputIsTerminal().
+  void WriteText(std::string_view text);
 
   // Writes the text and a line end ('\n') to standard error, at once and as it is (no columns, no
   // glyphs), for a diagnostic that is not part of the screen. Nothing buffered for standard
@@ -77,6 +88,8 @@ class Console final : public Output {
 
   // Both standard input and standard output are terminals.
   bool IsInteractive() const;
+  // Standard output is a terminal.
+  bool OutputIsTerminal() const { return terminalOutput_; }
 
   // The pause of the "Hit any key" prompt: output flushed, a half-second wait, type-ahead
   // discarded, one key read without echo. Call only when IsInteractive().
@@ -95,6 +108,8 @@ class Console final : public Output {
   void Put(std::string_view text);
   // Bytes that each take one column (no bell, no line end): the lazy wrap, then their glyphs.
   void PutColumns(std::string_view bytes);
+  // A game text item on a terminal: the fit rule as WriteItem, then every byte one glyph.
+  void WriteGlyphItem(std::string_view text);
   void PutByte(unsigned char byte);
   void PutLineEnd();
   // The bell, line ends and the backspaces of an erase: written as they are, no column.

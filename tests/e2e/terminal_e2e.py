@@ -44,7 +44,8 @@ FIRST_PROMPT_ROW = 11
 CLEAR_SCREEN = b"\x1b[H\x1b[2J"
 
 # Control bytes as code page 437 shows them (Python's codec leaves them as controls); 0 shows as
-# a space. 7, 10 and 13 never show: they are the bell and line ends.
+# a space. 7, 10 and 13 are left out: outside a game text they are the bell and line ends (in a
+# name they show as their glyphs, see NamesOnTheScreen.HOSTILE_SHOWN).
 CONTROL_GLYPHS = dict(enumerate(
     " \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c"
     "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"))
@@ -282,8 +283,9 @@ class ScreenLayout(TerminalCase):
         self.assertEqual(session.wait_for_exit(), 0)
         rows = session.rows()
         # Its first row still on the screen: the whole text fits 25 rows.
-        self.assertIn("Usage: farwatcher [--turn N] [--player P] [--map] [--] [DIRECTORY]", rows)
-        self.assertTrue(any(row.startswith("Exit status:") for row in rows), rows)
+        self.assertIn("Usage: farwatcher [-C DIR] [-t N] [-p P] [--map] [--] [DIRECTORY]", rows)
+        self.assertTrue(any("Exit status:" in row for row in rows), rows)
+        self.assertIn("Report faults to the Farwatcher developers: farwatcher@example.org", rows)
         self.assertEqual([row for row in rows if len(row) >= 80], [])
 
 
@@ -425,6 +427,56 @@ class NamesOnTheScreen(TerminalCase):
         rows = session.rows(history=True)
         self.assertIn("#003 A\u2190[31m      H" + " " * 33 + "N\u263a\u00e9", rows)
         self.assertIn("    25       1,1           0     ???       5kt", rows)
+
+    # A name another player chose to act on the screen: a bell, CR LF that would split the
+    # entry and forge a line, and ESC sequences that would clear the screen and set the title.
+    HOSTILE_NAME = b"\aA\r\nB\x1b[2J\x1b]0;pwn\a"
+    HOSTILE_SHOWN = "\u2022A\u266a\u25d9B\u2190[2J\u2190]0;pwn\u2022"
+
+    def assert_nothing_acted(self, session):
+        self.assertNotIn("\x1b", "\n".join(session.rows(escapes=True)))
+        with self.subTest("no bell and no escape sequence of a name reached the terminal"):
+            self.skip_under_wine(WINE_DRAWS)
+            raw = session.raw()
+            self.assertNotIn(BELL, raw)
+            self.assertNotIn(b"\x1b]", raw)
+            self.assertEqual(raw.count(b"\x1b"), raw.count(CLEAR_SCREEN) * 2, raw)
+
+    def test_bell_and_line_ends_of_a_name_are_glyphs_in_the_listing(self):
+        self.write("hullspec.dat", gf.hullspec(["H1"]))
+        self.write("planet.nm", gf.planet_names(["Planet %d" % n for n in range(1, 501)]))
+        self.write("xyplan.dat", gf.planet_coordinates({}))
+        self.write("race.nm", gf.race_names({3: "Korvan"}))
+        self.write("player.dat", b"7\r\n")
+        self.write("target7.dat", gf.targets([(201, 3, 1, 1500, 1500, 1, 0, self.HOSTILE_NAME),
+                                              (202, 3, 1, 1600, 1600, 1, 0, b"Plain")]))
+        self.write("shipxy7.dat", gf.positions({201: (1500, 1500, 3, 100),
+                                                202: (1600, 1600, 3, 100)}))
+        session = self.start()
+        row = session.wait_for_key_read(TURN_PROMPT)
+        session.type("25")
+        session.keys("Enter")
+        self.assert_ends(session, 0)
+        entries = session.screen()[row + 1:row + 7]
+        # Each entry keeps its three rows: the name is one row, each byte one column.
+        self.assertEqual(entries[0], "  #201 Korvan      H1".ljust(53) + self.HOSTILE_SHOWN)
+        self.assertTrue(entries[1].startswith("       1500,1500   warp: 1"), entries)
+        self.assertEqual(entries[2], "")
+        self.assertEqual(entries[3], "  #202 Korvan      H1".ljust(53) + "Plain")
+        self.assertEqual(session.screen()[:9], BANNER_ROWS)
+        self.assert_nothing_acted(session)
+
+    def test_bell_and_line_ends_of_a_name_are_glyphs_in_the_track_table(self):
+        self.write("sight025.db", b'25,201,Korvan,1,1,0,???,5,H1,0,0,"' + self.HOSTILE_NAME +
+                   b'"\r\n25,202,Korvan,2,2,0,???,5,H1,0,0,Plain\r\n')
+        session = self.start("--track")
+        self.assert_ends(session, 0)
+        rows = session.rows(history=True)
+        at = rows.index("#201 Korvan      H1" + " " * 32 + self.HOSTILE_SHOWN)
+        self.assertEqual(rows[at + 1:at + 4],
+                         ["    25       1,1           0     ???       5kt", "",
+                          "#202 Korvan      H1" + " " * 32 + "Plain"])
+        self.assert_nothing_acted(session)
 
     def test_control_and_high_bytes_are_code_page_437_glyphs(self):
         self.write_game()

@@ -137,7 +137,8 @@ class TrackWithoutTheDemo(TrackCase):
         self.write("sight022.db", b"22,7,Vessiri,x,1,9,45,180,H,0,0,N\r\n" + good +
                    b"only,three,fields\r\n")
         # Another letter case, LF line ends, a quoted name with a line end, and bytes that a
-        # terminal would show as glyphs: written unchanged when redirected.
+        # terminal would show as glyphs: redirected, the table is UTF-8 and every byte of the
+        # name its glyph's UTF-8 form, the line ends of the name included.
         self.write("SIGHT024.DB", b'24,7,Vessiri,1057,1057,9,45,180,PALE HERON TRANSPORT,0,0,'
                                   b'"Pale\r\n""K"" \x01\x82"\n')
         self.write("sight023.db", good.replace(b"22,", b"23,", 1) + b"23,7,bad,row\r\n")
@@ -150,8 +151,9 @@ class TrackWithoutTheDemo(TrackCase):
         self.assertEqual(result.status, 0)
         self.assertEqual(result.stdout,
                          b"  turn       x,y        warp heading    mass     from --> to"
-                         b"      moved  turns\n\n"
-                         b'#007 Vessiri     PALE HERON TRANSPORT              Pale\n\n"K" \x01\x82\n'
+                         b"      moved  turns\n\n" +
+                         "#007 Vessiri     PALE HERON TRANSPORT              Pale\u266a\u25d9"
+                         "\"K\" \u263a\u00e9\n".encode() +
                          b"    22    1000,1000        9      45     180kt\n"
                          b"    23    1000,1000        9      45     180kt"
                          b"                      0.0      1\n"
@@ -178,9 +180,11 @@ class TrackWithoutTheDemo(TrackCase):
         self.write("sight025.db", b"25,3,A,1,1,0,???,5,H,0,0,N\r\n")
         cases = [
             (["--track", "44,x"],
-             b"--track needs ship ids from 1 to 500 separated by commas, not '44,x'"),
+             b"--track needs ship ids from 1 to 500, as separate words or separated by commas, "
+             b"not '44,x'"),
             (["--track=501"],
-             b"--track needs ship ids from 1 to 500 separated by commas, not '501'"),
+             b"--track needs ship ids from 1 to 500, as separate words or separated by commas, "
+             b"not '501'"),
             (["--track", "--turn", "25"], b"--track cannot be used with --turn: it shows every turn"),
             (["--track", "--", "games"],
              b"--track takes no DIRECTORY: it reads the sight files of the current directory, "
