@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "analysis/arrival.h"
 #include "analysis/course.h"
 #include "gamedata/tables.h"
 
@@ -339,6 +340,30 @@ TEST(EstimateOriginAndDestinationTest, ShortcutsGiveWhatThePlainArithmeticGives)
   // The crowding must have done its work: mostly moving ships, most of them with a result.
   EXPECT_GT(moving, 400);
   EXPECT_GT(chosen, 400);
+}
+
+TEST(TurnsToArriveTest, DistanceOverWarpSquaredRoundedUp) {
+  struct Case {
+    const char* what;
+    std::int16_t x, y, warp, targetX, targetY;
+    std::int64_t turns;
+  };
+  const Case cases[] = {
+      {"already there, even at warp 0", 100, 100, 0, 100, 100, 0},
+      {"elsewhere at warp 0 never arrives", 100, 100, 0, 101, 100, -1},
+      {"exactly one turn's distance", 0, 0, 9, 81, 0, 1},
+      {"a unit past one turn's distance", 0, 0, 9, 82, 0, 2},
+      {"less than a turn is one turn", 0, 0, 9, 3, 4, 1},
+      {"a diagonal: 5 units at warp 1", 0, 0, 1, 3, 4, 5},
+      {"a negative warp counts by its size", 0, 0, -3, 18, 0, 2},
+      {"across the whole 16-bit square at warp 1", -32768, -32768, 1, 32767, 32767, 92681},
+      {"the largest warp", -32768, 0, 32767, 32767, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TurnsToArrive(c.x, c.y, c.warp, c.targetX, c.targetY), c.turns);
+  }
+  EXPECT_EQ(DistancePerTurn(-8), 64);
 }
 
 }  // namespace

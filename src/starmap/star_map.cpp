@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/arrival.h"
 #include "io/output.h"
 #include "report/listing.h"
 #include "report/ship_texts.h"
@@ -156,19 +157,6 @@ class Svg {
 
 PicturePoint Along(PicturePoint from, PicturePoint direction, double distance) {
   return {from.x + direction.x * distance, from.y + direction.y * distance};
-}
-
-// The estimated turns to the destination: the distance over warp squared (the distance of one
-// turn), rounded up; -1 when the ship has no warp to get there with.
-std::int64_t TurnsToDestination(const gamedata::ShipRecord& ship,
-                                const gamedata::PlanetRecord& planet) {
-  const double dx = static_cast<double>(planet.x) - ship.x;
-  const double dy = static_cast<double>(planet.y) - ship.y;
-  const double distance = std::sqrt(dx * dx + dy * dy);
-  if (distance == 0) return 0;
-  const double perTurn = static_cast<double>(ship.warp) * ship.warp;
-  if (perTurn == 0) return -1;
-  return static_cast<std::int64_t>(std::ceil(distance / perTurn));
 }
 
 class StarMapWriter {
@@ -509,8 +497,10 @@ class StarMapWriter {
     if (IsPlanet(record.destination)) {
       xml += "To ";
       AppendPlanet(xml, record.destination);
+      const gamedata::PlanetRecord& planet =
+          game_.planets[static_cast<std::size_t>(record.destination)];
       const std::int64_t turns =
-          TurnsToDestination(record, game_.planets[static_cast<std::size_t>(record.destination)]);
+          analysis::TurnsToArrive(record.x, record.y, record.warp, planet.x, planet.y);
       if (turns >= 0) {
         xml += " in ";
         AppendInteger(xml, turns);

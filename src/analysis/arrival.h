@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+// How far a ship goes in a turn and when it reaches a point: pure arithmetic, the one rule that
+// the star map, the inbound table and their tests share.
+namespace farwatcher::analysis {
+
+// The game units a ship covers in one turn: its warp squared (a negative warp counts by its
+// size, as the game's square does).
+double DistancePerTurn(std::int16_t warp);
+
+// The turns a ship at (shipX, shipY) needs to reach (targetX, targetY) at its warp: the distance
+// over DistancePerTurn, rounded up, so a ship that arrives within the next turn needs 1. 0 when
+// it is already there; -1 when it is elsewhere and has no warp to get there with. The distance
+// is the correctly rounded square root of an exact sum, so every host gives the same number.
+std::int64_t TurnsToArrive(std::int16_t shipX, std::int16_t shipY, std::int16_t warp,
+                           std::int16_t targetX, std::int16_t targetY);
+
+}  // namespace farwatcher::analysis
