@@ -16,9 +16,9 @@ using gamedata::kLastTurn;
 // At most 79 columns and 24 rows, so that it shows whole on an 80 x 25 screen.
 inline constexpr std::string_view kUsage =
     "Usage: farwatcher [--turn N] [--player P] [--map] [--] [DIRECTORY]\n"
-    "       farwatcher --track [IDS] | RESET | /RESET | --help | -h | /? | --version\n"
-    "Lists the foreign ships that your scanners saw this turn, with the planets they\n"
-    "probably came from and are flying to.\n"
+    "       farwatcher --track [IDS] | --inbound [PLANETS] [--turn N]\n"
+    "       farwatcher RESET | /RESET | --help | -h | /? | --version\n"
+    "Lists the foreign ships seen this turn and the planets they fly from and to.\n"
     "\n"
     "  DIRECTORY   where the turn files are (default: the current directory): the\n"
     "              words that are not options, joined with single spaces\n"
@@ -29,22 +29,22 @@ inline constexpr std::string_view kUsage =
     "  --map       also draw the listed ships on a star map, sight<TTT>.svg\n"
     "  --track     instead of a listing, each ship's sightings turn by turn from the\n"
     "              sight<TTT>.db files here (IDS such as 44,103: those ships only)\n"
+    "  --inbound   instead of a listing, the ships flying to planets, from the last\n"
+    "              sight<TTT>.db, or --turn N's (PLANETS such as 12,87: those only)\n"
     "  --          end of the options: the words after it belong to DIRECTORY, so a\n"
     "              directory whose name starts with '-' goes after -- or is ./-name\n"
-    "  -h, --help  show this text (also /?);  --version  show the version\n"
-    "\n"
     "Options in any case, also --turn=N, --player=P; first --help/--version wins.\n"
     "Reads hullspec.dat, planet.nm, xyplan.dat, race.nm and player.dat from the\n"
     "current directory and writes sight<TTT>.txt and sight<TTT>.db there.\n"
-    "Exit status: 0 after a listing, tracks, a reset, --help or --version; 1 after\n"
-    "an error report or when --track finds no sight file; 2 after a usage error.\n"
+    "Exit status: 0 on success; 1 after an error report or when --track or --inbound\n"
+    "finds no sight file; 2 after a usage error.\n"
     "Report faults to the Farwatcher developers: farwatcher@example.org\n";
 
 inline constexpr std::string_view kVersionNotice =
     "Copyright (c) 2026 The Farwatcher developers\n"
     "Free software under the MIT licence.\n";
 
-enum class Option { kHelp, kVersion, kTurn, kPlayer, kMap, kTrack, kEndOfOptions };
+enum class Option { kHelp, kVersion, kTurn, kPlayer, kMap, kTrack, kInbound, kEndOfOptions };
 
 struct OptionName {
   std::string_view name;  // as the messages spell it
@@ -55,6 +55,7 @@ inline constexpr OptionName kOptionNames[] = {
     {"--help", Option::kHelp},       {"-h", Option::kHelp},       {"/?", Option::kHelp},
     {"--version", Option::kVersion}, {"--turn", Option::kTurn},   {"--player", Option::kPlayer},
     {"--map", Option::kMap},         {"--track", Option::kTrack}, {"--", Option::kEndOfOptions},
+    {"--inbound", Option::kInbound},
 };
 
 const OptionName* FindOption(std::string_view name) {
@@ -148,6 +149,8 @@ class Parser {
       result_.action = *request_;
     } else if (!result_.reason.empty()) {
       result_.action = CommandLine::Action::kUsageError;
+    } else if (inbound_) {
+      CheckInboundAlone();
     } else if (track_) {
       CheckTrackAlone();
     } else if (!result_.playerNumberText.empty() && AsksForReset(result_.argumentText)) {
@@ -205,6 +208,9 @@ class Parser {
         return false;
       case Option::kTrack:
         TakeTrack(attached);
+        return false;
+      case Option::kInbound:
+        TakeInbound(attached);
         return false;
       case Option::kEndOfOptions:
         return true;
@@ -277,6 +283,42 @@ class Parser {
     }
   }
 
+  // The planets are optional as the ids of --track are, and read by the same parser: planet
+  // numbers have the bounds of ship ids.
+  void TakeInbound(std::optional<std::string_view> attached) {
+    static_assert(gamedata::kLastPlanet == gamedata::kLastShip);
+    static constexpr std::string_view kNeeds =
+        "--inbound needs planet numbers from 1 to 500 separated by commas";
+    if (!attached && next_ < words_.size() && !IsOptionWord(words_[next_])) {
+      attached = words_[next_++];
+    }
+    if (inbound_) return Mistake("--inbound given more than once");
+    inbound_ = true;
+    if (!attached) return;
+    const std::optional<std::vector<std::int16_t>> planets = ShipIds(*attached);
+    if (!planets) return Mistake(std::string(kNeeds) + ", not " + Quoted(*attached));
+    result_.inboundPlanets = *planets;
+  }
+
+  // The inbound ships come from a sight file and the planet files of the current directory;
+  // --turn chooses the sight file.
+  void CheckInboundAlone() {
+    result_.action = CommandLine::Action::kUsageError;
+    if (track_) {
+      result_.reason = "--inbound cannot be used with --track";
+    } else if (!result_.playerNumberText.empty()) {
+      result_.reason = "--inbound cannot be used with --player";
+    } else if (result_.map) {
+      result_.reason = "--inbound cannot be used with --map";
+    } else if (!result_.argumentText.empty()) {
+      result_.reason =
+          "--inbound takes no DIRECTORY: it reads the files of the current directory, not " +
+          Quoted(result_.argumentText);
+    } else {
+      result_.action = CommandLine::Action::kInbound;
+    }
+  }
+
   // Only the first mistake is reported; the words after it are still read, for --help.
   void Mistake(std::string reason) {
     if (result_.reason.empty()) result_.reason = std::move(reason);
@@ -287,6 +329,7 @@ class Parser {
   CommandLine result_;
   std::optional<CommandLine::Action> request_;  // the first --help or --version
   bool track_ = false;
+  bool inbound_ = false;
 };
 
 }  // namespace

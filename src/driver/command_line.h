@@ -18,6 +18,11 @@
 //                          listing: every ship, or those of IDS (ship ids 1 to 500 separated by
 //                          commas, as one word); the word after --track is its IDS unless it is
 //                          an option. It takes no turn, player number or argument text.
+//   --inbound, --inbound PLANETS, --inbound=PLANETS    the ships flying to planets, from a
+//                          sight file, instead of a listing: to the planets that are some ship's
+//                          estimated destination, or to those of PLANETS (planet numbers 1 to
+//                          500, as the ids of --track); --turn chooses the sight file. It takes
+//                          no player number, --map or argument text.
 //   --                     every later word is argument text, whatever it looks like
 // Any other word that starts with '-', a lone '-' aside, is a mistake: a mistyped option must
 // not be taken for a directory and found missing only after the dialogue. A directory whose
@@ -25,7 +30,7 @@
 namespace farwatcher::driver {
 
 struct CommandLine {
-  enum class Action { kRun, kTrack, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTrack, kInbound, kHelp, kVersion, kUsageError };
 
   Action action = Action::kRun;
   // The words that are not options, joined with single spaces, exactly as given: with no
@@ -36,6 +41,8 @@ struct CommandLine {
   std::string playerNumberText;
   // Action::kTrack: the ship ids asked for, in the order given; empty for every ship.
   std::vector<std::int16_t> trackIds;
+  // Action::kInbound: the planets asked for, in the order given; empty for every destination.
+  std::vector<std::int16_t> inboundPlanets;
   bool map = false;  // --map
   // Action::kUsageError: why, in one line ("unknown option '--hepl'").
   std::string reason;

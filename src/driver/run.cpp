@@ -11,6 +11,7 @@
 #include "driver/code_locations.h"
 #include "driver/command_line.h"
 #include "driver/file_error.h"
+#include "driver/inbound.h"
 #include "driver/player_number.h"
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
@@ -242,6 +243,8 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
         return 0;
       case CommandLine::Action::kTrack:
         return ShowTracks(console, files, commandLine.trackIds);
+      case CommandLine::Action::kInbound:
+        return ShowInbound(console, files, commandLine.turnNumber, commandLine.inboundPlanets);
       case CommandLine::Action::kRun:
         break;
     }

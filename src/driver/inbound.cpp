@@ -1,0 +1,133 @@
+#include "driver/inbound.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/run_error.h"
+#include "driver/code_locations.h"
+#include "gamedata/channels.h"
+#include "gamedata/static_tables.h"
+#include "gamedata/tables.h"
+#include "history/history.h"
+#include "inbound/inbound_table.h"
+#include "io/console.h"
+#include "io/files.h"
+
+namespace farwatcher::driver {
+
+namespace {
+
+// A ship is new when the files of this many turns before the shown one do not list it.
+constexpr int kEarlierTurns = 10;
+
+void WriteNote(io::Console& console, const std::string& text) {
+  console.WriteErrorLine("farwatcher: " + text);
+}
+
+// The sight files that the table needs, read in one place: the shown turn's and the ten before
+// it. Without a turn the whole directory is read, to find its latest file.
+history::History ReadSightFiles(io::Files& files, std::optional<std::int16_t> turn) {
+  if (!turn) return history::ReadHistory(files);
+  const int first = std::max<int>(*turn - kEarlierTurns, gamedata::kFirstTurn);
+  return history::ReadHistory(files, {static_cast<std::int16_t>(first), *turn});
+}
+
+// The latest turn whose file is there, read or not; 0 when there is none.
+std::int16_t LatestTurn(const history::History& history) {
+  std::int16_t latest = 0;
+  if (!history.turnsRead.empty()) latest = history.turnsRead.back();
+  if (!history.unreadFiles.empty()) latest = std::max(latest, history.unreadFiles.back().turn);
+  return latest;
+}
+
+// The notes on the files of the shown turn and the ten before it: the others do not count here.
+std::vector<std::string> NotesOfTurns(const history::History& history, std::int16_t turn) {
+  const auto counts = [turn](std::int16_t t) { return t <= turn && t >= turn - kEarlierTurns; };
+  history::History shown;
+  for (const history::SkippedRows& skipped : history.skippedRows) {
+    if (counts(skipped.turn)) shown.skippedRows.push_back(skipped);
+  }
+  for (const history::UnreadFile& unread : history.unreadFiles) {
+    if (counts(unread.turn)) shown.unreadFiles.push_back(unread);
+  }
+  return history::HistoryNotes(shown);
+}
+
+// Both planet files can be opened; otherwise a note names the first that cannot.
+bool PlanetFilesPresent(io::Console& console, io::Files& files) {
+  for (const char* name : {"planet.nm", "xyplan.dat"}) {
+    try {
+      files.OpenTextInput(gamedata::channel::kPresenceCheck, name);
+      files.CloseFile(gamedata::channel::kPresenceCheck);
+    } catch (const base::RunError& failure) {
+      WriteNote(console, std::string(name) + ": not read: " +
+                             std::string(base::ErrorMessageText(failure.errorNumber)) + " (error " +
+                             std::to_string(failure.errorNumber) + ")");
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteTable(io::Console& console, std::int16_t turn, const gamedata::PlanetTable& planets,
+                const std::vector<inbound::PlanetArrivals>& table) {
+  if (!table.empty()) inbound::WriteInboundTable(console, turn, planets, table);
+  console.Flush();
+}
+
+}  // namespace
+
+int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16_t> turnOption,
+                std::span<const std::int16_t> planetsAsked) {
+  const history::History history =
+      RunStep(location::kHistoryRead, ReadSightFiles, files, turnOption);
+  const std::int16_t turn = turnOption ? *turnOption : LatestTurn(history);
+  if (turn == 0) {
+    WriteNote(console,
+              "no sight file (sight001.db to sight500.db) in the current directory: each run "
+              "of the listing writes one");
+    return 1;
+  }
+  for (const std::string& line : NotesOfTurns(history, turn)) WriteNote(console, line);
+  if (!std::binary_search(history.turnsRead.begin(), history.turnsRead.end(), turn)) {
+    const bool unread = std::any_of(history.unreadFiles.begin(), history.unreadFiles.end(),
+                                    [turn](const auto& file) { return file.turn == turn; });
+    // An unread file has had its note.
+    if (!unread) {
+      WriteNote(console, "no sight file of turn " + std::to_string(turn) + " (" +
+                             history::SightFileName(turn) +
+                             ") in the current directory: the listing of that turn writes it");
+    }
+    return 1;
+  }
+
+  std::vector<history::Sighting> ships;
+  std::set<std::int16_t> seenBefore;
+  for (const auto& [id, sightings] : history.ships) {
+    for (const history::Sighting& sighting : sightings) {
+      if (sighting.turn == turn) {
+        ships.push_back(sighting);
+      } else if (sighting.turn < turn && sighting.turn >= turn - kEarlierTurns) {
+        seenBefore.insert(id);
+      }
+    }
+  }
+
+  if (!PlanetFilesPresent(console, files)) return 1;
+  const auto planets = std::make_unique<gamedata::PlanetTable>();
+  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files, *planets);
+
+  const std::vector<inbound::PlanetArrivals> table =
+      inbound::FindArrivals(ships, seenBefore, *planets, planetsAsked);
+  if (table.empty()) {
+    WriteNote(console,
+              "no ship of " + history::SightFileName(turn) + " has an estimated destination");
+  }
+  RunStep(location::kInboundTable, WriteTable, console, turn, *planets, table);
+  return 0;
+}
+
+}  // namespace farwatcher::driver
