@@ -1,6 +1,7 @@
 """--inbound through the whole program: the demo game's inbound planets against a golden file,
-a list of planets with the ships near them and one that nothing comes to, an earlier turn by
---turn, no sight file, missing planet files, and the usage errors of the option.
+the README's example, a list of planets with the ships near them and one that nothing comes to,
+an earlier turn by --turn, the notes on the sight files that count, no sight file, missing
+planet files, and the usage errors of the option.
 
 The demo game's turns 21 to 24 are listed first (with --player and --turn, from the
 subdirectories turn21 ... turn24 that the generator writes), then turn 25 as a first run at
@@ -21,7 +22,8 @@ import os
 
 import harness
 
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "inbound")
+SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+GOLDEN = os.path.join(SOURCES, "tests", "golden", "inbound")
 HINT = b"Try 'farwatcher --help' for more information.\n"
 NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
                  b"directory: each run of the listing writes one\n")
@@ -95,6 +97,15 @@ class DemoInbound(InboundCase):
                     b"  nothing inbound\n\n"
                     b"Planet 206 Falira at 1422,1838\n"
                     b"  #012 Brannock LOWTIDE FREIGHTER    2450kt    8     40.0     1 near\n\n")
+
+    def test_readme_example(self):
+        with open(os.path.join(SOURCES, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        intro = "`../farwatcher --inbound 206,130` in `build/demo/` shows:\n\n"
+        start = readme.index(intro) + len(intro)
+        lines = readme[start:readme.index("\n\n", readme.index("Planet 206", start))].split("\n")
+        shown = "".join(line[4:] + "\n" if line else "\n" for line in lines) + "\n"
+        self.assertEqual(self.inbound("206,130").stdout, shown.encode())
 
     def test_planet_with_nothing_inbound(self):
         result = self.inbound("130")
