@@ -27,33 +27,29 @@ void WriteNote(io::Console& console, const std::string& text) {
   console.WriteErrorLine("farwatcher: " + text);
 }
 
-// The sight files that the table needs, read in one place: the shown turn's and the ten before
-// it. Without a turn the whole directory is read, to find its latest file.
-history::History ReadSightFiles(io::Files& files, std::optional<std::int16_t> turn) {
-  if (!turn) return history::ReadHistory(files);
-  const int first = std::max<int>(*turn - kEarlierTurns, gamedata::kFirstTurn);
-  return history::ReadHistory(files, {static_cast<std::int16_t>(first), *turn});
-}
-
-// The latest turn whose file is there, read or not; 0 when there is none.
-std::int16_t LatestTurn(const history::History& history) {
-  std::int16_t latest = 0;
-  if (!history.turnsRead.empty()) latest = history.turnsRead.back();
-  if (!history.unreadFiles.empty()) latest = std::max(latest, history.unreadFiles.back().turn);
-  return latest;
-}
-
-// The notes on the files of the shown turn and the ten before it: the others do not count here.
-std::vector<std::string> NotesOfTurns(const history::History& history, std::int16_t turn) {
-  const auto counts = [turn](std::int16_t t) { return t <= turn && t >= turn - kEarlierTurns; };
-  history::History shown;
-  for (const history::SkippedRows& skipped : history.skippedRows) {
-    if (counts(skipped.turn)) shown.skippedRows.push_back(skipped);
+// The sight files that the table needs, read in one place: those of `turn` and the ten turns
+// before it, or without a turn those of the latest turn whose file is there (read or not) and the
+// ten before it. The latest file is looked for from the last turn down, one turn at a time, so
+// that only the eleven files are held, not the whole game's. Turn 0: there is no sight file.
+struct SightFiles {
+  std::int16_t turn = 0;
+  history::History history;
+};
+SightFiles ReadSightFiles(io::Files& files, std::optional<std::int16_t> turn) {
+  SightFiles found;
+  if (turn) {
+    found.turn = *turn;
+  } else {
+    for (int t = gamedata::kLastTurn; t >= gamedata::kFirstTurn && found.turn == 0; --t) {
+      const auto candidate = static_cast<std::int16_t>(t);
+      const history::History one = history::ReadHistory(files, {candidate, candidate});
+      if (!one.turnsRead.empty() || !one.unreadFiles.empty()) found.turn = candidate;
+    }
+    if (found.turn == 0) return found;
   }
-  for (const history::UnreadFile& unread : history.unreadFiles) {
-    if (counts(unread.turn)) shown.unreadFiles.push_back(unread);
-  }
-  return history::HistoryNotes(shown);
+  const int first = std::max<int>(found.turn - kEarlierTurns, gamedata::kFirstTurn);
+  found.history = history::ReadHistory(files, {static_cast<std::int16_t>(first), found.turn});
+  return found;
 }
 
 // Both planet files can be opened; otherwise a note names the first that cannot.
@@ -82,16 +78,16 @@ void WriteTable(io::Console& console, std::int16_t turn, const gamedata::PlanetT
 
 int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16_t> turnOption,
                 std::span<const std::int16_t> planetsAsked) {
-  const history::History history =
-      RunStep(location::kHistoryRead, ReadSightFiles, files, turnOption);
-  const std::int16_t turn = turnOption ? *turnOption : LatestTurn(history);
+  const SightFiles read = RunStep(location::kHistoryRead, ReadSightFiles, files, turnOption);
+  const history::History& history = read.history;
+  const std::int16_t turn = read.turn;
   if (turn == 0) {
     WriteNote(console,
               "no sight file (sight001.db to sight500.db) in the current directory: each run "
               "of the listing writes one");
     return 1;
   }
-  for (const std::string& line : NotesOfTurns(history, turn)) WriteNote(console, line);
+  for (const std::string& line : history::HistoryNotes(history)) WriteNote(console, line);
   if (!std::binary_search(history.turnsRead.begin(), history.turnsRead.end(), turn)) {
     const bool unread = std::any_of(history.unreadFiles.begin(), history.unreadFiles.end(),
                                     [turn](const auto& file) { return file.turn == turn; });
@@ -108,9 +104,10 @@ int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16
   std::set<std::int16_t> seenBefore;
   for (const auto& [id, sightings] : history.ships) {
     for (const history::Sighting& sighting : sightings) {
+      // The history holds the turn and the ten before it only.
       if (sighting.turn == turn) {
         ships.push_back(sighting);
-      } else if (sighting.turn < turn && sighting.turn >= turn - kEarlierTurns) {
+      } else {
         seenBefore.insert(id);
       }
     }
