@@ -181,6 +181,15 @@ std::string PlanetLine(std::int16_t number, const gamedata::PlanetRecord& planet
   return line;
 }
 
+// A line that holds game texts (a race, a hull, a planet's name: another player's or the game's
+// bytes) goes out as a line of items, the form in which the console tells game data from its own
+// text, as the listing's entries and the track table's ship lines do.
+void WriteGameLine(io::Output& output, io::ItemLine& line, std::string_view text) {
+  line.Clear();
+  line.AddItem(text);
+  output.WriteItemLine("", line);
+}
+
 }  // namespace
 
 std::vector<PlanetArrivals> FindArrivals(std::span<const history::Sighting> ships,
@@ -211,10 +220,14 @@ void WriteInboundTable(io::Output& output, std::int16_t turn, const gamedata::Pl
   output.WriteLine(Line(widths, kShipTitle, kRaceTitle, kHullTitle, kMassTitle, kWarpTitle,
                         kDistanceTitle, kTurnsTitle, ""));
   output.WriteLine("");
+  io::ItemLine line;
   for (const PlanetArrivals& entry : table) {
-    output.WriteLine(PlanetLine(entry.planet, planets[static_cast<std::size_t>(entry.planet)]));
+    WriteGameLine(output, line,
+                  PlanetLine(entry.planet, planets[static_cast<std::size_t>(entry.planet)]));
     if (entry.arrivals.empty()) output.WriteLine(std::string(kIndent) + "nothing inbound");
-    for (const Arrival& arrival : entry.arrivals) output.WriteLine(ShipLine(widths, arrival));
+    for (const Arrival& arrival : entry.arrivals) {
+      WriteGameLine(output, line, ShipLine(widths, arrival));
+    }
     output.WriteLine("");
   }
 }

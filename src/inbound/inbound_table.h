@@ -55,7 +55,9 @@ std::vector<PlanetArrivals> FindArrivals(std::span<const history::Sighting> ship
 // The table of `table`, for turn `turn`. The numbers' columns are as wide as the widest value in
 // the table (at least as wide as their titles), and the hull column takes the rest of the 80
 // columns up to its widest value, so that every line fits whatever the sight file holds; a hull
-// or race longer than its column is cut. Game texts are written as the files hold them.
+// or race longer than its column is cut. Game texts are written as the files hold them; each line
+// that holds any (a planet's line, a ship's line) is written as a line of items
+// (io::Output::WriteItemLine), as the listing's entries are.
 void WriteInboundTable(io::Output& output, std::int16_t turn, const gamedata::PlanetTable& planets,
                        const std::vector<PlanetArrivals>& table);
 
