@@ -36,16 +36,6 @@ double Distance(const history::Sighting& ship, const gamedata::PlanetRecord& pla
   return std::sqrt(dx * dx + dy * dy);
 }
 
-Arrival ArrivalAt(const history::Sighting& ship, const gamedata::PlanetRecord& planet,
-                  const std::set<std::int16_t>& seenBefore) {
-  Arrival arrival;
-  arrival.ship = ship;
-  arrival.distance = Distance(ship, planet);
-  arrival.turns = analysis::TurnsToArrive(ship.x, ship.y, ship.warp, planet.x, planet.y);
-  arrival.isNew = !seenBefore.contains(ship.id);
-  return arrival;
-}
-
 // Soonest first; a ship that never arrives after all that do.
 bool ArrivesBefore(const Arrival& a, const Arrival& b) {
   const bool aArrives = a.turns >= 0;
@@ -62,12 +52,15 @@ PlanetArrivals ArrivalsAt(std::int16_t planet, std::span<const history::Sighting
   const gamedata::PlanetRecord& where = planets[static_cast<std::size_t>(planet)];
   PlanetArrivals entry{planet, {}};
   for (const history::Sighting& ship : ships) {
-    Arrival arrival = ArrivalAt(ship, where, seenBefore);
-    if (ship.destination != planet) {
-      if (!withNear || arrival.turns < 0 || arrival.turns > kNearTurns) continue;
-      arrival.near = true;
-    }
-    entry.arrivals.push_back(std::move(arrival));
+    const bool inbound = ship.destination == planet;
+    if (!inbound && !withNear) continue;
+    const std::int64_t turns = analysis::TurnsToArrive(ship.x, ship.y, ship.warp, where.x, where.y);
+    if (!inbound && (turns < 0 || turns > kNearTurns)) continue;
+    entry.arrivals.push_back({.ship = ship,
+                              .distance = Distance(ship, where),
+                              .turns = turns,
+                              .isNew = !seenBefore.contains(ship.id),
+                              .near = !inbound});
   }
   std::sort(entry.arrivals.begin(), entry.arrivals.end(), ArrivesBefore);
   return entry;
