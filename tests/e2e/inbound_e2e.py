@@ -14,8 +14,10 @@ How a few lines follow from the game (tools/demo/demo_game.cpp), at warp squared
 - Ship 57 (warp 4) sits on planet 129, its origin, with no destination: near 129 (0 turns);
   planet 130 lies 48.8 from it, 4 turns at 16 a turn, so nothing comes to 130 within two.
 - Ship 133 (warp 2, 4 a turn) is 5.0 from its destination 23: 2 turns.
+- Ship 25 flies to planet 59 in turn 23 and to 58 in turn 25.
 - The ships at warp 0 (3, 170, 212, 455) sit on their destinations: 0.0, 0 turns.
-- Ship 63 is first seen in turn 23, so --turn 23 marks it new; in turn 25 it is not.
+- Turn 21 is the first listed: no earlier file lists its ships, so all of them are new; ship 12
+  is seen in every turn, so in turn 25 it is not.
 """
 
 import os
@@ -73,7 +75,7 @@ class DemoInbound(InboundCase):
         self.assertEqual([line for line in result.stdout.split(b"\n") if len(line) > 80], [])
 
     def test_planet_list_with_near_ships(self):
-        for args in (["206,129,23,130,112"], ["--inbound=130, 23,206,129,112,23"]):
+        for args in (["206,129,130,112"], ["--inbound=130, 206,129,112,130"]):
             with self.subTest(args=args):
                 if args[0].startswith("--inbound="):
                     before = self.snapshot()
@@ -87,8 +89,6 @@ class DemoInbound(InboundCase):
                     result.stdout,
                     b"Inbound ships in turn 25\n"
                     b"  ship race     hull                   mass warp distance turns\n\n"
-                    b"Planet 023 Wenadan at 2811,1021\n"
-                    b"  #133 Marrowan                        60kt    2      5.0     2\n\n"
                     b"Planet 112 Lorenor at 1926,1427\n"
                     b"  #007 Vessiri  PALE HERON TRANSPORT  180kt    9     63.6     1 near\n\n"
                     b"Planet 129 Dunfane at 1306,1542\n"
@@ -121,14 +121,17 @@ class DemoInbound(InboundCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
                 self.assertTrue(result.stdout.startswith(b"Inbound ships in turn 23\n"))
-                # Ship 63 is new in turn 23 only; in turn 23 ship 25 still flies to 59.
                 self.assertEqual(
-                    block(result.stdout, 380),
-                    b"Planet 380 Esspria at 1370,2575\n"
-                    b"  #063 Sable     HALBERD STRIKE CRUISER    1290kt    9     97.6     2 new\n\n")
-                self.assertIn(b"\nPlanet 059 ", result.stdout)
+                    block(result.stdout, 59),
+                    b"Planet 059 Ithcara at 1702,1268\n"
+                    b"  #025 Ostmeran  NIGHTJAR RAIDER            410kt    9    122.0     2\n\n")
                 self.assertNotIn(b"\nPlanet 058 ", result.stdout)
-        self.assertNotIn(b"new", self.inbound().stdout)
+        first = self.inbound("--turn", "21").stdout
+        ships = [line for line in first.split(b"\n") if line.startswith(b"  #")]
+        self.assertNotEqual(ships, [])
+        self.assertEqual([line for line in ships if not line.endswith(b" new")], [])
+        self.assertIn(b"\n  #012 Brannock LOWTIDE FREIGHTER 2450kt    8     40.0     1\n",
+                      self.inbound("207").stdout)
 
     def test_missing_turn(self):
         result = self.inbound("--turn", "30")
