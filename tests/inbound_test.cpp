@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gamedata/tables.h"
-#include "history/history.h"
 #include "inbound/inbound_table.h"
 #include "io/output.h"
 
 namespace farwatcher::inbound {
 namespace {
-
-using history::Sighting;
 
 class Lines final : public io::Output {
  public:
@@ -46,21 +42,18 @@ gamedata::PlanetTable Planets() {
   return planets;
 }
 
-Sighting Ship(std::int16_t id, std::int16_t x, std::int16_t y, std::int16_t warp,
-              std::int16_t destination) {
-  Sighting s;
-  s.turn = 25;
-  s.id = id;
-  s.race = "Vessiri";
-  s.x = x;
-  s.y = y;
-  s.warp = warp;
-  s.heading = 90;
-  s.mass = 180;
-  s.hull = "PALE HERON TRANSPORT";
-  s.destination = destination;
-  s.name = "Pale Kestrel";
-  return s;
+// A ship seen in earlier turns too, unless `isNew`.
+TurnShip Ship(std::int16_t id, std::int16_t x, std::int16_t y, std::int16_t warp,
+              std::int16_t destination, bool isNew = false) {
+  return {.id = id,
+          .race = "Vessiri",
+          .hull = "PALE HERON TRANSPORT",
+          .x = x,
+          .y = y,
+          .warp = warp,
+          .mass = 180,
+          .destination = destination,
+          .isNew = isNew};
 }
 
 // A planet and its arrivals as "planet: id/turns[/new][/near] ...".
@@ -70,7 +63,7 @@ std::vector<std::string> Summary(const std::vector<PlanetArrivals>& table) {
     std::string line = std::to_string(entry.planet) + ":";
     for (const Arrival& arrival : entry.arrivals) {
       line += " " + std::to_string(arrival.ship.id) + "/" + std::to_string(arrival.turns);
-      if (arrival.isNew) line += "/new";
+      if (arrival.ship.isNew) line += "/new";
       if (arrival.near) line += "/near";
     }
     lines.push_back(line);
@@ -80,19 +73,18 @@ std::vector<std::string> Summary(const std::vector<PlanetArrivals>& table) {
 
 TEST(FindArrivalsTest, PlanetsAndTheirShips) {
   // Warp 9 covers 81 a turn, warp 2 covers 4.
-  const std::vector<Sighting> ships = {
-      Ship(1, 1000, 1200, 9, 10),   // 200 from 10: 3 turns
-      Ship(2, 1000, 1100, 9, 10),   // 100 from 10: 2 turns
-      Ship(3, 1000, 1090, 9, 10),   // 90 from 10: 2 turns, nearer than 2
-      Ship(4, 1500, 1000, 0, 10),   // at warp 0 away from 10: never, so last
-      Ship(5, 2000, 1000, 0, 20),   // at 20 already
-      Ship(6, 1900, 1000, 9, 0),    // no destination; 100 from 20: 2 turns
-      Ship(7, 1000, 2900, 9, 20),   // flying to 20; 100 from 30: 2 turns
-      Ship(8, 1000, 2800, 2, 20),   // flying to 20; 200 from 30 at warp 2: 50 turns
-      Ship(9, 1000, 3000, 0, 0),    // stationary on 30
-      Ship(11, 1000, 2757, 9, 20),  // flying to 20; 243 from 30: exactly 3 turns
+  const std::vector<TurnShip> ships = {
+      Ship(1, 1000, 1200, 9, 10),         // 200 from 10: 3 turns
+      Ship(2, 1000, 1100, 9, 10),         // 100 from 10: 2 turns
+      Ship(3, 1000, 1090, 9, 10, true),   // 90 from 10: 2 turns, nearer than 2
+      Ship(4, 1500, 1000, 0, 10),         // at warp 0 away from 10: never, so last
+      Ship(5, 2000, 1000, 0, 20),         // at 20 already
+      Ship(6, 1900, 1000, 9, 0, true),    // no destination; 100 from 20: 2 turns
+      Ship(7, 1000, 2900, 9, 20),         // flying to 20; 100 from 30: 2 turns
+      Ship(8, 1000, 2800, 2, 20),         // flying to 20; 200 from 30 at warp 2: 50 turns
+      Ship(9, 1000, 3000, 0, 0),          // stationary on 30
+      Ship(11, 1000, 2757, 9, 20, true),  // flying to 20; 243 from 30: exactly 3 turns
   };
-  const std::set<std::int16_t> seenBefore = {1, 2, 4, 5, 7, 8, 9};
   const gamedata::PlanetTable planets = Planets();
   struct Case {
     const char* what;
@@ -110,20 +102,20 @@ TEST(FindArrivalsTest, PlanetsAndTheirShips) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Summary(FindArrivals(ships, seenBefore, planets, c.asked)), c.summary);
+    EXPECT_EQ(Summary(FindArrivals(ships, planets, c.asked)), c.summary);
   }
 }
 
 TEST(FindArrivalsTest, NoShipNoDestination) {
   const gamedata::PlanetTable planets = Planets();
-  const std::vector<Sighting> parked = {Ship(1, 5, 5, 0, 0)};
-  EXPECT_TRUE(FindArrivals({}, {}, planets, {}).empty());
-  EXPECT_TRUE(FindArrivals(parked, {}, planets, {}).empty());
+  const std::vector<TurnShip> parked = {Ship(1, 5, 5, 0, 0)};
+  EXPECT_TRUE(FindArrivals({}, planets, {}).empty());
+  EXPECT_TRUE(FindArrivals(parked, planets, {}).empty());
 }
 
 TEST(InboundTableTest, LinesOfASmallGame) {
   const gamedata::PlanetTable planets = Planets();
-  std::vector<Sighting> ships = {Ship(7, 1000, 1100, 9, 10), Ship(12, 1000, 2900, 9, 20),
+  std::vector<TurnShip> ships = {Ship(7, 1000, 1100, 9, 10), Ship(12, 1000, 2900, 9, 20, true),
                                  Ship(44, 1500, 1000, 0, 10)};
   ships[1].race = "Brannock";
   ships[1].hull = "LOWTIDE FREIGHTER";
@@ -131,7 +123,7 @@ TEST(InboundTableTest, LinesOfASmallGame) {
   ships[2].hull = "";  // a ship seen by position only has no hull name
   const std::vector<std::int16_t> asked = {10, 30, 40};
   Lines out;
-  WriteInboundTable(out, 25, planets, FindArrivals(ships, {7, 44}, planets, asked));
+  WriteInboundTable(out, 25, planets, FindArrivals(ships, planets, asked));
   EXPECT_EQ(out.lines,
             (std::vector<std::string>{
                 "Inbound ships in turn 25",
@@ -156,17 +148,17 @@ TEST(InboundTableTest, WidestValuesStayWithinTheLine) {
   gamedata::PlanetTable planets{};
   planets[500] = {32767, 32767, {}};
   planets[500].name.fill('P');
-  Sighting wide = Ship(500, -32768, -32768, 1, 500);
+  TurnShip wide = Ship(500, -32768, -32768, 1, 500, true);
   wide.race = std::string(40, 'R');
   wide.hull = std::string(40, 'H');
   wide.mass = -32768;
-  Sighting fast = wide;
+  TurnShip fast = wide;
   fast.id = 499;
   fast.warp = -32768;
   const std::vector<std::int16_t> asked = {500};
   Lines out;
   WriteInboundTable(out, 500, planets,
-                    FindArrivals(std::vector<Sighting>{wide, fast}, {}, planets, asked));
+                    FindArrivals(std::vector<TurnShip>{wide, fast}, planets, asked));
   ASSERT_EQ(out.lines.size(), 7u);
   for (const std::string& line : out.lines) {
     SCOPED_TRACE(line);

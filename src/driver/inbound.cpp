@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -100,17 +99,21 @@ int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16
     return 1;
   }
 
-  std::vector<history::Sighting> ships;
-  std::set<std::int16_t> seenBefore;
+  // The history holds the turn and the ten before it only: a ship of the turn is new when the
+  // turn's sighting is its only one.
+  std::vector<inbound::TurnShip> ships;
   for (const auto& [id, sightings] : history.ships) {
-    for (const history::Sighting& sighting : sightings) {
-      // The history holds the turn and the ten before it only.
-      if (sighting.turn == turn) {
-        ships.push_back(sighting);
-      } else {
-        seenBefore.insert(id);
-      }
-    }
+    const history::Sighting& latest = sightings.back();
+    if (latest.turn != turn) continue;
+    ships.push_back({.id = id,
+                     .race = latest.race,
+                     .hull = latest.hull,
+                     .x = latest.x,
+                     .y = latest.y,
+                     .warp = latest.warp,
+                     .mass = latest.mass,
+                     .destination = latest.destination,
+                     .isNew = sightings.size() == 1});
   }
 
   if (!PlanetFilesPresent(console, files)) return 1;
@@ -118,7 +121,7 @@ int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16
   RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files, *planets);
 
   const std::vector<inbound::PlanetArrivals> table =
-      inbound::FindArrivals(ships, seenBefore, *planets, planetsAsked);
+      inbound::FindArrivals(ships, *planets, planetsAsked);
   if (table.empty()) {
     WriteNote(console,
               "no ship of " + history::SightFileName(turn) + " has an estimated destination");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ constexpr std::string_view kWarpTitle = "warp";
 constexpr std::string_view kDistanceTitle = "distance";
 constexpr std::string_view kTurnsTitle = "turns";
 
-double Distance(const history::Sighting& ship, const gamedata::PlanetRecord& planet) {
+double Distance(const TurnShip& ship, const gamedata::PlanetRecord& planet) {
   // Each difference and its square are exact in a double.
   const double dx = static_cast<double>(planet.x) - ship.x;
   const double dy = static_cast<double>(planet.y) - ship.y;
@@ -46,21 +47,17 @@ bool ArrivesBefore(const Arrival& a, const Arrival& b) {
   return a.ship.id < b.ship.id;
 }
 
-PlanetArrivals ArrivalsAt(std::int16_t planet, std::span<const history::Sighting> ships,
-                          const std::set<std::int16_t>& seenBefore,
+PlanetArrivals ArrivalsAt(std::int16_t planet, std::span<const TurnShip> ships,
                           const gamedata::PlanetTable& planets, bool withNear) {
   const gamedata::PlanetRecord& where = planets[static_cast<std::size_t>(planet)];
   PlanetArrivals entry{planet, {}};
-  for (const history::Sighting& ship : ships) {
+  for (const TurnShip& ship : ships) {
     const bool inbound = ship.destination == planet;
     if (!inbound && !withNear) continue;
     const std::int64_t turns = analysis::TurnsToArrive(ship.x, ship.y, ship.warp, where.x, where.y);
     if (!inbound && (turns < 0 || turns > kNearTurns)) continue;
-    entry.arrivals.push_back({.ship = ship,
-                              .distance = Distance(ship, where),
-                              .turns = turns,
-                              .isNew = !seenBefore.contains(ship.id),
-                              .near = !inbound});
+    entry.arrivals.push_back(
+        {.ship = ship, .distance = Distance(ship, where), .turns = turns, .near = !inbound});
   }
   std::sort(entry.arrivals.begin(), entry.arrivals.end(), ArrivesBefore);
   return entry;
@@ -78,7 +75,7 @@ std::string DistanceText(double distance) {
 std::string TurnsText(std::int64_t turns) { return turns < 0 ? "-" : std::to_string(turns); }
 
 std::string_view MarksText(const Arrival& arrival) {
-  if (arrival.isNew) return arrival.near ? "new near" : "new";
+  if (arrival.ship.isNew) return arrival.near ? "new near" : "new";
   return arrival.near ? "near" : "";
 }
 
@@ -154,7 +151,7 @@ std::string Line(const Widths& widths, std::string_view ship, std::string_view r
 }
 
 std::string ShipLine(const Widths& widths, const Arrival& arrival) {
-  const history::Sighting& ship = arrival.ship;
+  const TurnShip& ship = arrival.ship;
   return Line(widths, "#" + text::RightJustifyNumber(ship.id, 3, "0"), ship.race, ship.hull,
               MassText(ship.mass), text::NumberText(ship.warp), DistanceText(arrival.distance),
               TurnsText(arrival.turns), MarksText(arrival));
@@ -185,13 +182,12 @@ void WriteGameLine(io::Output& output, io::ItemLine& line, std::string_view text
 
 }  // namespace
 
-std::vector<PlanetArrivals> FindArrivals(std::span<const history::Sighting> ships,
-                                         const std::set<std::int16_t>& seenBefore,
+std::vector<PlanetArrivals> FindArrivals(std::span<const TurnShip> ships,
                                          const gamedata::PlanetTable& planets,
                                          std::span<const std::int16_t> asked) {
   std::set<std::int16_t> shown;
   if (asked.empty()) {
-    for (const history::Sighting& ship : ships) {
+    for (const TurnShip& ship : ships) {
       if (ship.destination >= 1 && ship.destination <= gamedata::kLastPlanet) {
         shown.insert(ship.destination);
       }
@@ -201,7 +197,7 @@ std::vector<PlanetArrivals> FindArrivals(std::span<const history::Sighting> ship
   }
   std::vector<PlanetArrivals> table;
   for (const std::int16_t planet : shown) {
-    table.push_back(ArrivalsAt(planet, ships, seenBefore, planets, !asked.empty()));
+    table.push_back(ArrivalsAt(planet, ships, planets, !asked.empty()));
   }
   return table;
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "gamedata/tables.h"
-#include "history/history.h"
 
 namespace farwatcher::io {
 class Output;
@@ -19,14 +18,25 @@ class Output;
 // marks `new` and `near`), or `nothing inbound`, and an empty line.
 namespace farwatcher::inbound {
 
+// One ship of the turn, as its row of the turn's sight file gives it.
+struct TurnShip {
+  std::int16_t id = 0;
+  std::string race;  // the texts as the file holds them
+  std::string hull;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t warp = 0;
+  std::int16_t mass = 0;
+  std::int16_t destination = 0;  // the estimated planet, 0 for none
+  bool isNew = false;            // no earlier turn's file that was looked at lists it
+};
+
 // One ship that reaches a planet.
 struct Arrival {
-  history::Sighting ship;
+  TurnShip ship;
   double distance = 0;  // from the ship's position to the planet's
   // analysis::TurnsToArrive: 0 when it is there already, -1 when it has no warp to get there.
   std::int64_t turns = 0;
-  // The ship has no sighting in the earlier turns that were looked at.
-  bool isNew = false;
   // The planet is not the ship's estimated destination, but the ship could reach it within
   // kNearTurns at its warp.
   bool near = false;
@@ -41,14 +51,12 @@ struct PlanetArrivals {
   std::vector<Arrival> arrivals;  // soonest first; empty: nothing inbound
 };
 
-// The planets and their arrivals. `ships` are the rows of the turn's sight file, `seenBefore`
-// the ids that the earlier turns' files list. Without `asked`, the planets that are some
-// ship's estimated destination, each with the ships flying to it; with `asked` (planet numbers
-// 1 to 500, in any order, repeats allowed), those planets, each with the ships flying to it and
-// the ships near it. In ascending planet number; the arrivals by turns (those that never arrive
-// last), then distance, then id.
-std::vector<PlanetArrivals> FindArrivals(std::span<const history::Sighting> ships,
-                                         const std::set<std::int16_t>& seenBefore,
+// The planets and their arrivals among `ships`, the turn's ships. Without `asked`, the planets
+// that are some ship's estimated destination, each with the ships flying to it; with `asked`
+// (planet numbers 1 to 500, in any order, repeats allowed), those planets, each with the ships
+// flying to it and the ships near it. In ascending planet number; the arrivals by turns (those
+// that never arrive last), then distance, then id.
+std::vector<PlanetArrivals> FindArrivals(std::span<const TurnShip> ships,
                                          const gamedata::PlanetTable& planets,
                                          std::span<const std::int16_t> asked);
 
