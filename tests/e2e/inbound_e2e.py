@@ -27,6 +27,8 @@ import harness
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 GOLDEN = os.path.join(SOURCES, "tests", "golden", "inbound")
 HINT = b"Try 'farwatcher --help' for more information.\n"
+# A sight file too large to be read: its note reads the same on every host.
+TOO_LARGE = b"x" * (1024 * 1024 + 1)
 NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
                  b"directory: each run of the listing writes one\n")
 
@@ -178,14 +180,14 @@ class InboundWithoutTheDemo(InboundCase):
         self.write("sight022.db", b"22,9,Vessiri,1000,1100,9,180,180,PALE HERON,0,1,P\r\n"
                                   b"22,9,bad\r\n")
         # Turn 5 is more than ten turns before the latest, 25: ship 8, seen only there, is new,
-        # and the file's skipped row is not noted; the unreadable file of turn 15 is.
+        # and the file's skipped row is not noted; the unread file of turn 15 is.
         self.write("sight005.db", b"5,8,A,1,1,0,???,5,H,0,0,N\r\nbad\r\n")
-        os.mkdir(self.path("sight015.db"))
+        self.write("sight015.db", TOO_LARGE)
         self.write("sight025.db", b"25,7,Vessiri,1000,1100,9,180,180,PALE HERON,0,1,P\r\n"
                                   b"25,8,Vessiri,2000,1100,9,180,180,PALE HERON,0,2,Q\r\n")
         result = self.inbound()
         self.assertEqual(result.stderr,
-                         b"farwatcher: sight015.db: not read: Path/File access error (error 75)\n"
+                         b"farwatcher: sight015.db: not read: larger than 1048576 bytes\n"
                          b"farwatcher: sight022.db: 1 row skipped, the first on line 2: 3 "
                          b"fields, not 12\n")
         self.assertEqual(result.status, 0)
@@ -201,10 +203,10 @@ class InboundWithoutTheDemo(InboundCase):
         self.write("planet.nm")
         self.write("xyplan.dat")
         self.write("sight024.db", b"24,7,Vessiri,1000,1100,9,180,180,PALE HERON,0,1,P\r\n")
-        os.mkdir(self.path("sight025.db"))
+        self.write("sight025.db", TOO_LARGE)
         result = self.inbound()
-        self.assertEqual(result.stderr, b"farwatcher: sight025.db: not read: Path/File access "
-                                        b"error (error 75)\n")
+        self.assertEqual(result.stderr,
+                         b"farwatcher: sight025.db: not read: larger than 1048576 bytes\n")
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.status, 1)
 
