@@ -9,8 +9,9 @@
 // written; otherwise 1 exactly when one of the program's reports was written (the file-error
 // report, the player-file report, the unhandled-error report or the break), 0 when none was.
 // (Reports are checked on redirected input only: typing at a terminal is echoed, and may spell
-// a report's words itself.) A --track run lists no turn: it reads the sight files, of which the
-// game here has none, so it writes its notes on standard error, and it must write no file.
+// a report's words itself.) A --track or --inbound run lists no turn: it reads the sight files,
+// of which the game here has none, so it writes its notes on standard error, and it must write
+// no file.
 
 #include <algorithm>
 #include <cstddef>
@@ -125,10 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status = driver::RunProgram(arguments, console, files);
   }
   Require(status == 0 || status == 1 || status == 2, "exit status other than 0, 1 and 2");
-  if (driver::ParseCommandLine(arguments).action == driver::CommandLine::Action::kTrack) {
+  const driver::CommandLine::Action action = driver::ParseCommandLine(arguments).action;
+  if (action == driver::CommandLine::Action::kTrack ||
+      action == driver::CommandLine::Action::kInbound) {
     Require(status == 1 && !device.errorOutput.empty(), "no note that no sight file was found");
-    Require(OnlyGameLeft(game, !parts[1].empty()), "a file written by --track");
-    Require(fuzz::ReadScratchFile("player.dat") == parts[1], "player.dat changed by --track");
+    Require(OnlyGameLeft(game, !parts[1].empty()), "a file written by --track or --inbound");
+    Require(fuzz::ReadScratchFile("player.dat") == parts[1],
+            "player.dat changed by --track or --inbound");
     return 0;
   }
   // Standard error holds a usage error (status 2), the lines of a failed scripted run or the

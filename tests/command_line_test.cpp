@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/run.h"
@@ -294,6 +295,73 @@ TEST(CommandLineTest, ResetOption) {
     EXPECT_EQ(line.action, c.action) << line.reason;
     EXPECT_EQ(line.reset, c.reset);
     EXPECT_EQ(line.reason, c.reason);
+  }
+}
+
+// --inbound takes its planets as --track takes its ids, and goes with --turn only.
+TEST(CommandLineTest, InboundOption) {
+  struct Case {
+    Words words;
+    Action action;
+    std::vector<std::int16_t> planets;
+    std::optional<std::int16_t> turn;
+    std::string reason;
+  };
+  const std::string needs =
+      "--inbound needs planet numbers from 1 to 500, as separate words or separated by commas, "
+      "not ";
+  const Case cases[] = {
+      {{"--inbound"}, Action::kInbound, {}, {}, ""},
+      {{"--INBOUND", "206,12"}, Action::kInbound, {206, 12}, {}, ""},
+      {{"--inbound=500, 1"}, Action::kInbound, {500, 1}, {}, ""},
+      {{"--inbound", "--turn", "23"}, Action::kInbound, {}, 23, ""},
+      {{"--inbound", "12", "87,3"}, Action::kInbound, {12, 87, 3}, {}, ""},
+      {{"-t", "23", "--inbound", "7", "9"}, Action::kInbound, {7, 9}, 23, ""},
+      {{"-C", "game", "--inbound"}, Action::kInbound, {}, {}, ""},
+      {{"--turn=23", "--inbound", "7"}, Action::kInbound, {7}, 23, ""},
+      {{"--inbound", "--help"}, Action::kHelp, {}, {}, ""},
+      {{"--inbound", "0"}, Action::kUsageError, {}, {}, needs + "'0'"},
+      {{"--inbound", "501"}, Action::kUsageError, {}, {}, needs + "'501'"},
+      {{"--inbound=12,,87"}, Action::kUsageError, {}, {}, needs + "'12,,87'"},
+      {{"--inbound", "games"}, Action::kUsageError, {}, {}, needs + "'games'"},
+      {{"--inbound", "RESET"}, Action::kUsageError, {}, {}, needs + "'RESET'"},
+      {{"--reset", "--inbound"},
+       Action::kUsageError,
+       {},
+       {},
+       "--reset cannot be used with --inbound: it only forgets the stored player number"},
+      {{"--inbound", "--inbound"}, Action::kUsageError, {}, {}, "--inbound given more than once"},
+      {{"--inbound", "--track"},
+       Action::kUsageError,
+       {},
+       {},
+       "--inbound cannot be used with --track"},
+      {{"--track", "44", "--inbound"},
+       Action::kUsageError,
+       {},
+       {},
+       "--inbound cannot be used with --track"},
+      {{"--inbound", "--player", "7"},
+       Action::kUsageError,
+       {},
+       {},
+       "--inbound cannot be used with --player"},
+      {{"--map", "--inbound"}, Action::kUsageError, {}, {}, "--inbound cannot be used with --map"},
+      {{"--inbound", "--", "games"},
+       Action::kUsageError,
+       {},
+       {},
+       "--inbound takes no DIRECTORY: it reads the files of the current directory, not 'games'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const CommandLine line = ParseCommandLine(c.words);
+    EXPECT_EQ(line.action, c.action) << line.reason;
+    EXPECT_EQ(line.reason, c.reason);
+    if (c.action == Action::kInbound) {
+      EXPECT_EQ(line.inboundPlanets, c.planets);
+      EXPECT_EQ(line.turnNumber, c.turn);
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo game's whole run under valgrind memcheck: the first run (player number asked, then
 # the turn), whose outputs must be the golden files, a run whose database file is on a full
-# device, which ends in the unhandled-error report, and a run with --map after the demo's
-# earlier turns, whose star map with its tracks must be the golden one. Any memory error, and any definitely or
+# device, which ends in the unhandled-error report, a run with --map after the demo's
+# earlier turns, whose star map with its tracks must be the golden one, and --inbound over those
+# turns, whose table must be the golden one. Any memory error, and any definitely or
 # indirectly lost block, fails the step.
 #
 # memcheck finds the allocations by putting its own malloc in place of the C library's shared
@@ -80,3 +81,8 @@ done
 run_checked "$game" '7\n25\n' 0 --map
 cmp "$golden/sight025.svg" "$game/sight025.svg"
 echo "memcheck: a run with --map over the demo's five turns: no error, no leak, the golden map"
+
+# The same five turns' sight files read back by --inbound.
+run_checked "$game" '' 0 --inbound
+cmp "$PWD/tests/golden/inbound/demo.out" "$game/screen.out"
+echo "memcheck: --inbound over the demo's five turns: no error, no leak, the golden table"

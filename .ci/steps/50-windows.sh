@@ -54,7 +54,7 @@ echo "-- end-to-end tests under wine"
 # The suites of the native build that hold on every host (the terminal and fault suites use a
 # POSIX terminal and POSIX faults; the stress suite runs in the native build only). A suite that
 # ends in 77 could not run a single case (a tool such as sqlite3 missing).
-for suite in driver listing demo options sqlite track map; do
+for suite in driver listing demo options sqlite track inbound map; do
   status=0
   FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
     timeout 900 python3 "tests/e2e/${suite}_e2e.py" build-mingw/farwatcher.exe </dev/null ||

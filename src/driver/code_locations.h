@@ -34,9 +34,10 @@ inline constexpr io::CodeLocation kLoadShipPositions{0x0003, 0x0005};
 // 0005: the reports.
 inline constexpr io::CodeLocation kListing{0x0005, 0x0001};
 inline constexpr io::CodeLocation kStarMap{0x0005, 0x0002};
-// 0006: the tracks from the sight files: --track, and the star map of --map.
+// 0006: the tracks from the sight files: --track, --inbound, and the star map of --map.
 inline constexpr io::CodeLocation kHistoryRead{0x0006, 0x0001};
 inline constexpr io::CodeLocation kTrackTable{0x0006, 0x0002};
+inline constexpr io::CodeLocation kInboundTable{0x0006, 0x0003};
 
 }  // namespace farwatcher::driver::location
 

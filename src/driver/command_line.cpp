@@ -20,9 +20,9 @@ using gamedata::kLastTurn;
 // At most 79 columns and 24 rows, so that it shows whole on an 80 x 25 screen.
 inline constexpr std::string_view kUsage =
     "Usage: farwatcher [-C DIR] [-t N] [-p P] [--map] [--] [DIRECTORY]\n"
-    "       farwatcher [-C DIR] --track [IDS] | RESET | --reset | --help | --version\n"
-    "Lists the foreign ships that your scanners saw this turn, with the planets they\n"
-    "probably came from and are flying to.\n"
+    "       farwatcher [-C DIR] --track [IDS] | --inbound [PLANETS] [-t N]\n"
+    "       farwatcher [-C DIR] RESET | --reset | --help | --version\n"
+    "Lists the foreign ships seen this turn and the planets they fly from and to.\n"
     "  DIRECTORY   where the turn files are (default: the current directory)\n"
     "  RESET       forget the stored player number: delete player.dat (also /RESET)\n"
     "  -C DIR      work in DIR (--directory=DIR), as if run after cd DIR\n"
@@ -31,17 +31,17 @@ inline constexpr std::string_view kUsage =
     "              (--player P); player.dat is neither read nor written nor deleted\n"
     "  --map       also draw the listed ships on a star map, sight<TTT>.svg\n"
     "  --track     instead of a listing, each ship's sightings turn by turn from the\n"
-    "              sight<TTT>.db files (IDS such as 44 103 or 44,103: those only);\n"
-    "              not on a terminal as UTF-8 text, names as code page 437 glyphs\n"
-    "  --          end of the options: the words after it belong to DIRECTORY, so a\n"
-    "              directory whose name starts with '-' goes after -- or is ./-name\n"
+    "              sight<TTT>.db files (IDS such as 44 103 or 44,103: those only)\n"
+    "  --inbound   instead of a listing, the ships flying to planets, from the last\n"
+    "              sight<TTT>.db or that of -t N (PLANETS such as 12 87: those only)\n"
+    "              Not on a terminal, both tables are UTF-8, names as glyphs.\n"
+    "  --          end of the options: a directory named -x goes after -- or is ./-x\n"
     "  -h, --help  show this text (also /?);  -V, --version  show the version\n"
     "Options in any case, also --turn=N, --player=P; first --help/--version wins.\n"
     "Reads hullspec.dat, planet.nm, xyplan.dat, race.nm, player.dat and writes\n"
     "sight<TTT>.txt and .db, in the current directory. With --turn, a failure is\n"
-    "also one line on standard error. Exit status: 0 after a listing, tracks, a\n"
-    "reset, --help or --version; 1 after an error report or when --track finds no\n"
-    "sight file; 2 after a usage error.\n"
+    "also one line on standard error. Exit status: 0 on success; 1 after an error\n"
+    "report or when --track or --inbound finds no sight file; 2 after a usage error.\n"
     "Report faults to the Farwatcher developers: farwatcher@example.org\n";
 
 inline constexpr std::string_view kVersionNotice =
@@ -160,14 +160,16 @@ class Parser {
   void TakeMap(std::string_view name, std::span<const std::string_view> values);
   void TakeReset(std::string_view name, std::span<const std::string_view> values);
   void TakeTrack(std::string_view name, std::span<const std::string_view> values);
+  void TakeInbound(std::string_view name, std::span<const std::string_view> values);
 
  private:
   // Returns true for --, after which no word is an option.
   bool TakeOption(std::string_view word);
   void CheckReset();
   void CheckTrackAlone();
+  void CheckInboundAlone();
   // An option that goes with nothing else but -C has been given: its long name, in the order
-  // given, for the checks of RESET and --track.
+  // given, for the checks of RESET, --track and --inbound.
   void Given(std::string_view longName) { given_.push_back(longName); }
   // Only the first mistake is reported; the words after it are still read, for --help.
   void Mistake(std::string reason) {
@@ -179,6 +181,7 @@ class Parser {
   CommandLine result_;
   std::optional<CommandLine::Action> request_;  // the first --help or --version
   bool track_ = false;
+  bool inbound_ = false;
   bool resetOption_ = false;             // --reset
   bool wordsAfterEndOfOptions_ = false;  // argument text given after --
   std::vector<std::string_view> given_;
@@ -194,6 +197,7 @@ constexpr OptionSpec kOptions[] = {
     {"--map", {"", ""}, Takes::kNothing, &Parser::TakeMap},
     {"--reset", {"", ""}, Takes::kNothing, &Parser::TakeReset},
     {"--track", {"", ""}, Takes::kWords, &Parser::TakeTrack},
+    {"--inbound", {"", ""}, Takes::kWords, &Parser::TakeInbound},
 };
 inline constexpr std::string_view kEndOfOptions = "--";
 
@@ -255,7 +259,13 @@ CommandLine Parser::Parse() {
     result_.action = CommandLine::Action::kUsageError;
   } else {
     CheckReset();
-    if (result_.action != CommandLine::Action::kUsageError && track_) CheckTrackAlone();
+    if (result_.action != CommandLine::Action::kUsageError) {
+      if (inbound_) {
+        CheckInboundAlone();
+      } else if (track_) {
+        CheckTrackAlone();
+      }
+    }
   }
   return result_;
 }
@@ -368,6 +378,25 @@ void Parser::TakeTrack(std::string_view, std::span<const std::string_view> value
   }
 }
 
+// The planets are optional and written as the ids of --track are, and read by the same parser:
+// planet numbers have the bounds of ship ids.
+void Parser::TakeInbound(std::string_view, std::span<const std::string_view> values) {
+  static_assert(gamedata::kLastPlanet == gamedata::kLastShip);
+  if (inbound_) return Mistake("--inbound given more than once");
+  inbound_ = true;
+  Given("--inbound");
+  for (const std::string_view value : values) {
+    const std::optional<std::vector<std::int16_t>> planets = ShipIds(value);
+    if (!planets) {
+      return Mistake(
+          "--inbound needs planet numbers from 1 to 500, as separate words or separated by "
+          "commas, not " +
+          QuotedWord(value));
+    }
+    result_.inboundPlanets.insert(result_.inboundPlanets.end(), planets->begin(), planets->end());
+  }
+}
+
 // The reset forgets the stored number and ends: it goes with no option that shapes a listing.
 // A run with --player neither reads nor stores a number, so a reset would have nothing to forget,
 // and would delete the number that later runs without --player rely on. -C only says where.
@@ -407,6 +436,25 @@ void Parser::CheckTrackAlone() {
         QuotedWord(result_.argumentText);
   } else {
     result_.action = CommandLine::Action::kTrack;
+  }
+}
+
+// The inbound ships come from a sight file and the planet files of the current directory;
+// --turn chooses the sight file.
+void Parser::CheckInboundAlone() {
+  result_.action = CommandLine::Action::kUsageError;
+  if (track_) {
+    result_.reason = "--inbound cannot be used with --track";
+  } else if (!result_.playerNumberText.empty()) {
+    result_.reason = "--inbound cannot be used with --player";
+  } else if (result_.map) {
+    result_.reason = "--inbound cannot be used with --map";
+  } else if (!result_.argumentText.empty()) {
+    result_.reason =
+        "--inbound takes no DIRECTORY: it reads the files of the current directory, not " +
+        QuotedWord(result_.argumentText);
+  } else {
+    result_.action = CommandLine::Action::kInbound;
   }
 }
 

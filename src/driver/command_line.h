@@ -21,6 +21,11 @@
 //                          ship, or those of IDS (ship ids 1 to 500, as separate words or
 //                          separated by commas); every word after --track up to the next option
 //                          is an id list. It takes no turn, player number or argument text.
+//   --inbound [PLANETS...] the ships flying to planets, from a sight file, instead of a
+//                          listing: to the planets that are some ship's estimated destination,
+//                          or to those of PLANETS (planet numbers 1 to 500, written as the ids
+//                          of --track); --turn chooses the sight file. It takes no player
+//                          number, --map or argument text.
 //   --                     every later word is argument text, whatever it looks like
 // A long option takes its value after '=' as well (--turn=N); a short one only as the next word.
 // Any other word that starts with '-', a lone '-' aside, is a mistake: a mistyped option must
@@ -32,7 +37,7 @@
 namespace farwatcher::driver {
 
 struct CommandLine {
-  enum class Action { kRun, kTrack, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTrack, kInbound, kHelp, kVersion, kUsageError };
 
   Action action = Action::kRun;
   // The words that are not options, joined with single spaces, exactly as given: with no
@@ -49,6 +54,8 @@ struct CommandLine {
   std::string playerNumberText;
   // Action::kTrack: the ship ids asked for, in the order given; empty for every ship.
   std::vector<std::int16_t> trackIds;
+  // Action::kInbound: the planets asked for, in the order given; empty for every destination.
+  std::vector<std::int16_t> inboundPlanets;
   bool map = false;  // --map
   // Action::kUsageError: why, in one line ("unknown option '--hepl'").
   std::string reason;

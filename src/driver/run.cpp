@@ -11,6 +11,7 @@
 #include "driver/code_locations.h"
 #include "driver/command_line.h"
 #include "driver/file_error.h"
+#include "driver/inbound.h"
 #include "driver/player_number.h"
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
@@ -269,12 +270,16 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
         console.Flush();
         return 0;
       case CommandLine::Action::kTrack:
+      case CommandLine::Action::kInbound:
       case CommandLine::Action::kRun:
         break;
     }
     if (!EnterDirectories(commandLine, console, enterDirectory)) return kUsageErrorStatus;
     if (commandLine.action == CommandLine::Action::kTrack) {
       return ShowTracks(console, files, commandLine.trackIds);
+    }
+    if (commandLine.action == CommandLine::Action::kInbound) {
+      return ShowInbound(console, files, commandLine.turnNumber, commandLine.inboundPlanets);
     }
     Session session{console, files, io::CommandLineText(commandLine.argumentText), {}};
     session.turnOption = commandLine.turnNumber;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/code_page_437.h"
+#include "io/glyph_text.h"
 #include "io/output.h"
 #include "text/format.h"
 
@@ -85,24 +85,6 @@ void FormShipLine(io::ItemLine& line, std::int16_t id, const Sighting& latest) {
   }
 }
 
-// Each byte as the UTF-8 form of its code page 437 glyph, lines ended by '\n'.
-class Utf8Text final : public io::Output {
- public:
-  void WriteItem(std::string_view text) override {
-    for (const char c : text) {
-      base::AppendUtf8(text_, base::CodePage437Glyph(static_cast<unsigned char>(c)));
-    }
-  }
-  void WriteLine(std::string_view text) override {
-    WriteItem(text);
-    text_ += '\n';
-  }
-  std::string Take() { return std::move(text_); }
-
- private:
-  std::string text_;
-};
-
 std::string TurnLine(const Sighting& sighting, const Sighting* previous) {
   std::string line = RightAligned(Number(sighting.turn), kTurnWidth);
   line += "  ";
@@ -162,7 +144,7 @@ void WriteTrackTable(io::Output& output, const History& history,
 }
 
 std::string TrackTableText(const History& history, std::span<const std::int16_t> ids) {
-  Utf8Text text;
+  io::GlyphText text;
   WriteTrackTable(text, history, ids);
   return text.Take();
 }

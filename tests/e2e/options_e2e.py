@@ -281,7 +281,7 @@ class HelpAndVersion(OptionsCase):
         for word in [b"--turn N", b"--player P", b"--turn=N", b"--player=P", b"--map", b"--help", b"-h",
                      b"/?", b"--version", b"-V", b"-t N", b"-p P", b"-C DIR", b"--directory=DIR",
                      b"--reset", b"--track", b"44 103", b"UTF-8", b"standard error",
-                     b"RESET", b"/RESET", b"DIRECTORY", b"./-name",
+                     b"RESET", b"/RESET", b"DIRECTORY", b"./-x", b"--inbound", b"12 87",
                      b"Exit status: 0", b"1 after", b"2 after",
                      b"Report faults to the Farwatcher developers: farwatcher@example.org"]:
             self.assertIn(word, text)

@@ -477,6 +477,18 @@ class NamesOnTheScreen(TerminalCase):
                          ["    25       1,1           0     ???       5kt", "",
                           "#202 Korvan      H1" + " " * 32 + "Plain"])
         self.assert_nothing_acted(session)
+    def test_inbound_table_shows_names_as_glyphs(self):
+        # --inbound writes its table through the console as --track does: the escape byte and
+        # bytes 1 and 130 of the race, the hull and the planet's name show as glyphs, and the
+        # columns stay where the bytes put them.
+        self.write("planet.nm", gf.planet_names(["Ash\x82fall"]))
+        self.write("xyplan.dat", gf.planet_coordinates({1: (1000, 1000)}))
+        self.write("sight025.db", b"25,3,A\x1b[31m,1000,1100,9,180,5,H\x01,0,1,N\r\n")
+        session = self.start("--inbound")
+        self.assert_ends(session, 0)
+        rows = session.rows(history=True)
+        self.assertIn("Planet 001 Ash\u00e9fall at 1000,1000", rows)
+        self.assertIn("  #003 A\u2190[31m H\u263a    5kt    9    100.0     2 new", rows)
 
     def test_control_and_high_bytes_are_code_page_437_glyphs(self):
         self.write_game()
