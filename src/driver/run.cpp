@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -260,6 +261,10 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
     return end.exitStatus;
   } catch (const base::RunError& failure) {
     return io::ReportUnhandledError(failure.errorNumber, console, files);
+  } catch (const std::bad_alloc&) {
+    // Memory that a step could not have ends the run as any failure that no handler takes, at
+    // the step's code location; the memory it held is released by now.
+    return io::ReportUnhandledError(base::error::kOutOfMemory, console, files);
   } catch (const io::BreakRequested&) {
     return io::ReportBreak(console, files);
   }
