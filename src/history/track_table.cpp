@@ -63,7 +63,7 @@ std::string Distance(const Sighting& from, const Sighting& to) {
   return std::string(digits, result.ptr);
 }
 
-std::string ShipLine(std::int16_t id, const Sighting& latest) {
+std::string ShipLine(std::int16_t id, const ShipTexts& latest) {
   std::string line = "#" + text::RightJustifyNumber(id, 3, "0") + " ";
   line += text::LeftJustifyText(latest.race, static_cast<std::int16_t>(kRaceWidth), " ");
   line += text::LeftJustifyText(latest.hull, static_cast<std::int16_t>(kHullWidth), " ");
@@ -119,7 +119,9 @@ void WriteTrackTable(io::Output& output, const History& history,
   output.WriteLine("");
   for (const std::int16_t id : ids) {
     const std::vector<Sighting>& sightings = history.ships.at(id);
-    output.WriteLine(ShipLine(id, sightings.back()));
+    const auto texts = history.latestTexts.find(id);
+    output.WriteLine(
+        ShipLine(id, texts != history.latestTexts.end() ? texts->second : ShipTexts{}));
     const Sighting* previous = nullptr;
     for (const Sighting& sighting : sightings) {
       output.WriteLine(TurnLine(sighting, previous));

@@ -476,4 +476,9 @@ void Files::DeleteFile(std::string_view name) {
   host_.Remove(name, OpenIdentities());
 }
 
+std::vector<DirectoryEntry> Files::ListDirectory(std::string_view name) {
+  if (!name.empty()) CheckFileName(name);
+  return host_.ListDirectory(name);
+}
+
 }  // namespace farwatcher::io

@@ -8,13 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "io/host_file_system.h"
 #include "io/output.h"
 
 namespace farwatcher::io {
 
-class HostFileSystem;
 class Channel;
-struct FileIdentity;
 
 // The program's files, reached through channels 1 to 255 that the caller numbers. A channel
 // holds at most one open file of one kind: text input, text output, byte file or record file.
@@ -93,6 +92,10 @@ class Files {
   // leaves that file as it was before the run (or absent). Raises nothing.
   void AbandonAllFiles();
   void DeleteFile(std::string_view name);
+
+  // The entries of the directory `name`, "" for the current one (HostFileSystem::ListDirectory:
+  // one pass, with each entry's kind). Any other name is checked as the name of a file is.
+  std::vector<DirectoryEntry> ListDirectory(std::string_view name);
 
  private:
   // The channel's file; 52 for a bad channel number or a free channel.

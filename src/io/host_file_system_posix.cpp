@@ -23,6 +23,7 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "io/directory_listing.h"
 #include "io/ending_signals_posix.h"
 #include "io/host_file_system.h"
 #include "io/transfer_failure.h"
@@ -622,6 +623,11 @@ class PosixFileSystem final : public HostFileSystem {
     if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     if (S_ISDIR(status.st_mode)) base::Raise(base::error::kPathFileAccessError);
     if (unlink(path.c_str()) != 0) base::Raise(FailureNumber(errno, path, Operation::kRemove));
+  }
+
+  std::vector<DirectoryEntry> ListDirectory(std::string_view name) override {
+    RefuseDrive(name);
+    return ListHostDirectory(name.empty() ? std::string() : HostPath(name));
   }
 };
 

@@ -162,15 +162,13 @@ class TrackWithoutTheDemo(TrackCase):
         self.write("sight021.db", b"21,3,A,1,1,0,???,5,H,0,0,N\r\n")
         os.mkdir(self.path("sight022.db"))
         result = self.track()
-        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: Path/File access "
-                                        b"error (error 75)\n")
+        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: not a regular file\n")
         self.assertEqual(result.status, 0)
         self.assertIn(b"#003 A", result.stdout)
 
         os.remove(self.path("sight021.db"))
         result = self.track()
-        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: Path/File access "
-                                        b"error (error 75)\n")
+        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: not a regular file\n")
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.status, 1)
 
