@@ -591,7 +591,7 @@ TEST_F(HistoryInMemoryTest, KeepsOnlyWhatIsAsked) {
   host_.AddFile("sight023.db", renamed.Text() + RowOf(23, 9, 3));
   host_.AddFile("sight022.db", RowOf(22, 7, 2));
 
-  const History all = ReadHistory(files_);
+  const History all = ReadSelectedHistory(files_, {});
   EXPECT_EQ(all.ships.size(), 3u);
   ASSERT_EQ(all.latestTexts.size(), 3u);
   EXPECT_EQ(all.latestTexts.at(7).name, "Renamed");
@@ -604,8 +604,7 @@ TEST_F(HistoryInMemoryTest, KeepsOnlyWhatIsAsked) {
   EXPECT_EQ(one.latestTexts.at(7).hull, "PALE HERON TRANSPORT");
   EXPECT_EQ(one.turnsRead, (std::vector<std::int16_t>{21, 22, 23}));
 
-  const History numbers =
-      ReadSelectedHistory(files_, {.turns = {22, 23}, .ids = {}, .texts = false});
+  const History numbers = ReadHistory(files_, {22, 23});
   EXPECT_EQ(numbers.ships.size(), 2u);
   EXPECT_TRUE(numbers.latestTexts.empty());
   EXPECT_EQ(numbers.ships.at(9)[0].turn, 23);

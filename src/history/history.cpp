@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/byte_scan.h"
 #include "base/run_error.h"
 #include "gamedata/tables.h"
 #include "io/files.h"
@@ -150,7 +154,7 @@ std::optional<BadRow> SplitRow(std::string_view bytes, std::size_t start, Row& r
       if (at < size && data[at] == kQuote) {
         return bad("a double quote inside an unquoted field", at);
       }
-      field = bytes.substr(first, at - first);
+      field = std::string_view(data + first, at - first);
     }
     row.fields[count++] = field;
     if (at >= size) return cutShort(at);
@@ -192,46 +196,163 @@ std::optional<std::int16_t> NumberIn(std::string_view field, int low, int high) 
 constexpr int kInt16Low = -32768;
 constexpr int kInt16High = 32767;
 
-// The numbers of a row of twelve fields, or why they are no sighting.
+// The numeric fields of a row, in the order in which they are checked: the field, its name in
+// a note, and its bounds.
+struct NumberField {
+  std::size_t index;
+  std::string_view what;
+  int low;
+  int high;
+  std::int16_t Sighting::*into;
+};
+constexpr std::array<NumberField, 9> kNumberFields = {{
+    {0, "the turn", kFirstTurn, kLastTurn, &Sighting::turn},
+    {1, "the ship id", 1, gamedata::kLastShip, &Sighting::id},
+    {3, "x", kInt16Low, kInt16High, &Sighting::x},
+    {4, "y", kInt16Low, kInt16High, &Sighting::y},
+    {5, "the warp", kInt16Low, kInt16High, &Sighting::warp},
+    {6, "the heading", kInt16Low, kInt16High, nullptr},
+    {7, "the mass", kInt16Low, kInt16High, &Sighting::mass},
+    {9, "the origin", 0, gamedata::kLastPlanet, &Sighting::origin},
+    {10, "the destination", 0, gamedata::kLastPlanet, &Sighting::destination},
+}};
+constexpr std::size_t kHeadingField = 6;
+
+// The numbers of a row of twelve fields, or why they are no sighting. The text of a fault is
+// made only for a row that has one.
 std::optional<std::string> ReadFields(const std::array<std::string_view, kFieldCount>& fields,
                                       std::int16_t fileTurn, Sighting& sighting) {
-  const auto number = [&](std::size_t index, std::string_view what, int low, int high,
-                          std::int16_t& into) -> std::optional<std::string> {
-    const std::optional<std::int16_t> value = NumberIn(fields[index], low, high);
+  for (const NumberField& number : kNumberFields) {
+    const std::string_view field = fields[number.index];
+    if (number.index == kHeadingField) {
+      if (field == "???") {
+        sighting.heading.reset();
+        continue;
+      }
+      const std::optional<std::int16_t> heading = NumberIn(field, number.low, number.high);
+      if (!heading.has_value()) {
+        return std::string("the heading is neither ??? nor a number from -32768 to 32767");
+      }
+      // -1 is how the game's files say "no heading"; the listing shows it as ???.
+      sighting.heading = heading == -1 ? std::nullopt : heading;
+      continue;
+    }
+    const std::optional<std::int16_t> value = NumberIn(field, number.low, number.high);
     if (!value.has_value()) {
-      return std::string(what) + " is not a number from " + std::to_string(low) + " to " +
-             std::to_string(high);
+      return std::string(number.what) + " is not a number from " + std::to_string(number.low) +
+             " to " + std::to_string(number.high);
     }
-    into = *value;
-    return std::nullopt;
-  };
-  std::optional<std::string> fault;
-  if ((fault = number(0, "the turn", kFirstTurn, kLastTurn, sighting.turn))) return fault;
-  if (sighting.turn != fileTurn) {
-    return "turn " + std::to_string(sighting.turn) + " in the file of turn " +
-           std::to_string(fileTurn);
-  }
-  if ((fault = number(1, "the ship id", 1, gamedata::kLastShip, sighting.id))) return fault;
-  if ((fault = number(3, "x", kInt16Low, kInt16High, sighting.x))) return fault;
-  if ((fault = number(4, "y", kInt16Low, kInt16High, sighting.y))) return fault;
-  if ((fault = number(5, "the warp", kInt16Low, kInt16High, sighting.warp))) return fault;
-  if (fields[6] == "???") {
-    sighting.heading.reset();
-  } else {
-    const std::optional<std::int16_t> heading = NumberIn(fields[6], kInt16Low, kInt16High);
-    if (!heading.has_value()) {
-      return std::string("the heading is neither ??? nor a number from -32768 to 32767");
+    sighting.*number.into = *value;
+    if (number.index == 0 && sighting.turn != fileTurn) {
+      return "turn " + std::to_string(sighting.turn) + " in the file of turn " +
+             std::to_string(fileTurn);
     }
-    // -1 is how the game's files say "no heading"; the listing shows it as ???.
-    sighting.heading = heading == -1 ? std::nullopt : heading;
-  }
-  if ((fault = number(7, "the mass", kInt16Low, kInt16High, sighting.mass))) return fault;
-  if ((fault = number(9, "the origin", 0, gamedata::kLastPlanet, sighting.origin))) return fault;
-  if ((fault = number(10, "the destination", 0, gamedata::kLastPlanet, sighting.destination))) {
-    return fault;
   }
   return std::nullopt;
 }
+
+// The rows that the listing writes take one pass with no field quoted: ReadPlainRow reads such a
+// row straight into its values, and gives up on anything else (a quote, a field that is no
+// plain number, a bound passed, a row cut short), leaving the row to SplitRow and ReadFields,
+// which find why. It accepts only rows that those accept, with the same values.
+class PlainRowReader {
+ public:
+  PlainRowReader(std::string_view bytes, std::int16_t fileTurn)
+      : begin_(bytes.data()), end_(bytes.data() + bytes.size()), fileTurn_(fileTurn) {}
+
+  // The row at `start`: true with the sighting, its text fields and the offset past its line
+  // end, or false.
+  bool Read(std::size_t start, Sighting& sighting,
+            std::array<std::string_view, kFieldCount>& fields, std::size_t& next) const {
+    const char* p = begin_ + start;
+    if (!(p = Number(p, kFirstTurn, kLastTurn, sighting.turn)) || sighting.turn != fileTurn_ ||
+        !(p = Number(p, 1, gamedata::kLastShip, sighting.id)) ||
+        !(p = Text(p, kSeparator, fields[kRaceField])) ||
+        !(p = Number(p, kInt16Low, kInt16High, sighting.x)) ||
+        !(p = Number(p, kInt16Low, kInt16High, sighting.y)) ||
+        !(p = Number(p, kInt16Low, kInt16High, sighting.warp))) {
+      return false;
+    }
+    if (end_ - p >= 4 && std::memcmp(p, "???,", 4) == 0) {
+      sighting.heading.reset();
+      p += 4;
+    } else {
+      std::int16_t heading = 0;
+      if (!(p = Number(p, kInt16Low, kInt16High, heading))) return false;
+      // -1 is how the game's files say "no heading".
+      sighting.heading = heading == -1 ? std::nullopt : std::optional<std::int16_t>(heading);
+    }
+    if (!(p = Number(p, kInt16Low, kInt16High, sighting.mass)) ||
+        !(p = Text(p, kSeparator, fields[kHullField])) ||
+        !(p = Number(p, 0, gamedata::kLastPlanet, sighting.origin)) ||
+        !(p = Number(p, 0, gamedata::kLastPlanet, sighting.destination)) ||
+        !(p = Text(p, 0, fields[kNameField]))) {
+      return false;
+    }
+    // `p` is past the line end's first byte; an LF after a CR belongs to it.
+    if (p[-1] == kCarriageReturn && p != end_ && *p == kLineFeed) ++p;
+    next = static_cast<std::size_t>(p - begin_);
+    return true;
+  }
+
+ private:
+  // Past a plain number from `low` to `high` and the separator after it, or nullptr.
+  const char* Number(const char* p, int low, int high, std::int16_t& into) const {
+    const bool negative = p != end_ && *p == '-';
+    if (negative) ++p;
+    const char* const digits = p;
+    int value = 0;
+    // Five digits and a sixth that passes every bound: more digits are left to NumberIn.
+    const char* const most = end_ - p > 6 ? p + 6 : end_;
+    for (; p != most; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+      if (digit > 9) break;
+      value = value * 10 + static_cast<int>(digit);
+    }
+    if (p == digits || p == end_ || *p != kSeparator) return nullptr;
+    if (negative) value = -value;
+    if (value < low || value > high) return nullptr;
+    into = static_cast<std::int16_t>(value);
+    return p + 1;
+  }
+
+  // Past an unquoted text field and its stop byte: the separator, or for `stop` 0 a line end;
+  // nullptr for any other stop.
+  const char* Text(const char* p, char stop, std::string_view& field) const {
+    const char* const first = p;
+    p = FieldStop(p);
+    if (p == end_ || (stop == 0 ? !IsLineEndByte(*p) : *p != stop)) return nullptr;
+    field = std::string_view(first, static_cast<std::size_t>(p - first));
+    return p + 1;
+  }
+
+  // The first byte at or after `p` that ends an unquoted field, or end_. Eight bytes at a time:
+  // a word without such a byte costs a few operations, and in one that has some the lowest
+  // flagged byte is the first of them (base/byte_scan.h).
+  const char* FieldStop(const char* p) const {
+    constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+    const auto zeros = [](std::uint64_t word) {
+      return (word - base::kEveryByte) & ~word & base::kHighBits;
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; end_ - p >= kWord; p += kWord) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, kWord);
+        const std::uint64_t found = zeros(word ^ (base::kEveryByte * kSeparator)) |
+                                    zeros(word ^ (base::kEveryByte * kCarriageReturn)) |
+                                    zeros(word ^ (base::kEveryByte * kLineFeed)) |
+                                    zeros(word ^ (base::kEveryByte * kQuote));
+        if (found != 0) return p + std::countr_zero(found) / 8;
+      }
+    }
+    while (p != end_ && !kFieldStops[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+
+  const char* begin_;
+  const char* end_;
+  std::int16_t fileTurn_;
+};
 
 // Every row of one file's bytes: `take(sighting, fields)` for each row that reads, in file
 // order, the others counted in the result.
@@ -252,15 +373,24 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
     }
     ++skipped.count;
   };
+  const PlainRowReader plain(bytes, turn);
   while (at < bytes.size()) {
     const std::size_t start = at;
+    Sighting sighting;
+    if (plain.Read(start, sighting, row.fields, at)) {
+      const auto id = static_cast<std::size_t>(sighting.id);
+      if (!seen.test(id)) {
+        seen.set(id);
+        take(sighting, row.fields);
+        continue;
+      }
+    }
     if (std::optional<BadRow> bad = SplitRow(bytes, start, row)) {
       at = bad->resumeAt;
       skip(start, std::move(bad->reason));
       continue;
     }
     at = row.next;
-    Sighting sighting;
     if (std::optional<std::string> reason = ReadFields(row.fields, turn, sighting)) {
       skip(start, std::move(*reason));
       continue;
@@ -482,7 +612,7 @@ History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
 }
 
 History ReadHistory(io::Files& files, TurnRange turns) {
-  return ReadSelectedHistory(files, {.turns = turns, .ids = {}, .texts = true});
+  return ReadSelectedHistory(files, {.turns = turns, .ids = {}, .texts = false});
 }
 
 std::vector<std::string> HistoryNotes(const History& history) {

@@ -133,7 +133,8 @@ struct HistoryRequest {
 // cannot be listed is unreadDirectory. Raises nothing for the files' contents; what it holds is
 // bounded by the ships and turns kept, whatever the files hold.
 History ReadSelectedHistory(io::Files& files, const HistoryRequest& request);
-// ReadSelectedHistory of every ship of the turns, with its texts.
+// ReadSelectedHistory of every ship of the turns, their numbers only (latestTexts stays empty):
+// the tracks of the star map and what is new in a turn need no texts.
 History ReadHistory(io::Files& files, TurnRange turns = {});
 
 // What ReadHistory makes of the bytes of one turn's file: its sightings in file order and the
