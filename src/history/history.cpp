@@ -406,21 +406,30 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
   return skipped;
 }
 
-// The whole file on the channel into `bytes`, or why it was not read.
-std::optional<std::string> ReadWholeFile(io::Files& files, std::string& bytes) {
-  bytes.clear();
+// The whole file on the channel, or why it was not read: its bytes are the first `length` of
+// `buffer`, which only ever grows, so that the files after the largest cost no allocation and
+// no bytes are set before they are read. A file that grew since its open is read to the size it
+// had then; one whose size is not known (a device) in pieces, up to the bound.
+std::optional<std::string> ReadWholeFile(io::Files& files, std::string& buffer,
+                                         std::size_t& length) {
+  length = 0;
+  const std::int64_t size = files.OpenedFileSize(kHistoryChannel);
+  if (size > kMaxSightFileBytes) {
+    return "larger than " + std::to_string(kMaxSightFileBytes) + " bytes";
+  }
   for (;;) {
-    const std::size_t done = bytes.size();
-    bytes.resize(done + kReadPiece);
+    const std::size_t wanted = size > 0 ? static_cast<std::size_t>(size) - length : kReadPiece;
+    if (buffer.size() < length + wanted) buffer.resize(length + wanted);
     // Positions are 32-bit: the size bound keeps them well inside.
-    const std::int32_t found = files.ReadBytesAt(
-        kHistoryChannel, static_cast<std::int32_t>(done) + 1, std::span(bytes).subspan(done));
-    bytes.resize(done + static_cast<std::size_t>(found));
-    if (bytes.size() > static_cast<std::size_t>(kMaxSightFileBytes)) {
-      bytes.clear();
+    const std::int32_t found =
+        files.ReadBytesAt(kHistoryChannel, static_cast<std::int32_t>(length) + 1,
+                          std::span(buffer).subspan(length, wanted));
+    length += static_cast<std::size_t>(found);
+    if (length > static_cast<std::size_t>(kMaxSightFileBytes)) {
+      length = 0;
       return "larger than " + std::to_string(kMaxSightFileBytes) + " bytes";
     }
-    if (static_cast<std::size_t>(found) < kReadPiece) return std::nullopt;
+    if (size > 0 || static_cast<std::size_t>(found) < wanted) return std::nullopt;
   }
 }
 
@@ -470,8 +479,8 @@ std::vector<TurnEntry> MatchTurns(std::vector<io::DirectoryEntry>& entries, int 
   return turns;
 }
 
-// Where the rows of the files go: the ships asked for, each with its sightings and, when asked,
-// its latest texts. Indexed by ship id, so a row costs no search.
+// Where the rows of the files go, read from the last turn back: the ships asked for, each with
+// its sightings and, when asked, its latest texts. Indexed by ship id, so a row costs no search.
 class Collector {
  public:
   Collector(const HistoryRequest& request, std::size_t turnCount)
@@ -488,20 +497,24 @@ class Collector {
     const auto id = static_cast<std::size_t>(sighting.id);
     if (!wanted_.test(id)) return;
     std::vector<Sighting>& track = tracks_[id];
-    // At most one sighting a turn: one allocation a ship, of no more than it can need.
-    if (track.empty()) track.reserve(turnCount_);
-    track.push_back(sighting);
-    if (keepTexts_) {
-      ShipTexts& texts = texts_[id];
-      texts.race.assign(fields[kRaceField]);
-      texts.hull.assign(fields[kHullField]);
-      texts.name.assign(fields[kNameField]);
+    // At most one sighting a turn: one allocation a ship, of no more than it can need. The
+    // turns come from the last one back, so the first row of a ship holds its latest texts.
+    if (track.empty()) {
+      track.reserve(turnCount_);
+      if (keepTexts_) {
+        ShipTexts& texts = texts_[id];
+        texts.race.assign(fields[kRaceField]);
+        texts.hull.assign(fields[kHullField]);
+        texts.name.assign(fields[kNameField]);
+      }
     }
+    track.push_back(sighting);
   }
 
   void MoveInto(History& history) {
     for (std::size_t id = 1; id < tracks_.size(); ++id) {
       if (tracks_[id].empty()) continue;
+      std::reverse(tracks_[id].begin(), tracks_[id].end());
       const auto key = static_cast<std::int16_t>(id);
       history.ships.emplace(key, std::move(tracks_[id]));
       if (keepTexts_) history.latestTexts.emplace(key, std::move(texts_[id]));
@@ -564,8 +577,12 @@ History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
   const auto filesFound = static_cast<std::size_t>(std::count_if(
       turns.begin(), turns.end(), [](const TurnEntry& entry) { return !entry.name.empty(); }));
   const auto collector = std::make_unique<Collector>(request, filesFound);
-  std::string bytes;
-  for (int t = first; t <= last; ++t) {
+  std::string buffer;
+  std::size_t length = 0;
+  // From the last turn back: the first row of a ship that is read holds its latest texts, and
+  // the texts of the rows before it are never copied. The lists are put in turn order at the
+  // end.
+  for (int t = last; t >= first; --t) {
     const auto turn = static_cast<std::int16_t>(t);
     const TurnEntry& entry = turns[static_cast<std::size_t>(t)];
     if (entry.name.empty()) continue;
@@ -584,7 +601,7 @@ History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
       continue;
     }
     try {
-      unread = ReadWholeFile(files, bytes);
+      unread = ReadWholeFile(files, buffer, length);
       files.CloseFile(kHistoryChannel);
     } catch (const base::RunError& failure) {
       // The channel is free again after a failed close; after a failed read it is closed here.
@@ -600,7 +617,7 @@ History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
       continue;
     }
     SkippedRows skipped = ParseRows(
-        bytes, turn, name,
+        std::string_view(buffer.data(), length), turn, name,
         [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
           collector->Take(sighting, fields);
         });
@@ -608,6 +625,9 @@ History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
     if (skipped.count > 0) history.skippedRows.push_back(std::move(skipped));
   }
   collector->MoveInto(history);
+  std::reverse(history.turnsRead.begin(), history.turnsRead.end());
+  std::reverse(history.skippedRows.begin(), history.skippedRows.end());
+  std::reverse(history.unreadFiles.begin(), history.unreadFiles.end());
   return history;
 }
 

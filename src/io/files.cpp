@@ -288,6 +288,7 @@ class PositionedChannel final : public Channel {
     return static_cast<std::int32_t>(found);
   }
 
+  std::int64_t Size() const { return size_; }
   std::int64_t CurrentOffset() const { return offset_; }
   void SetCurrentOffset(std::int64_t offset) { offset_ = offset; }
   // 0 for a byte file.
@@ -419,6 +420,10 @@ std::int32_t Files::ReadBytesAt(int channel, std::int32_t position, std::span<ch
   PositionedChannel& open = As<PositionedChannel>(InUse(channel));
   if (position <= 0) base::Raise(base::error::kBadRecordNumber);
   return open.ReadAt(std::int64_t{position} - 1, into);
+}
+
+std::int64_t Files::OpenedFileSize(int channel) {
+  return As<PositionedChannel>(InUse(channel)).Size();
 }
 
 std::int32_t Files::ReadNextBytes(int channel, std::span<char> into) {

@@ -72,6 +72,9 @@ class Files {
   // Fills `into` from the 1-based byte position; returns `found`. The current position becomes
   // position - 1 + found.
   std::int32_t ReadBytesAt(int channel, std::int32_t position, std::span<char> into);
+  // The size in bytes of the byte or record file on the channel, as it was at the open: the
+  // bytes that ReadBytesAt finds.
+  std::int64_t OpenedFileSize(int channel);
   // As ReadBytesAt, from the current position.
   std::int32_t ReadNextBytes(int channel, std::span<char> into);
   // The current position becomes byte offset position - 1.
