@@ -68,6 +68,9 @@ class Channel {
 
   FileIdentity Identity() const { return file_->Identity(); }
 
+  // The file, released from the channel, which is done with it.
+  std::unique_ptr<HostFile> TakeFile() { return std::move(file_); }
+
   // Completes what is pending and releases the file; it is released also when this raises.
   virtual void Finish() { file_->Close(); }
 
@@ -94,9 +97,17 @@ namespace {
 // and a file with no line end (a huge one, a device, an endless FIFO) is read no further.
 class TextInputChannel final : public Channel {
  public:
-  using Channel::Channel;
+  TextInputChannel(std::unique_ptr<HostFile> file, std::string_view name)
+      : Channel(std::move(file)), name_(name) {}
+
+  // The name the file was opened by.
+  const std::string& Name() const { return name_; }
+
+  // No byte of the file has been asked for.
+  bool Untouched() const { return !touched_; }
 
   std::string ReadTextLine() {
+    touched_ = true;
     if (!Peek().has_value()) base::Raise(base::error::kInputPastEndOfFile);
     std::string text;
     char previous = 0;
@@ -148,6 +159,8 @@ class TextInputChannel final : public Channel {
   std::size_t start_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
+  bool touched_ = false;
+  std::string name_;
 };
 
 // A text file being written. Bytes collect in a buffer that goes to the host when it passes the
@@ -366,11 +379,31 @@ std::vector<FileIdentity> Files::OpenIdentities() const {
   return identities;
 }
 
+std::unique_ptr<HostFile> Files::OpenForReading(std::string_view name, HostOperation operation,
+                                                bool mayTakeKept) {
+  if (mayTakeKept) {
+    for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+      if (kept->name != name) continue;
+      std::unique_ptr<HostFile> file = std::move(kept->file);
+      kept_.erase(kept);
+      return file;
+    }
+  }
+  try {
+    return host_.OpenForReading(name, operation);
+  } catch (const base::RunError& failure) {
+    // Without the kept files the open may find the handle it lacked, as it would have.
+    if (failure.errorNumber != base::error::kTooManyFiles || kept_.empty()) throw;
+  }
+  kept_.clear();
+  return host_.OpenForReading(name, operation);
+}
+
 void Files::OpenTextInput(int channel, std::string_view name) {
   CheckFree(channel);
   CheckFileName(name);
-  channels_[channel] =
-      std::make_unique<TextInputChannel>(host_.OpenForReading(name, HostOperation::kTextInput));
+  channels_[channel] = std::make_unique<TextInputChannel>(
+      OpenForReading(name, HostOperation::kTextInput, false), name);
 }
 
 std::string Files::ReadTextLine(int channel) {
@@ -404,7 +437,7 @@ void Files::OpenByteFile(int channel, std::string_view name) {
   CheckFree(channel);
   CheckFileName(name);
   channels_[channel] = std::make_unique<PositionedChannel>(
-      host_.OpenForReading(name, HostOperation::kByPosition), 0);
+      OpenForReading(name, HostOperation::kByPosition, true), 0);
 }
 
 void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t recordLength) {
@@ -413,7 +446,7 @@ void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t reco
   if (recordLength <= 0) base::Raise(base::error::kIllegalFunctionCall);
   CheckFileName(name);
   channels_[channel] = std::make_unique<PositionedChannel>(
-      host_.OpenForReading(name, HostOperation::kByPosition), recordLength);
+      OpenForReading(name, HostOperation::kByPosition, true), recordLength);
 }
 
 std::int32_t Files::ReadBytesAt(int channel, std::int32_t position, std::span<char> into) {
@@ -458,7 +491,20 @@ void Files::CloseFile(int channel) {
   closing->Finish();
 }
 
+void Files::CloseFileKeepingIt(int channel) {
+  Channel& open = InUse(channel);
+  if (typeid(open) != typeid(TextInputChannel) ||
+      !static_cast<TextInputChannel&>(open).Untouched()) {
+    CloseFile(channel);
+    return;
+  }
+  const std::unique_ptr<Channel> closing = std::move(channels_[channel]);
+  std::string name = static_cast<TextInputChannel&>(*closing).Name();
+  kept_.push_back({std::move(name), closing->TakeFile()});
+}
+
 void Files::CloseAllFiles() {
+  kept_.clear();
   std::optional<base::RunError> failure;
   for (int channel = 1; channel <= kLastChannel; ++channel) {
     try {
@@ -473,6 +519,7 @@ void Files::CloseAllFiles() {
 void Files::AbandonAllFiles() {
   // Releasing a host file that was not closed abandons it (see HostFile); an output's pending
   // bytes go with its channel.
+  kept_.clear();
   for (auto& channel : channels_) channel.reset();
 }
 

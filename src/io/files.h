@@ -90,6 +90,13 @@ class Files {
   // CloseFile on every open channel; every channel is closed, and the first failure is raised
   // after all of them.
   void CloseAllFiles();
+  // CloseFile of a text input channel from which nothing was read, keeping the file it had
+  // open: the next OpenByteFile or OpenRecordFile of the same name, spelled the same, takes it
+  // instead of asking the host again, so that a file checked for its presence and then loaded is
+  // opened once. Every report stays what a second open would give: an open that finds no file
+  // handle left (67) lets the kept files go and asks once more, and the kept files go at
+  // CloseAllFiles and AbandonAllFiles too.
+  void CloseFileKeepingIt(int channel);
   // Closes every channel after a failure that ends the run, completing nothing: the pending
   // bytes of an output are dropped, and an output that was to replace its file at the close
   // leaves that file as it was before the run (or absent). Raises nothing.
@@ -107,9 +114,19 @@ class Files {
   void CheckFree(int channel);
   // The files open on all channels, so that the host can refuse to empty or delete one of them.
   std::vector<FileIdentity> OpenIdentities() const;
+  // The host's open for reading of `name`, or the file that CloseFileKeepingIt kept for it when
+  // `mayTakeKept`.
+  std::unique_ptr<HostFile> OpenForReading(std::string_view name, HostOperation operation,
+                                           bool mayTakeKept);
+
+  struct KeptFile {
+    std::string name;
+    std::unique_ptr<HostFile> file;
+  };
 
   HostFileSystem& host_;
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels_;
+  std::vector<KeptFile> kept_;
 };
 
 // A text output channel as a listing destination.
