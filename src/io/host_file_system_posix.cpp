@@ -403,6 +403,41 @@ int OpenWithoutWaiting(const std::string& path, int flags) {
   return descriptor;
 }
 
+// The path of a name whose every part is an entry as written: each `\` a `/`. HostPath gives
+// the same path for such a name, at the cost of a lookup of each part.
+std::string AsWritten(std::string_view name) {
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// Opens an existing file for reading: by the name as written, and only when that reaches
+// nothing by the path that HostPath finds ignoring case. Without waiting, as
+// OpenWithoutWaiting, but a regular file, whose reads never wait, keeps O_NONBLOCK: only what
+// is not one has it taken away. A directory opens for reading on Linux and is refused here; a
+// FIFO with no writer reads as an empty file.
+std::unique_ptr<HostFile> OpenExistingForReading(std::string_view name, Operation operation) {
+  std::string path = AsWritten(name);
+  int descriptor = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0 && errno == ENOENT) {
+    path = HostPath(name);
+    descriptor = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
+  }
+  if (descriptor < 0) base::Raise(FailureNumber(errno, path, operation));
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    const int errorCode = errno;
+    close(descriptor);
+    base::Raise(FailureNumber(errorCode, path, operation));
+  }
+  if (S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    base::Raise(base::error::kPathFileAccessError);
+  }
+  if (!S_ISREG(status.st_mode)) fcntl(descriptor, F_SETFL, O_RDONLY);
+  return std::make_unique<PosixFile>(descriptor, status);
+}
+
 // POSIX has no drives: a name that starts with one cannot be reached.
 void RefuseDrive(std::string_view name) {
   if (name.size() >= 2 && base::IsAsciiLetter(name[0]) && name[1] == ':') {
@@ -538,12 +573,7 @@ class PosixFileSystem final : public HostFileSystem {
 
   std::unique_ptr<HostFile> OpenForReading(std::string_view name, Operation operation) override {
     RefuseDrive(name);
-    const std::string path = HostPath(name);
-    // A directory opens for reading on Linux; Adopt refuses it. A FIFO with no writer reads as
-    // an empty file.
-    const int descriptor = OpenWithoutWaiting(path, O_RDONLY);
-    if (descriptor < 0) base::Raise(FailureNumber(errno, path, operation));
-    return Adopt(descriptor, path, operation);
+    return OpenExistingForReading(name, operation);
   }
 
   std::unique_ptr<HostFile> OpenForWriting(std::string_view name,
