@@ -30,14 +30,14 @@ std::string Field(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string Row(const history::Sighting& s) {
+std::string Row(const history::SightRow& s) {
   const auto n = [](int value) { return std::to_string(value) + ","; };
   return n(s.turn) + n(s.id) + Field(s.race) + "," + n(s.x) + n(s.y) + n(s.warp) +
          (s.heading ? n(*s.heading) : std::string("???,")) + n(s.mass) + Field(s.hull) + "," +
          n(s.origin) + n(s.destination) + Field(s.name) + "\r\n";
 }
 
-bool Same(const history::Sighting& a, const history::Sighting& b) {
+bool Same(const history::SightRow& a, const history::SightRow& b) {
   return a.turn == b.turn && a.id == b.id && a.race == b.race && a.x == b.x && a.y == b.y &&
          a.warp == b.warp && a.heading == b.heading && a.mass == b.mass && a.hull == b.hull &&
          a.origin == b.origin && a.destination == b.destination && a.name == b.name;
@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const history::SightFile file = history::ParseSightFile(bytes, kTurn, "sight025.db");
 
+  // A line ends in CR LF, LF or CR alone.
   std::size_t lines = 1;
-  for (const char c : bytes) lines += c == '\n' ? 1 : 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' || (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))) ++lines;
+  }
   Require(file.sightings.size() + static_cast<std::size_t>(file.skipped.count) <= lines,
           "more rows than lines");
   Require(file.skipped.count == 0 || (file.skipped.firstLine >= 1 &&
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a skipped row without its line or reason");
   std::set<std::int16_t> ids;
   std::string written;
-  for (const history::Sighting& s : file.sightings) {
+  for (const history::SightRow& s : file.sightings) {
     Require(s.turn == kTurn, "a sighting of another turn");
     Require(s.id >= 1 && s.id <= 500, "a ship id beyond 1 to 500");
     Require(s.origin >= 0 && s.origin <= 500 && s.destination >= 0 && s.destination <= 500,

@@ -20,6 +20,7 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "fakes/memory_file_system.h"
 #include "io/host_file_system.h"
 #include "io/output.h"
 #include "support/files_fixture.h"
@@ -1005,6 +1006,37 @@ TEST_F(FilesTest, TooManyOpenFilesRaise67) {
   EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
 }
 
+// A file checked for its presence and then loaded is opened once; the file kept between the
+// two never costs a report: an open that finds no descriptor left lets it go and asks again.
+TEST_F(FilesTest, AFileKeptAfterItsPresenceCheckGivesWayToAnotherOpen) {
+#ifdef FARWATCHER_SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizers' runtime needs file descriptors of its own";
+#endif
+  WriteFileBytes("kept.dat", "kept");
+  WriteFileBytes("other.dat", "other");
+  files_.OpenTextInput(7, "kept.dat");
+  files_.CloseFileKeepingIt(7);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The kept file holds the last descriptor below the limit.
+  const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const int number = Failure([&] { files_.OpenByteFile(2, "other.dat"); });
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(number, 0);
+  std::array<char, 5> bytes{};
+  EXPECT_EQ(files_.ReadBytesAt(2, 1, bytes), 5);
+  EXPECT_EQ(std::string(bytes.data(), bytes.size()), "other");
+  files_.CloseFile(2);
+  // The kept file went: kept.dat is opened anew.
+  files_.OpenByteFile(2, "kept.dat");
+  files_.CloseFile(2);
+}
+
 TEST_F(FilesTest, FifoWithoutWriterReadsAsAnEmptyFile) {
   // A FIFO in place of a game file: its open must not wait for a writer that never comes.
   ASSERT_EQ(mkfifo("target7.dat", 0644), 0);
@@ -1042,6 +1074,62 @@ TEST_F(FilesTest, DeleteFileRemovesTheFileFoundByItsName) {
     EXPECT_FALSE(fs::exists(c.existing));
     EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), base::error::kFileNotFound);
   }
+}
+
+// ---- Files kept after a presence check, on a file system in memory -------------------------
+
+TEST(KeptFilesTest, TheLoadAfterAPresenceCheckTakesTheFileItOpened) {
+  fakes::MemoryFileSystem host;
+  host.AddFile("race.nm", "races");
+  host.AddFile("planet.nm", "planets");
+  Files files(host);
+  files.OpenTextInput(7, "race.nm");
+  files.CloseFileKeepingIt(7);
+  files.OpenTextInput(7, "planet.nm");
+  files.CloseFileKeepingIt(7);
+  EXPECT_EQ(host.OperationCount(), 2);
+  EXPECT_EQ(host.OpenFileCount(), 2);
+  files.OpenByteFile(1, "race.nm");
+  files.OpenRecordFile(2, "planet.nm", 3);
+  EXPECT_EQ(host.OperationCount(), 2);
+  std::array<char, 3> record{};
+  EXPECT_EQ(files.ReadRecordNumber(2, 2, record), 3);
+  EXPECT_EQ(std::string(record.data(), 3), "net");
+  files.CloseAllFiles();
+  EXPECT_EQ(host.OpenFileCount(), 0);
+
+  struct Case {
+    const char* what;
+    std::function<void(Files&)> between;
+    std::function<void(Files&)> load;
+    int opens;  // the host's opens of both together
+  };
+  const Case cases[] = {
+      {"another spelling", [](Files&) {}, [](Files& f) { f.OpenByteFile(1, "\\race.nm"); }, 2},
+      {"text input again", [](Files&) {}, [](Files& f) { f.OpenTextInput(1, "race.nm"); }, 2},
+      {"all files closed between", [](Files& f) { f.CloseAllFiles(); },
+       [](Files& f) { f.OpenByteFile(1, "race.nm"); }, 2},
+      {"all files abandoned between", [](Files& f) { f.AbandonAllFiles(); },
+       [](Files& f) { f.OpenByteFile(1, "race.nm"); }, 2},
+      {"the same name", [](Files&) {}, [](Files& f) { f.OpenByteFile(1, "race.nm"); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = host.OperationCount();
+    files.OpenTextInput(7, "race.nm");
+    files.CloseFileKeepingIt(7);
+    c.between(files);
+    c.load(files);
+    EXPECT_EQ(host.OperationCount() - before, c.opens);
+    files.CloseAllFiles();
+    EXPECT_EQ(host.OpenFileCount(), 0);
+  }
+
+  // A text input that was read is closed: its position has moved.
+  files.OpenTextInput(7, "race.nm");
+  EXPECT_EQ(files.ReadTextLine(7), "races");
+  files.CloseFileKeepingIt(7);
+  EXPECT_EQ(host.OpenFileCount(), 0);
 }
 
 }  // namespace

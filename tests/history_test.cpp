@@ -1,6 +1,7 @@
 #include "history/history.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_error.h"
+#include "fakes/memory_file_system.h"
 #include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "history/track_table.h"
@@ -58,7 +61,7 @@ std::string Row(int id) {
 TEST(ParseSightFileTest, ReadsEveryFieldOfARow) {
   const SightFile file = ParseSightFile(Row(7), 25, "sight025.db");
   ASSERT_EQ(file.sightings.size(), 1u);
-  const Sighting& s = file.sightings[0];
+  const SightRow& s = file.sightings[0];
   EXPECT_EQ(s.turn, 25);
   EXPECT_EQ(s.id, 7);
   EXPECT_EQ(s.race, "Vessiri");
@@ -92,6 +95,8 @@ TEST(ParseSightFileTest, RowsThatRead) {
   const std::vector<Case> cases = {
       {"LF alone ends a row", with([](RowFields& r) { r.lineEnd = "\n"; }), "Vessiri",
        "PALE HERON TRANSPORT", "Pale Kestrel", 45, 1971},
+      {"CR alone ends a row", with([](RowFields& r) { r.lineEnd = "\r"; }), "Vessiri",
+       "PALE HERON TRANSPORT", "Pale Kestrel", 45, 1971},
       {"??? is no heading", with([](RowFields& r) { r.heading = "???"; }), "Vessiri",
        "PALE HERON TRANSPORT", "Pale Kestrel", std::nullopt, 1971},
       {"-1 is no heading either", with([](RowFields& r) { r.heading = "-1"; }), "Vessiri",
@@ -120,13 +125,15 @@ TEST(ParseSightFileTest, RowsThatRead) {
        "Vessiri", "PALE HERON TRANSPORT", "Pale Kestrel", std::nullopt, -32768},
       {"leading zeros", with([](RowFields& r) { r.x = "0042"; }), "Vessiri", "PALE HERON TRANSPORT",
        "Pale Kestrel", 45, 42},
+      {"many leading zeros", with([](RowFields& r) { r.x = "-0000000000032768"; }), "Vessiri",
+       "PALE HERON TRANSPORT", "Pale Kestrel", 45, -32768},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const SightFile file = ParseSightFile(Row(1) + c.row + Row(2), 25, "sight025.db");
     EXPECT_EQ(file.skipped.count, 0) << file.skipped.firstReason;
     ASSERT_EQ(file.sightings.size(), 3u);
-    const Sighting& s = file.sightings[1];
+    const SightRow& s = file.sightings[1];
     EXPECT_EQ(s.id, 7);
     EXPECT_EQ(s.race, c.race);
     EXPECT_EQ(s.hull, c.hull);
@@ -189,8 +196,9 @@ TEST(ParseSightFileTest, BadRowsAreSkippedAndCounted) {
        "a double quote inside an unquoted field"},
       {"text after a closing quote", with([](RowFields& r) { r.name = "\"Tar\" Feather"; }),
        "text after a closing double quote"},
-      {"a CR alone outside quotes", with([](RowFields& r) { r.name = "Two\rParts"; }),
-       "a CR inside an unquoted field"},
+      {"an empty line, CR alone", "\r", "an empty line"},
+      {"a number of many digits", with([](RowFields& r) { r.mass = "99999999999999999999"; }),
+       "the mass is not a number from -32768 to 32767"},
   };
   const std::string before = "25,1,Vessiri,1,1,9,45,180,HULL,0,0,\"Two\r\nLines\"\r\n";
   for (const Case& c : cases) {
@@ -223,8 +231,7 @@ TEST(ParseSightFileTest, UnclosedQuoteLosesOnlyItsRow) {
 }
 
 // A file cut short ends in a row without its line end: that row may have lost bytes of its
-// name, so it is not taken. Cut between the CR and the LF of its line end, it is cut short all
-// the same, whether its name is quoted or not.
+// name, so it is not taken.
 TEST(ParseSightFileTest, LastRowWithoutLineEndIsSkipped) {
   RowFields quoted;
   quoted.id = "2";
@@ -235,9 +242,8 @@ TEST(ParseSightFileTest, LastRowWithoutLineEndIsSkipped) {
     std::string cut;
   } cases[] = {
       {"within the name", plain.substr(0, plain.size() - 5)},
-      {"before the LF", plain.substr(0, plain.size() - 1)},
-      {"a quoted name, before the LF", quoted.Text().substr(0, quoted.Text().size() - 1)},
-      {"a CR alone", "\r"},
+      {"before the CR", plain.substr(0, plain.size() - 2)},
+      {"a quoted name, before the CR", quoted.Text().substr(0, quoted.Text().size() - 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,6 +253,39 @@ TEST(ParseSightFileTest, LastRowWithoutLineEndIsSkipped) {
     EXPECT_EQ(file.skipped.firstReason, "no line end after the row (the file may be cut short)");
     ASSERT_EQ(file.sightings.size(), 1u);
   }
+}
+
+// Rows ended by a CR alone, as the game's own text files allow, all read; a row cut between
+// the CR and the LF of its line end has lost no byte of its own and reads too. Lines are counted
+// by every kind of line end, CR LF being one.
+TEST(ParseSightFileTest, CarriageReturnAloneEndsRows) {
+  std::string rows;
+  for (int id = 1; id <= 40; ++id) {
+    RowFields row;
+    row.id = std::to_string(id);
+    row.lineEnd = "\r";
+    rows += row.Text();
+  }
+  const SightFile whole = ParseSightFile(rows, 25, "x");
+  EXPECT_EQ(whole.skipped.count, 0) << whole.skipped.firstReason;
+  EXPECT_EQ(whole.sightings.size(), 40u);
+
+  const std::string lastWithoutLineFeed = Row(2).substr(0, Row(2).size() - 1);
+  const SightFile cut = ParseSightFile(Row(1) + lastWithoutLineFeed, 25, "x");
+  EXPECT_EQ(cut.skipped.count, 0);
+  EXPECT_EQ(cut.sightings.size(), 2u);
+
+  // Line 1 ends in CR LF, line 2 in CR, line 3 in LF; the bad row is line 4, and a CR inside a
+  // name ends its row there, the rest of the name being a row of one field.
+  RowFields split;
+  split.id = "5";
+  split.name = "Two\rParts";
+  const SightFile mixed = ParseSightFile(Row(1) + "\r" + "\n" + "junk\r\n" + split.Text(), 25, "x");
+  EXPECT_EQ(mixed.skipped.count, 3);
+  EXPECT_EQ(mixed.skipped.firstLine, 2);
+  EXPECT_EQ(mixed.skipped.firstReason, "an empty line");
+  ASSERT_EQ(mixed.sightings.size(), 2u);
+  EXPECT_EQ(mixed.sightings[1].name, "Two");
 }
 
 TEST(ParseSightFileTest, CountsEverySkippedRowAndKeepsTheFirstLine) {
@@ -294,7 +333,7 @@ TEST(ParseSightFileTest, ReadsBackWhatTheListingWrites) {
     const SightFile file = ParseSightFile(database.bytes, 25, "x");
     EXPECT_EQ(file.skipped.count, 0) << file.skipped.firstReason;
     ASSERT_EQ(file.sightings.size(), 2u);
-    for (const Sighting& s : file.sightings) {
+    for (const SightRow& s : file.sightings) {
       EXPECT_EQ(s.race, name);
       EXPECT_EQ(s.hull, name);
       EXPECT_EQ(s.name, name);
@@ -400,7 +439,7 @@ TEST_F(ReadHistoryTest, ReportsSkippedRowsAndUnreadFilesAndReadsTheRest) {
   EXPECT_EQ(HistoryNotes(history),
             (std::vector<std::string>{
                 "sight022.db: 2 rows skipped, the first on line 2: 1 field, not 12",
-                "sight023.db: not read: Path/File access error (error 75)",
+                "sight023.db: not read: not a regular file",
                 "sight024.db: not read: larger than 1048576 bytes",
                 "sight025.db: 1 row skipped, the first on line 2: turn 24 in the file of turn 25",
             }));
@@ -428,6 +467,149 @@ TEST_F(ReadHistoryTest, NoFilesNoHistory) {
   EXPECT_TRUE(HistoryNotes(history).empty());
 }
 
+// A directory that cannot be listed is one note, whatever the number of turns looked for.
+TEST_F(ReadHistoryTest, UnlistableDirectoryIsOneNote) {
+  Write("sight021.db", RowOf(21, 5, 1));
+  std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::remove);
+  if (::access(".", X_OK) == 0) {
+    // Root searches any directory.
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    GTEST_SKIP() << "the process searches directories without their permission";
+  }
+  const History history = Read();
+  std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  EXPECT_TRUE(history.turnsRead.empty());
+  EXPECT_EQ(
+      HistoryNotes(history),
+      (std::vector<std::string>{"the current directory: not read: Permission denied (error 70)"}));
+}
+
+// ---- The history on a file system in memory ---------------------------------------------
+
+class HistoryInMemoryTest : public ::testing::Test {
+ protected:
+  static std::string RowOf(int turn, int id, int x) {
+    RowFields row;
+    row.turn = std::to_string(turn);
+    row.id = std::to_string(id);
+    row.x = std::to_string(x);
+    return row.Text();
+  }
+
+  fakes::MemoryFileSystem host_;
+  io::Files files_{host_};
+};
+
+// One look at the directory, however many other files it holds and however many turns are
+// looked for: 30,000 other files, some of them with names close to a sight file's, and three
+// sight files, cost one listing and three opens.
+TEST_F(HistoryInMemoryTest, ReadsTheDirectoryOnceAmongManyOtherFiles) {
+  for (int i = 0; i < 30000; ++i) host_.AddFile("other" + std::to_string(i) + ".dat", "");
+  for (const char* name : {"sight25.db", "sight0250.db", "sight025.db.bak", "sight501.db",
+                           "sight000.db", "sightabc.db", "sight025.txt"}) {
+    host_.AddFile(name, RowOf(25, 99, 1));
+  }
+  host_.AddDirectory("turns");
+  host_.AddFile("turns/sight024.db", RowOf(24, 98, 1));  // not in the current directory
+  host_.AddFile("sight001.db", RowOf(1, 3, 10));
+  host_.AddFile("SIGHT024.DB", RowOf(24, 3, 20));
+  host_.AddFile("Sight500.Db", RowOf(500, 3, 30));
+  const int before = host_.OperationCount();
+  const History history = ReadHistory(files_);
+  EXPECT_EQ(host_.OperationCount() - before, 1 + 3);
+  EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{1, 24, 500}));
+  ASSERT_EQ(history.ships.size(), 1u);
+  EXPECT_EQ(history.ships.at(3).size(), 3u);
+  EXPECT_EQ(history.ships.at(3)[1].x, 20);
+  EXPECT_TRUE(HistoryNotes(history).empty());
+  EXPECT_EQ(host_.OpenFileCount(), 0);
+}
+
+// Where several spellings of a turn's file are there, the one the listing writes is read, else
+// the first in byte order, as the host's own lookup of a name picks it.
+TEST_F(HistoryInMemoryTest, OneFileATurnAmongSeveralSpellings) {
+  struct Case {
+    std::vector<std::string> names;  // the first one holds x 1, the second x 2 and so on
+    std::int16_t x;
+  };
+  const Case cases[] = {
+      {{"SIGHT025.DB", "sight025.db", "Sight025.db"}, 2},
+      {{"sight025.DB", "Sight025.db", "SIGHT025.db"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0]);
+    fakes::MemoryFileSystem host;
+    io::Files files(host);
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      host.AddFile(c.names[i], RowOf(25, 7, static_cast<int>(i) + 1));
+    }
+    const History history = ReadHistory(files);
+    EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{25}));
+    ASSERT_EQ(history.ships.at(7).size(), 1u);
+    EXPECT_EQ(history.ships.at(7)[0].x, c.x);
+  }
+}
+
+// A name of a sight file that reaches no regular file (a FIFO, a device, a directory) is
+// never opened (the fake fails the test if it is) and gets its note; a listing that fails is
+// one note and no open.
+TEST_F(HistoryInMemoryTest, OnlyRegularFilesAreRead) {
+  host_.AddFile("sight021.db", RowOf(21, 5, 1));
+  host_.AddSpecialFile("sight022.db");
+  host_.AddDirectory("sight023.db");
+  host_.AddSpecialFile("SIGHT024.DB");
+  const History history = ReadHistory(files_);
+  EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{21}));
+  EXPECT_EQ(HistoryNotes(history), (std::vector<std::string>{
+                                       "sight022.db: not read: not a regular file",
+                                       "sight023.db: not read: not a regular file",
+                                       "sight024.db: not read: not a regular file",
+                                   }));
+
+  host_.Fail("", fakes::MemoryFileSystem::Operation::kListDirectory,
+             base::error::kPermissionDenied);
+  const int before = host_.OperationCount();
+  const History unlisted = ReadHistory(files_);
+  EXPECT_EQ(host_.OperationCount() - before, 1);
+  EXPECT_TRUE(unlisted.turnsRead.empty());
+  EXPECT_EQ(
+      HistoryNotes(unlisted),
+      (std::vector<std::string>{"the current directory: not read: Permission denied (error 70)"}));
+}
+
+// Only the ships asked for are kept, and texts only when asked for: the latest texts of each.
+TEST_F(HistoryInMemoryTest, KeepsOnlyWhatIsAsked) {
+  RowFields renamed;
+  renamed.turn = "23";
+  renamed.id = "7";
+  renamed.name = "Renamed";
+  renamed.race = "Sable";
+  host_.AddFile("sight021.db", RowOf(21, 7, 1) + RowOf(21, 8, 1) + RowOf(21, 9, 1));
+  host_.AddFile("sight023.db", renamed.Text() + RowOf(23, 9, 3));
+  host_.AddFile("sight022.db", RowOf(22, 7, 2));
+
+  const History all = ReadSelectedHistory(files_, {});
+  EXPECT_EQ(all.ships.size(), 3u);
+  ASSERT_EQ(all.latestTexts.size(), 3u);
+  EXPECT_EQ(all.latestTexts.at(7).name, "Renamed");
+  EXPECT_EQ(all.latestTexts.at(7).race, "Sable");
+  EXPECT_EQ(all.latestTexts.at(8).name, "Pale Kestrel");
+
+  const History one = ReadSelectedHistory(files_, {.turns = {}, .ids = {7, 501}, .texts = true});
+  ASSERT_EQ(one.ships.size(), 1u);
+  EXPECT_EQ(one.ships.at(7).size(), 3u);
+  EXPECT_EQ(one.latestTexts.at(7).hull, "PALE HERON TRANSPORT");
+  EXPECT_EQ(one.turnsRead, (std::vector<std::int16_t>{21, 22, 23}));
+
+  const History numbers = ReadHistory(files_, {22, 23});
+  EXPECT_EQ(numbers.ships.size(), 2u);
+  EXPECT_TRUE(numbers.latestTexts.empty());
+  EXPECT_EQ(numbers.ships.at(9)[0].turn, 23);
+}
+
 // ---- The track table ----------------------------------------------------------------------
 
 class Lines final : public io::Output {
@@ -448,16 +630,13 @@ Sighting At(std::int16_t turn, std::int16_t x, std::int16_t y) {
   Sighting s;
   s.turn = turn;
   s.id = 44;
-  s.race = "Corvathi";
   s.x = x;
   s.y = y;
   s.warp = 6;
   s.heading = 90;
   s.mass = 3120;
-  s.hull = "VESPER LONG HAULER";
   s.origin = 12;
   s.destination = 87;
-  s.name = "Harbinger";
   return s;
 }
 
@@ -469,12 +648,9 @@ TEST(TrackTableTest, ShipLineAndOneLinePerSighting) {
   track[0].origin = 0;
   track[0].destination = 0;
   track[1].destination = 0;
-  track[2].name = "Renamed";
-  track[2].race = "Sable";
-  Sighting unnamed = At(25, 5, 6);
-  unnamed.name = "";
-  unnamed.hull = "(Unknown Class)";
-  history.ships[212] = {unnamed};
+  history.latestTexts[44] = {"Sable", "VESPER LONG HAULER", "Renamed"};
+  history.ships[212] = {At(25, 5, 6)};
+  history.latestTexts[212] = {"Corvathi", "(Unknown Class)", ""};
   Lines out;
   const std::vector<std::int16_t> ids = {44, 212};
   WriteTrackTable(out, history, ids);
@@ -504,9 +680,7 @@ TEST(TrackTableTest, WidestValuesStayInTheirColumns) {
   wide.mass = -32768;
   wide.origin = 500;
   wide.destination = 500;
-  wide.race = std::string(40, 'R');
-  wide.hull = std::string(40, 'H');
-  wide.name = std::string(40, 'N');
+  history.latestTexts[500] = {std::string(40, 'R'), std::string(40, 'H'), std::string(40, 'N')};
   Sighting far = wide;
   far.turn = 500;
   far.x = 32767;

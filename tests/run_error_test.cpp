@@ -26,7 +26,7 @@ TEST(RunErrorTest, MessageTexts) {
       {71, "Disk not ready"},         {72, "Disk-media error"},
       {75, "Path/File access error"}, {76, "Path not found"},
       {0, "Unprintable error"},       {54, "Unprintable error"},
-      {-1, "Unprintable error"},
+      {-1, "Unprintable error"},      {7, "Out of memory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);

@@ -80,6 +80,10 @@ void ScratchFileSystem::Remove(std::string_view name, std::span<const io::FileId
   host_->Remove(Place(name), openFiles);
 }
 
+std::vector<io::DirectoryEntry> ScratchFileSystem::ListDirectory(std::string_view name) {
+  return host_->ListDirectory(Place(name));
+}
+
 std::vector<std::string_view> SplitParts(const std::uint8_t* data, std::size_t size,
                                          std::size_t count) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);

@@ -48,6 +48,7 @@ class ScratchFileSystem final : public io::HostFileSystem {
   std::unique_ptr<io::HostFile> OpenForWriting(
       std::string_view name, std::span<const io::FileIdentity> openFiles) override;
   void Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) override;
+  std::vector<io::DirectoryEntry> ListDirectory(std::string_view name) override;
 
  private:
   std::string Place(std::string_view name) const;

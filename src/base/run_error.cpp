@@ -10,6 +10,8 @@ std::string_view ErrorMessageText(int errorNumber) {
       return "Illegal function call";
     case error::kOverflow:
       return "Overflow";
+    case error::kOutOfMemory:
+      return "Out of memory";
     case error::kTypeMismatch:
       return "Type mismatch";
     case error::kBadFileNameOrNumber:

@@ -27,6 +27,7 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 namespace error {
 inline constexpr std::int16_t kIllegalFunctionCall = 5;
 inline constexpr std::int16_t kOverflow = 6;
+inline constexpr std::int16_t kOutOfMemory = 7;
 inline constexpr std::int16_t kTypeMismatch = 13;
 inline constexpr std::int16_t kBadFileNameOrNumber = 52;
 inline constexpr std::int16_t kFileNotFound = 53;

@@ -232,7 +232,8 @@ void CheckFilePresent(Session& session, const std::string& name) {
   try {
     session.state.currentFileName = name;
     session.files.OpenTextInput(gamedata::channel::kPresenceCheck, session.state.currentFileName);
-    session.files.CloseFile(gamedata::channel::kPresenceCheck);
+    // Kept for the load that follows, which then opens nothing again.
+    session.files.CloseFileKeepingIt(gamedata::channel::kPresenceCheck);
   } catch (const base::RunError& failure) {
     ReportFileError(failure.errorNumber, session);
   }

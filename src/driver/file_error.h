@@ -17,7 +17,8 @@ namespace farwatcher::driver {
 [[noreturn]] void ReportFileError(std::int16_t errorNumber, Session& session);
 
 // Returns when the file can be opened for reading (it is opened on channel::kPresenceCheck and
-// closed again); otherwise the file-error report ends the run.
+// closed again, its host file kept for the load's open: Files::CloseFileKeepingIt); otherwise
+// the file-error report ends the run.
 void CheckFilePresent(Session& session, const std::string& name);
 
 // The run is scripted (--turn): whoever reads its standard output may be no person, so every

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/run_error.h"
@@ -29,8 +30,9 @@ void WriteNote(io::Console& console, const std::string& text) {
 
 // The sight files that the table needs, read in one place: those of `turn` and the ten turns
 // before it, or without a turn those of the latest turn whose file is there (read or not) and the
-// ten before it. The latest file is looked for from the last turn down, one turn at a time, so
-// that only the eleven files are held, not the whole game's. Turn 0: there is no sight file.
+// ten before it. The latest file is found in one listing of the directory, so that only the
+// eleven files are read, not the whole game's. Turn 0: there is no sight file (or the directory
+// could not be listed: the history's unreadDirectory says why).
 struct SightFiles {
   std::int16_t turn = 0;
   history::History history;
@@ -40,15 +42,16 @@ SightFiles ReadSightFiles(io::Files& files, std::optional<std::int16_t> turn) {
   if (turn) {
     found.turn = *turn;
   } else {
-    for (int t = gamedata::kLastTurn; t >= gamedata::kFirstTurn && found.turn == 0; --t) {
-      const auto candidate = static_cast<std::int16_t>(t);
-      const history::History one = history::ReadHistory(files, {candidate, candidate});
-      if (!one.turnsRead.empty() || !one.unreadFiles.empty()) found.turn = candidate;
+    history::LatestSightFile latest = history::FindLatestSightFile(files);
+    found.turn = latest.turn;
+    if (found.turn == 0) {
+      found.history.unreadDirectory = std::move(latest.unreadDirectory);
+      return found;
     }
-    if (found.turn == 0) return found;
   }
   const int first = std::max<int>(found.turn - kEarlierTurns, gamedata::kFirstTurn);
-  found.history = history::ReadHistory(files, {static_cast<std::int16_t>(first), found.turn});
+  found.history = history::ReadSelectedHistory(
+      files, {.turns = {static_cast<std::int16_t>(first), found.turn}, .ids = {}, .texts = true});
   return found;
 }
 
@@ -92,6 +95,7 @@ int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16
   const history::History& history = read.history;
   const std::int16_t turn = read.turn;
   if (turn == 0) {
+    for (const std::string& line : history::HistoryNotes(history)) WriteNote(console, line);
     WriteNote(console,
               "no sight file (sight001.db to sight500.db) in the current directory: each run "
               "of the listing writes one");
@@ -116,9 +120,10 @@ int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16
   for (const auto& [id, sightings] : history.ships) {
     const history::Sighting& latest = sightings.back();
     if (latest.turn != turn) continue;
+    const history::ShipTexts& texts = history.latestTexts.at(id);
     ships.push_back({.id = id,
-                     .race = latest.race,
-                     .hull = latest.hull,
+                     .race = texts.race,
+                     .hull = texts.hull,
                      .x = latest.x,
                      .y = latest.y,
                      .warp = latest.warp,

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -299,6 +300,12 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
   } catch (const base::RunError& failure) {
     const int status = io::ReportUnhandledError(failure.errorNumber, console, files);
     if (scripted) WriteAfterReport(console, UnhandledFailureLine(failure.errorNumber));
+    return status;
+  } catch (const std::bad_alloc&) {
+    // Memory that a step could not have ends the run as any failure that no handler takes, at
+    // the step's code location; the memory it held is released by now.
+    const int status = io::ReportUnhandledError(base::error::kOutOfMemory, console, files);
+    if (scripted) WriteAfterReport(console, UnhandledFailureLine(base::error::kOutOfMemory));
     return status;
   } catch (const io::BreakRequested&) {
     return io::ReportBreak(console, files);

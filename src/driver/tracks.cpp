@@ -1,6 +1,7 @@
 #include "driver/tracks.h"
 
 #include <string>
+#include <vector>
 
 #include "driver/code_locations.h"
 #include "history/history.h"
@@ -32,11 +33,14 @@ void WriteTable(io::Console& console, const history::History& history,
 }  // namespace
 
 int ShowTracks(io::Console& console, io::Files& files, std::span<const std::int16_t> ids) {
+  // Only the ships asked for are kept, each with its numbers per turn and its latest texts.
+  const history::HistoryRequest request{
+      .turns = {}, .ids = std::vector<std::int16_t>(ids.begin(), ids.end()), .texts = true};
   const history::History history =
-      RunStep(location::kHistoryRead, history::ReadHistory, files, history::TurnRange{});
+      RunStep(location::kHistoryRead, history::ReadSelectedHistory, files, request);
   for (const std::string& line : history::HistoryNotes(history)) WriteNote(console, line);
   if (history.turnsRead.empty()) {
-    if (history.unreadFiles.empty()) {
+    if (history.unreadFiles.empty() && !history.unreadDirectory.has_value()) {
       WriteNote(console,
                 "no sight file (sight001.db to sight500.db) in the current directory: each run "
                 "of the listing writes one");

@@ -33,7 +33,8 @@ inline constexpr int kRaceNames = 5;
 inline constexpr int kPlanetPositions = 6;
 
 // The presence check of a file: opened and closed again at once, so any file can be checked
-// while the others are open.
+// while the others are open; the file stays open off the channels until its load opens it
+// (io::Files::CloseFileKeepingIt).
 inline constexpr int kPresenceCheck = 7;
 
 // The star map sight<TTT>.svg, with --map: created after the text report, open until the final

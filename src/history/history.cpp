@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <bit>
+#include <bitset>
 #include <cstddef>
-#include <set>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
-#include <system_error>
 #include <utility>
 
+#include "base/ascii.h"
+#include "base/byte_scan.h"
 #include "base/run_error.h"
 #include "gamedata/tables.h"
 #include "io/files.h"
@@ -25,9 +29,24 @@ constexpr char kQuote = '"';
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr std::size_t kFieldCount = 12;
+constexpr std::size_t kRaceField = 2;
+constexpr std::size_t kHullField = 8;
+constexpr std::size_t kNameField = 11;
 
 // The files are read in pieces of this size, so that a file's size need not be known first.
 constexpr std::size_t kReadPiece = 64 * 1024;
+
+bool IsLineEndByte(char c) { return c == kCarriageReturn || c == kLineFeed; }
+
+// The bytes that end an unquoted field, or make it bad: the separator, both line end bytes and
+// the double quote.
+constexpr std::array<bool, 256> kFieldStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {kSeparator, kCarriageReturn, kLineFeed, kQuote}) {
+    stops[static_cast<unsigned char>(c)] = true;
+  }
+  return stops;
+}();
 
 // A row that does not read as a sighting, and why.
 struct BadRow {
@@ -37,14 +56,18 @@ struct BadRow {
   std::size_t resumeAt = 0;
 };
 
-// The 1-based number of the line on which `offset` lies.
+// The 1-based number of the line on which `offset` lies. A line ends in CR LF, LF or CR.
 class LineCounter {
  public:
   explicit LineCounter(std::string_view bytes) : bytes_(bytes) {}
 
   int LineAt(std::size_t offset) {
     for (; counted_ < offset; ++counted_) {
-      if (bytes_[counted_] == kLineFeed) ++line_;
+      const char c = bytes_[counted_];
+      if (c == kCarriageReturn ||
+          (c == kLineFeed && (counted_ == 0 || bytes_[counted_ - 1] != kCarriageReturn))) {
+        ++line_;
+      }
     }
     return line_;
   }
@@ -55,83 +78,94 @@ class LineCounter {
   int line_ = 1;
 };
 
-// Past the next LF at or after `offset`, or the end of the bytes.
-std::size_t PastLineEnd(std::string_view bytes, std::size_t offset) {
-  const std::size_t lineFeed = bytes.find(kLineFeed, offset);
-  return lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1;
+// Past the line end that starts at `at` (CR LF, LF or CR alone).
+std::size_t PastLineEndAt(std::string_view bytes, std::size_t at) {
+  if (bytes[at] == kCarriageReturn && at + 1 < bytes.size() && bytes[at + 1] == kLineFeed) {
+    return at + 2;
+  }
+  return at + 1;
 }
 
-// The fields of the row that begins at `start`, its values with the quoting removed; `next`
-// becomes the offset past its line end. Raises nothing: a row that breaks the rules comes back
-// as a BadRow.
+// Past the next line end at or after `offset`, or the end of the bytes.
+std::size_t PastLineEnd(std::string_view bytes, std::size_t offset) {
+  const std::size_t end = bytes.find_first_of("\r\n", offset);
+  return end == std::string_view::npos ? bytes.size() : PastLineEndAt(bytes, end);
+}
+
+// The fields of one row, as views of the file's bytes where a field holds no doubled quote, of
+// `unquoted` where one does.
 struct Row {
-  std::vector<std::string> fields;
+  std::array<std::string_view, kFieldCount> fields;
+  std::array<std::string, kFieldCount> unquoted;
   std::size_t next = 0;
 };
 
+// Splits the row that begins at `start`; `row.next` becomes the offset past its line end.
+// Raises nothing: a row that breaks the rules comes back as a BadRow.
 std::optional<BadRow> SplitRow(std::string_view bytes, std::size_t start, Row& row) {
-  row.fields.clear();
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
   const auto bad = [&](std::string reason, std::size_t at) {
     return BadRow{std::move(reason), PastLineEnd(bytes, at)};
   };
   const auto cutShort = [&](std::size_t at) {
     return bad("no line end after the row (the file may be cut short)", at);
   };
-  // A CR as the very last byte is the first half of a line end whose LF was cut off.
-  const auto lastByteIsCarriageReturn = [&](std::size_t at) {
-    return at + 1 == bytes.size() && bytes[at] == kCarriageReturn;
-  };
   std::size_t at = start;
-  if (at < bytes.size() && bytes[at] == kLineFeed) return bad("an empty line", at);
-  if (bytes.substr(at).starts_with("\r\n")) return bad("an empty line", at);
+  if (at < size && IsLineEndByte(data[at])) return bad("an empty line", at);
+  std::size_t count = 0;
   for (;;) {
-    std::string field;
-    if (at < bytes.size() && bytes[at] == kQuote) {
+    std::string_view field;
+    if (at < size && data[at] == kQuote) {
       ++at;
+      const std::size_t first = at;
+      std::string* copy = nullptr;  // once a doubled quote has been met
       for (;;) {
-        if (at >= bytes.size()) {
+        const std::size_t quote = bytes.find(kQuote, at);
+        if (quote == std::string_view::npos) {
           return BadRow{"a double quote that is never closed", PastLineEnd(bytes, start)};
         }
-        if (bytes[at] == kQuote) {
-          if (at + 1 < bytes.size() && bytes[at + 1] == kQuote) {
-            field.push_back(kQuote);
-            at += 2;
-            continue;
+        if (quote + 1 < size && data[quote + 1] == kQuote) {
+          // A row is given up at its thirteenth field, so count is below kFieldCount here.
+          if (copy == nullptr) {
+            copy = &row.unquoted[count];
+            copy->clear();
           }
-          ++at;
-          break;
+          copy->append(data + at, quote - at);
+          copy->push_back(kQuote);
+          at = quote + 2;
+          continue;
         }
-        field.push_back(bytes[at++]);
+        if (copy != nullptr) {
+          copy->append(data + at, quote - at);
+          field = *copy;
+        } else {
+          field = bytes.substr(first, quote - first);
+        }
+        at = quote + 1;
+        break;
       }
-      if (at < bytes.size() && bytes[at] != kSeparator && bytes[at] != kLineFeed &&
-          !bytes.substr(at).starts_with("\r\n")) {
-        if (lastByteIsCarriageReturn(at)) return cutShort(at);
+      if (at < size && data[at] != kSeparator && !IsLineEndByte(data[at])) {
         return bad("text after a closing double quote", at);
       }
     } else {
-      while (at < bytes.size() && bytes[at] != kSeparator && bytes[at] != kLineFeed) {
-        if (bytes[at] == kCarriageReturn) {
-          if (bytes.substr(at).starts_with("\r\n")) break;
-          if (lastByteIsCarriageReturn(at)) return cutShort(at);
-          return bad("a CR inside an unquoted field", at);
-        }
-        if (bytes[at] == kQuote) return bad("a double quote inside an unquoted field", at);
-        field.push_back(bytes[at++]);
+      const std::size_t first = at;
+      while (at < size && !kFieldStops[static_cast<unsigned char>(data[at])]) ++at;
+      if (at < size && data[at] == kQuote) {
+        return bad("a double quote inside an unquoted field", at);
       }
+      field = std::string_view(data + first, at - first);
     }
-    row.fields.push_back(std::move(field));
-    if (at >= bytes.size()) return cutShort(at);
-    if (bytes[at] == kSeparator) {
-      if (row.fields.size() == kFieldCount) return bad("more than 12 fields", at);
+    row.fields[count++] = field;
+    if (at >= size) return cutShort(at);
+    if (data[at] == kSeparator) {
+      if (count == kFieldCount) return bad("more than 12 fields", at);
       ++at;
       continue;
     }
-    // The line end: LF, or CR LF.
-    at += bytes[at] == kCarriageReturn ? 2 : 1;
-    if (row.fields.size() != kFieldCount) {
-      return BadRow{std::to_string(row.fields.size()) +
-                        (row.fields.size() == 1 ? " field" : " fields") + ", not 12",
-                    at};
+    at = PastLineEndAt(bytes, at);
+    if (count != kFieldCount) {
+      return BadRow{std::to_string(count) + (count == 1 ? " field" : " fields") + ", not 12", at};
     }
     row.next = at;
     return std::nullopt;
@@ -140,10 +174,21 @@ std::optional<BadRow> SplitRow(std::string_view bytes, std::size_t start, Row& r
 
 // A decimal number from `low` to `high`: an optional minus and digits, nothing else.
 std::optional<std::int16_t> NumberIn(std::string_view field, int low, int high) {
-  if (field.empty() || field.starts_with('+')) return std::nullopt;
+  const char* at = field.data();
+  const char* const end = at + field.size();
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  if (at == end) return std::nullopt;
+  // Held at a value beyond every bound once it passes them, so that no count of digits
+  // overflows it.
+  constexpr int kBeyond = 1'000'000;
   int value = 0;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+  for (; at != end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - static_cast<unsigned>('0');
+    if (digit > 9) return std::nullopt;
+    value = std::min(value * 10 + static_cast<int>(digit), kBeyond);
+  }
+  if (negative) value = -value;
   if (value < low || value > high) return std::nullopt;
   return static_cast<std::int16_t>(value);
 }
@@ -151,65 +196,240 @@ std::optional<std::int16_t> NumberIn(std::string_view field, int low, int high) 
 constexpr int kInt16Low = -32768;
 constexpr int kInt16High = 32767;
 
-// The values of a row of twelve fields, or why they are no sighting.
-std::optional<std::string> ReadFields(const std::vector<std::string>& fields, std::int16_t fileTurn,
-                                      Sighting& sighting) {
-  const auto number = [&](std::size_t index, std::string_view what, int low, int high,
-                          std::int16_t& into) -> std::optional<std::string> {
-    const std::optional<std::int16_t> value = NumberIn(fields[index], low, high);
+// The numeric fields of a row, in the order in which they are checked: the field, its name in
+// a note, and its bounds.
+struct NumberField {
+  std::size_t index;
+  std::string_view what;
+  int low;
+  int high;
+  std::int16_t Sighting::*into;
+};
+constexpr std::array<NumberField, 9> kNumberFields = {{
+    {0, "the turn", kFirstTurn, kLastTurn, &Sighting::turn},
+    {1, "the ship id", 1, gamedata::kLastShip, &Sighting::id},
+    {3, "x", kInt16Low, kInt16High, &Sighting::x},
+    {4, "y", kInt16Low, kInt16High, &Sighting::y},
+    {5, "the warp", kInt16Low, kInt16High, &Sighting::warp},
+    {6, "the heading", kInt16Low, kInt16High, nullptr},
+    {7, "the mass", kInt16Low, kInt16High, &Sighting::mass},
+    {9, "the origin", 0, gamedata::kLastPlanet, &Sighting::origin},
+    {10, "the destination", 0, gamedata::kLastPlanet, &Sighting::destination},
+}};
+constexpr std::size_t kHeadingField = 6;
+
+// The numbers of a row of twelve fields, or why they are no sighting. The text of a fault is
+// made only for a row that has one.
+std::optional<std::string> ReadFields(const std::array<std::string_view, kFieldCount>& fields,
+                                      std::int16_t fileTurn, Sighting& sighting) {
+  for (const NumberField& number : kNumberFields) {
+    const std::string_view field = fields[number.index];
+    if (number.index == kHeadingField) {
+      if (field == "???") {
+        sighting.heading.reset();
+        continue;
+      }
+      const std::optional<std::int16_t> heading = NumberIn(field, number.low, number.high);
+      if (!heading.has_value()) {
+        return std::string("the heading is neither ??? nor a number from -32768 to 32767");
+      }
+      // -1 is how the game's files say "no heading"; the listing shows it as ???.
+      sighting.heading = heading == -1 ? std::nullopt : heading;
+      continue;
+    }
+    const std::optional<std::int16_t> value = NumberIn(field, number.low, number.high);
     if (!value.has_value()) {
-      return std::string(what) + " is not a number from " + std::to_string(low) + " to " +
-             std::to_string(high);
+      return std::string(number.what) + " is not a number from " + std::to_string(number.low) +
+             " to " + std::to_string(number.high);
     }
-    into = *value;
-    return std::nullopt;
-  };
-  std::optional<std::string> fault;
-  if ((fault = number(0, "the turn", kFirstTurn, kLastTurn, sighting.turn))) return fault;
-  if (sighting.turn != fileTurn) {
-    return "turn " + std::to_string(sighting.turn) + " in the file of turn " +
-           std::to_string(fileTurn);
-  }
-  if ((fault = number(1, "the ship id", 1, gamedata::kLastShip, sighting.id))) return fault;
-  sighting.race = fields[2];
-  if ((fault = number(3, "x", kInt16Low, kInt16High, sighting.x))) return fault;
-  if ((fault = number(4, "y", kInt16Low, kInt16High, sighting.y))) return fault;
-  if ((fault = number(5, "the warp", kInt16Low, kInt16High, sighting.warp))) return fault;
-  if (fields[6] == "???") {
-    sighting.heading.reset();
-  } else {
-    const std::optional<std::int16_t> heading = NumberIn(fields[6], kInt16Low, kInt16High);
-    if (!heading.has_value()) {
-      return std::string("the heading is neither ??? nor a number from -32768 to 32767");
+    sighting.*number.into = *value;
+    if (number.index == 0 && sighting.turn != fileTurn) {
+      return "turn " + std::to_string(sighting.turn) + " in the file of turn " +
+             std::to_string(fileTurn);
     }
-    // -1 is how the game's files say "no heading"; the listing shows it as ???.
-    sighting.heading = heading == -1 ? std::nullopt : heading;
   }
-  if ((fault = number(7, "the mass", kInt16Low, kInt16High, sighting.mass))) return fault;
-  sighting.hull = fields[8];
-  if ((fault = number(9, "the origin", 0, gamedata::kLastPlanet, sighting.origin))) return fault;
-  if ((fault = number(10, "the destination", 0, gamedata::kLastPlanet, sighting.destination))) {
-    return fault;
-  }
-  sighting.name = fields[11];
   return std::nullopt;
 }
 
-// The whole file on the channel, or why it was not read.
-std::optional<std::string> ReadWholeFile(io::Files& files, std::string& bytes) {
-  bytes.clear();
-  std::array<char, kReadPiece> piece{};
+// The rows that the listing writes take one pass with no field quoted: ReadPlainRow reads such a
+// row straight into its values, and gives up on anything else (a quote, a field that is no
+// plain number, a bound passed, a row cut short), leaving the row to SplitRow and ReadFields,
+// which find why. It accepts only rows that those accept, with the same values.
+class PlainRowReader {
+ public:
+  PlainRowReader(std::string_view bytes, std::int16_t fileTurn)
+      : begin_(bytes.data()), end_(bytes.data() + bytes.size()), fileTurn_(fileTurn) {}
+
+  // The row at `start`: true with the sighting, its text fields and the offset past its line
+  // end, or false.
+  bool Read(std::size_t start, Sighting& sighting,
+            std::array<std::string_view, kFieldCount>& fields, std::size_t& next) const {
+    const char* p = begin_ + start;
+    if (!(p = Number(p, kFirstTurn, kLastTurn, sighting.turn)) || sighting.turn != fileTurn_ ||
+        !(p = Number(p, 1, gamedata::kLastShip, sighting.id)) ||
+        !(p = Text(p, kSeparator, fields[kRaceField])) ||
+        !(p = Number(p, kInt16Low, kInt16High, sighting.x)) ||
+        !(p = Number(p, kInt16Low, kInt16High, sighting.y)) ||
+        !(p = Number(p, kInt16Low, kInt16High, sighting.warp))) {
+      return false;
+    }
+    if (end_ - p >= 4 && std::memcmp(p, "???,", 4) == 0) {
+      sighting.heading.reset();
+      p += 4;
+    } else {
+      std::int16_t heading = 0;
+      if (!(p = Number(p, kInt16Low, kInt16High, heading))) return false;
+      // -1 is how the game's files say "no heading".
+      sighting.heading = heading == -1 ? std::nullopt : std::optional<std::int16_t>(heading);
+    }
+    if (!(p = Number(p, kInt16Low, kInt16High, sighting.mass)) ||
+        !(p = Text(p, kSeparator, fields[kHullField])) ||
+        !(p = Number(p, 0, gamedata::kLastPlanet, sighting.origin)) ||
+        !(p = Number(p, 0, gamedata::kLastPlanet, sighting.destination)) ||
+        !(p = Text(p, 0, fields[kNameField]))) {
+      return false;
+    }
+    // `p` is past the line end's first byte; an LF after a CR belongs to it.
+    if (p[-1] == kCarriageReturn && p != end_ && *p == kLineFeed) ++p;
+    next = static_cast<std::size_t>(p - begin_);
+    return true;
+  }
+
+ private:
+  // Past a plain number from `low` to `high` and the separator after it, or nullptr.
+  const char* Number(const char* p, int low, int high, std::int16_t& into) const {
+    const bool negative = p != end_ && *p == '-';
+    if (negative) ++p;
+    const char* const digits = p;
+    int value = 0;
+    // Five digits and a sixth that passes every bound: more digits are left to NumberIn.
+    const char* const most = end_ - p > 6 ? p + 6 : end_;
+    for (; p != most; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+      if (digit > 9) break;
+      value = value * 10 + static_cast<int>(digit);
+    }
+    if (p == digits || p == end_ || *p != kSeparator) return nullptr;
+    if (negative) value = -value;
+    if (value < low || value > high) return nullptr;
+    into = static_cast<std::int16_t>(value);
+    return p + 1;
+  }
+
+  // Past an unquoted text field and its stop byte: the separator, or for `stop` 0 a line end;
+  // nullptr for any other stop.
+  const char* Text(const char* p, char stop, std::string_view& field) const {
+    const char* const first = p;
+    p = FieldStop(p);
+    if (p == end_ || (stop == 0 ? !IsLineEndByte(*p) : *p != stop)) return nullptr;
+    field = std::string_view(first, static_cast<std::size_t>(p - first));
+    return p + 1;
+  }
+
+  // The first byte at or after `p` that ends an unquoted field, or end_. Eight bytes at a time:
+  // a word without such a byte costs a few operations, and in one that has some the lowest
+  // flagged byte is the first of them (base/byte_scan.h).
+  const char* FieldStop(const char* p) const {
+    constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+    const auto zeros = [](std::uint64_t word) {
+      return (word - base::kEveryByte) & ~word & base::kHighBits;
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; end_ - p >= kWord; p += kWord) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, kWord);
+        const std::uint64_t found = zeros(word ^ (base::kEveryByte * kSeparator)) |
+                                    zeros(word ^ (base::kEveryByte * kCarriageReturn)) |
+                                    zeros(word ^ (base::kEveryByte * kLineFeed)) |
+                                    zeros(word ^ (base::kEveryByte * kQuote));
+        if (found != 0) return p + std::countr_zero(found) / 8;
+      }
+    }
+    while (p != end_ && !kFieldStops[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+
+  const char* begin_;
+  const char* end_;
+  std::int16_t fileTurn_;
+};
+
+// Every row of one file's bytes: `take(sighting, fields)` for each row that reads, in file
+// order, the others counted in the result.
+template <typename Take>
+SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_view fileName,
+                      Take take) {
+  SkippedRows skipped;
+  skipped.fileName = std::string(fileName);
+  skipped.turn = turn;
+  std::bitset<gamedata::kLastShip + 1> seen;
+  LineCounter lines(bytes);
+  Row row;
+  std::size_t at = 0;
+  const auto skip = [&](std::size_t start, std::string reason) {
+    if (skipped.count == 0) {
+      skipped.firstLine = lines.LineAt(start);
+      skipped.firstReason = std::move(reason);
+    }
+    ++skipped.count;
+  };
+  const PlainRowReader plain(bytes, turn);
+  while (at < bytes.size()) {
+    const std::size_t start = at;
+    Sighting sighting;
+    if (plain.Read(start, sighting, row.fields, at)) {
+      const auto id = static_cast<std::size_t>(sighting.id);
+      if (!seen.test(id)) {
+        seen.set(id);
+        take(sighting, row.fields);
+        continue;
+      }
+    }
+    if (std::optional<BadRow> bad = SplitRow(bytes, start, row)) {
+      at = bad->resumeAt;
+      skip(start, std::move(bad->reason));
+      continue;
+    }
+    at = row.next;
+    if (std::optional<std::string> reason = ReadFields(row.fields, turn, sighting)) {
+      skip(start, std::move(*reason));
+      continue;
+    }
+    const auto id = static_cast<std::size_t>(sighting.id);
+    if (seen.test(id)) {
+      skip(start, "ship " + std::to_string(sighting.id) + " a second time");
+      continue;
+    }
+    seen.set(id);
+    take(sighting, row.fields);
+  }
+  return skipped;
+}
+
+// The whole file on the channel, or why it was not read: its bytes are the first `length` of
+// `buffer`, which only ever grows, so that the files after the largest cost no allocation and
+// no bytes are set before they are read. A file that grew since its open is read to the size it
+// had then; one whose size is not known (a device) in pieces, up to the bound.
+std::optional<std::string> ReadWholeFile(io::Files& files, std::string& buffer,
+                                         std::size_t& length) {
+  length = 0;
+  const std::int64_t size = files.OpenedFileSize(kHistoryChannel);
+  if (size > kMaxSightFileBytes) {
+    return "larger than " + std::to_string(kMaxSightFileBytes) + " bytes";
+  }
   for (;;) {
-    const std::size_t done = bytes.size();
+    const std::size_t wanted = size > 0 ? static_cast<std::size_t>(size) - length : kReadPiece;
+    if (buffer.size() < length + wanted) buffer.resize(length + wanted);
     // Positions are 32-bit: the size bound keeps them well inside.
     const std::int32_t found =
-        files.ReadBytesAt(kHistoryChannel, static_cast<std::int32_t>(done) + 1, piece);
-    bytes.append(piece.data(), static_cast<std::size_t>(found));
-    if (bytes.size() > static_cast<std::size_t>(kMaxSightFileBytes)) {
-      bytes.clear();
+        files.ReadBytesAt(kHistoryChannel, static_cast<std::int32_t>(length) + 1,
+                          std::span(buffer).subspan(length, wanted));
+    length += static_cast<std::size_t>(found);
+    if (length > static_cast<std::size_t>(kMaxSightFileBytes)) {
+      length = 0;
       return "larger than " + std::to_string(kMaxSightFileBytes) + " bytes";
     }
-    if (static_cast<std::size_t>(found) < piece.size()) return std::nullopt;
+    if (size > 0 || static_cast<std::size_t>(found) < wanted) return std::nullopt;
   }
 }
 
@@ -218,6 +438,96 @@ std::string FailureText(std::int16_t errorNumber) {
   return std::string(base::ErrorMessageText(errorNumber)) + " (error " +
          std::to_string(errorNumber) + ")";
 }
+
+// The turn whose sight file the name is ("sight024.db", in any letter case), or 0.
+std::int16_t SightFileTurn(std::string_view name) {
+  constexpr std::string_view kPrefix = "sight";
+  constexpr std::string_view kSuffix = ".db";
+  constexpr std::size_t kDigits = 3;
+  if (name.size() != kPrefix.size() + kDigits + kSuffix.size()) return 0;
+  if (!base::EqualIgnoringAsciiCase(name.substr(0, kPrefix.size()), kPrefix) ||
+      !base::EqualIgnoringAsciiCase(name.substr(kPrefix.size() + kDigits), kSuffix)) {
+    return 0;
+  }
+  int turn = 0;
+  for (const char c : name.substr(kPrefix.size(), kDigits)) {
+    if (c < '0' || c > '9') return 0;
+    turn = turn * 10 + (c - '0');
+  }
+  return turn >= kFirstTurn && turn <= kLastTurn ? static_cast<std::int16_t>(turn) : 0;
+}
+
+// The entry that names each turn's sight file, found in one pass over the listing.
+struct TurnEntry {
+  std::string name;  // empty: no file for the turn
+  io::DirectoryEntry::Kind kind = io::DirectoryEntry::Kind::kOther;
+};
+
+std::vector<TurnEntry> MatchTurns(std::vector<io::DirectoryEntry>& entries, int first, int last) {
+  std::vector<TurnEntry> turns(static_cast<std::size_t>(kLastTurn) + 1);
+  for (io::DirectoryEntry& entry : entries) {
+    const std::int16_t turn = SightFileTurn(entry.name);
+    if (turn < first || turn > last) continue;
+    TurnEntry& found = turns[static_cast<std::size_t>(turn)];
+    // The spelling the program writes wins, as it does when the host looks a name up; among
+    // the others the first in byte order.
+    const bool better =
+        found.name.empty() || (found.name != SightFileName(turn) &&
+                               (entry.name == SightFileName(turn) || entry.name < found.name));
+    if (better) found = {std::move(entry.name), entry.kind};
+  }
+  return turns;
+}
+
+// Where the rows of the files go, read from the last turn back: the ships asked for, each with
+// its sightings and, when asked, its latest texts. Indexed by ship id, so a row costs no search.
+class Collector {
+ public:
+  Collector(const HistoryRequest& request, std::size_t turnCount)
+      : turnCount_(turnCount),
+        wanted_(request.ids.empty() ? std::bitset<gamedata::kLastShip + 1>().set()
+                                    : std::bitset<gamedata::kLastShip + 1>()),
+        keepTexts_(request.texts) {
+    for (const std::int16_t id : request.ids) {
+      if (id >= 1 && id <= gamedata::kLastShip) wanted_.set(static_cast<std::size_t>(id));
+    }
+  }
+
+  void Take(const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
+    const auto id = static_cast<std::size_t>(sighting.id);
+    if (!wanted_.test(id)) return;
+    std::vector<Sighting>& track = tracks_[id];
+    // At most one sighting a turn: one allocation a ship, of no more than it can need. The
+    // turns come from the last one back, so the first row of a ship holds its latest texts.
+    if (track.empty()) {
+      track.reserve(turnCount_);
+      if (keepTexts_) {
+        ShipTexts& texts = texts_[id];
+        texts.race.assign(fields[kRaceField]);
+        texts.hull.assign(fields[kHullField]);
+        texts.name.assign(fields[kNameField]);
+      }
+    }
+    track.push_back(sighting);
+  }
+
+  void MoveInto(History& history) {
+    for (std::size_t id = 1; id < tracks_.size(); ++id) {
+      if (tracks_[id].empty()) continue;
+      std::reverse(tracks_[id].begin(), tracks_[id].end());
+      const auto key = static_cast<std::int16_t>(id);
+      history.ships.emplace(key, std::move(tracks_[id]));
+      if (keepTexts_) history.latestTexts.emplace(key, std::move(texts_[id]));
+    }
+  }
+
+ private:
+  std::size_t turnCount_;
+  std::bitset<gamedata::kLastShip + 1> wanted_;
+  bool keepTexts_;
+  std::array<std::vector<Sighting>, gamedata::kLastShip + 1> tracks_;
+  std::array<ShipTexts, gamedata::kLastShip + 1> texts_;
+};
 
 }  // namespace
 
@@ -235,56 +545,63 @@ TurnRange TurnsBefore(std::int16_t turn, int count) {
 
 SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_view fileName) {
   SightFile file;
-  file.skipped.fileName = std::string(fileName);
-  file.skipped.turn = turn;
-  std::set<std::int16_t> seen;
-  LineCounter lines(bytes);
-  Row row;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t start = at;
-    std::optional<std::string> reason;
-    if (std::optional<BadRow> bad = SplitRow(bytes, start, row)) {
-      reason = std::move(bad->reason);
-      at = bad->resumeAt;
-    } else {
-      at = row.next;
-      Sighting sighting;
-      reason = ReadFields(row.fields, turn, sighting);
-      if (!reason.has_value() && !seen.insert(sighting.id).second) {
-        reason = "ship " + std::to_string(sighting.id) + " a second time";
-      }
-      if (!reason.has_value()) file.sightings.push_back(std::move(sighting));
-    }
-    if (reason.has_value()) {
-      if (file.skipped.count == 0) {
-        file.skipped.firstLine = lines.LineAt(start);
-        file.skipped.firstReason = std::move(*reason);
-      }
-      ++file.skipped.count;
-    }
-  }
+  file.skipped = ParseRows(
+      bytes, turn, fileName,
+      [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
+        SightRow row;
+        static_cast<Sighting&>(row) = sighting;
+        row.race = fields[kRaceField];
+        row.hull = fields[kHullField];
+        row.name = fields[kNameField];
+        file.sightings.push_back(std::move(row));
+      });
   return file;
 }
 
-History ReadHistory(io::Files& files, TurnRange turns) {
+History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
   History history;
-  std::string bytes;
-  const int first = std::max<int>(turns.first, kFirstTurn);
-  const int last = std::min<int>(turns.last, kLastTurn);
-  for (int t = first; t <= last; ++t) {
+  const int first = std::max<int>(request.turns.first, kFirstTurn);
+  const int last = std::min<int>(request.turns.last, kLastTurn);
+  if (first > last) return history;
+  std::vector<TurnEntry> turns;
+  {
+    std::vector<io::DirectoryEntry> entries;
+    try {
+      entries = files.ListDirectory("");
+    } catch (const base::RunError& failure) {
+      history.unreadDirectory = FailureText(failure.errorNumber);
+      return history;
+    }
+    turns = MatchTurns(entries, first, last);
+  }
+  const auto filesFound = static_cast<std::size_t>(std::count_if(
+      turns.begin(), turns.end(), [](const TurnEntry& entry) { return !entry.name.empty(); }));
+  const auto collector = std::make_unique<Collector>(request, filesFound);
+  std::string buffer;
+  std::size_t length = 0;
+  // From the last turn back: the first row of a ship that is read holds its latest texts, and
+  // the texts of the rows before it are never copied. The lists are put in turn order at the
+  // end.
+  for (int t = last; t >= first; --t) {
     const auto turn = static_cast<std::int16_t>(t);
+    const TurnEntry& entry = turns[static_cast<std::size_t>(t)];
+    if (entry.name.empty()) continue;
     const std::string name = SightFileName(turn);
+    if (entry.kind != io::DirectoryEntry::Kind::kRegularFile) {
+      history.unreadFiles.push_back({name, turn, "not a regular file"});
+      continue;
+    }
     std::optional<std::string> unread;
     try {
-      files.OpenByteFile(kHistoryChannel, name);
+      files.OpenByteFile(kHistoryChannel, entry.name);
     } catch (const base::RunError& failure) {
+      // Gone since the listing: as if it had not been there.
       if (failure.errorNumber == base::error::kFileNotFound) continue;
       history.unreadFiles.push_back({name, turn, FailureText(failure.errorNumber)});
       continue;
     }
     try {
-      unread = ReadWholeFile(files, bytes);
+      unread = ReadWholeFile(files, buffer, length);
       files.CloseFile(kHistoryChannel);
     } catch (const base::RunError& failure) {
       // The channel is free again after a failed close; after a failed read it is closed here.
@@ -299,18 +616,45 @@ History ReadHistory(io::Files& files, TurnRange turns) {
       history.unreadFiles.push_back({name, turn, std::move(*unread)});
       continue;
     }
-    SightFile file = ParseSightFile(bytes, turn, name);
+    SkippedRows skipped = ParseRows(
+        std::string_view(buffer.data(), length), turn, name,
+        [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
+          collector->Take(sighting, fields);
+        });
     history.turnsRead.push_back(turn);
-    if (file.skipped.count > 0) history.skippedRows.push_back(std::move(file.skipped));
-    for (Sighting& sighting : file.sightings) {
-      history.ships[sighting.id].push_back(std::move(sighting));
-    }
+    if (skipped.count > 0) history.skippedRows.push_back(std::move(skipped));
   }
+  collector->MoveInto(history);
+  std::reverse(history.turnsRead.begin(), history.turnsRead.end());
+  std::reverse(history.skippedRows.begin(), history.skippedRows.end());
+  std::reverse(history.unreadFiles.begin(), history.unreadFiles.end());
   return history;
+}
+
+LatestSightFile FindLatestSightFile(io::Files& files) {
+  LatestSightFile latest;
+  std::vector<io::DirectoryEntry> entries;
+  try {
+    entries = files.ListDirectory("");
+  } catch (const base::RunError& failure) {
+    latest.unreadDirectory = FailureText(failure.errorNumber);
+    return latest;
+  }
+  for (const io::DirectoryEntry& entry : entries) {
+    latest.turn = std::max(latest.turn, SightFileTurn(entry.name));
+  }
+  return latest;
+}
+
+History ReadHistory(io::Files& files, TurnRange turns) {
+  return ReadSelectedHistory(files, {.turns = turns, .ids = {}, .texts = false});
 }
 
 std::vector<std::string> HistoryNotes(const History& history) {
   std::vector<std::pair<std::int16_t, std::string>> notes;
+  if (history.unreadDirectory.has_value()) {
+    notes.emplace_back(0, "the current directory: not read: " + *history.unreadDirectory);
+  }
   for (const UnreadFile& file : history.unreadFiles) {
     notes.emplace_back(file.turn, file.fileName + ": not read: " + file.reason);
   }

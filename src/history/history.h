@@ -18,7 +18,7 @@ class Files;
 // directory, read back. Nothing of it is ever written to or deleted here.
 //
 // A sight<TTT>.db holds one row per listed ship, twelve fields separated by commas, each row
-// ended by CR LF (an LF alone is taken as well):
+// ended by CR LF (an LF alone or a CR alone is taken as well, as in the game's own text files):
 //
 //   field  1  turn          the turn of the file, 1 to 500
 //   field  2  ship id       1 to 500; at most one row per ship in a file
@@ -45,21 +45,30 @@ inline constexpr int kHistoryChannel = gamedata::channel::kHistory;
 // about 100 KB.
 inline constexpr std::int32_t kMaxSightFileBytes = 1024 * 1024;
 
-// One row of a sight file: one ship as one turn's listing showed it.
+// The numbers of one row of a sight file: where one turn's listing showed one ship. A history
+// keeps one of these per ship and turn, and the texts of each ship only once (ShipTexts), so
+// that what it holds grows with the ships and turns, not with the bytes of the files.
 struct Sighting {
   std::int16_t turn = 0;
   std::int16_t id = 0;
-  std::string race;
   std::int16_t x = 0;
   std::int16_t y = 0;
   std::int16_t warp = 0;
   std::optional<std::int16_t> heading;  // none for ???
   std::int16_t mass = 0;
-  std::string hull;
   std::int16_t origin = 0;       // 0: none estimated
   std::int16_t destination = 0;  // 0: none estimated
+};
+
+// The text fields of a row, as the file holds them.
+struct ShipTexts {
+  std::string race;
+  std::string hull;
   std::string name;
 };
+
+// One whole row: its numbers and its texts.
+struct SightRow : Sighting, ShipTexts {};
 
 // The rows of one file that were skipped: how many, and where the first began.
 struct SkippedRows {
@@ -74,7 +83,7 @@ struct SkippedRows {
 struct UnreadFile {
   std::string fileName;
   std::int16_t turn = 0;
-  std::string reason;  // "Permission denied (error 70)", "larger than 1048576 bytes"
+  std::string reason;  // "Permission denied (error 70)", "not a regular file"
 };
 
 // The turns whose files are looked for, both included; turns outside 1 to 500 are passed over.
@@ -91,34 +100,66 @@ TurnRange TurnsBefore(std::int16_t turn, int count);
 struct History {
   // Per ship id, its sightings in ascending turn order, one per turn at most.
   std::map<std::int16_t, std::vector<Sighting>> ships;
+  // Per ship of `ships`, the texts of its latest sighting (none when they were not asked for).
+  std::map<std::int16_t, ShipTexts> latestTexts;
   // The turns whose file was read, ascending (an empty file counts: that turn listed no ship).
   std::vector<std::int16_t> turnsRead;
   // In ascending turn order; files without a skipped row have no entry.
   std::vector<SkippedRows> skippedRows;
   std::vector<UnreadFile> unreadFiles;  // in ascending turn order
+  // Why the current directory could not be listed ("Permission denied (error 70)"); no file
+  // was looked for then.
+  std::optional<std::string> unreadDirectory;
 };
 
 // "sight025.db": the name of a turn's database file as the listing writes it.
 std::string SightFileName(std::int16_t turn);
 
-// Reads sight<TTT>.db of every turn of `turns` that the current directory holds. Each name is
-// looked up as the file layer looks up every name, so SIGHT024.DB is found too. A file that is
-// missing is no failure; one that cannot be opened or read, or is too large, goes into
-// unreadFiles and the others are still read. Raises nothing for the files' contents.
+// What a history is read for: the turns, the ships and whether their texts are kept.
+struct HistoryRequest {
+  TurnRange turns;
+  // Only these ships are kept; every ship when empty.
+  std::vector<std::int16_t> ids;
+  bool texts = true;
+};
+
+// Reads sight<TTT>.db of every turn of `request.turns` that the current directory holds. The
+// directory is listed once and each name matched to its turn ignoring the case of its letters,
+// as the file layer looks up every name, so SIGHT024.DB is found too (where several spellings
+// of one turn are there, the exact one, else the first in byte order); each file is then opened
+// by the name found. A file that is missing is no failure. One that is not a regular file (a
+// directory, a device, a FIFO) is never opened: it goes into unreadFiles, as does one that
+// cannot be opened or read, or is too large, and the others are still read. A directory that
+// cannot be listed is unreadDirectory. Raises nothing for the files' contents; what it holds is
+// bounded by the ships and turns kept, whatever the files hold.
+History ReadSelectedHistory(io::Files& files, const HistoryRequest& request);
+// The latest turn of which the current directory holds a sight file, from one listing of the
+// directory (a name that reaches no regular file counts too: reading it gives its note). Turn 0:
+// none, or the directory could not be listed, and then why. Raises nothing.
+struct LatestSightFile {
+  std::int16_t turn = 0;
+  std::optional<std::string> unreadDirectory;
+};
+LatestSightFile FindLatestSightFile(io::Files& files);
+
+// ReadSelectedHistory of every ship of the turns, their numbers only (latestTexts stays empty):
+// the tracks of the star map and what is new in a turn need no texts.
 History ReadHistory(io::Files& files, TurnRange turns = {});
 
 // What ReadHistory makes of the bytes of one turn's file: its sightings in file order and the
 // rows it skipped (count 0 when none). `fileName` only labels the skipped rows.
 struct SightFile {
-  std::vector<Sighting> sightings;
+  std::vector<SightRow> sightings;
   SkippedRows skipped;
 };
 SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_view fileName);
 
 // The notes that a command reading the history writes on standard error, in turn order, each
-// without a line end and without the program's name: one per unread file ("sight024.db: not
-// read: Permission denied (error 70)") and one per file with skipped rows ("sight023.db: 2 rows
-// skipped, the first on line 4: the mass is not a number from -32768 to 32767").
+// without a line end and without the program's name: one for a directory that could not be
+// listed ("the current directory: not read: Permission denied (error 70)"), one per unread file
+// ("sight024.db: not read: Permission denied (error 70)") and one per file with skipped rows
+// ("sight023.db: 2 rows skipped, the first on line 4: the mass is not a number from -32768 to
+// 32767").
 std::vector<std::string> HistoryNotes(const History& history);
 
 }  // namespace farwatcher::history

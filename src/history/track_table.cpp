@@ -66,7 +66,7 @@ std::string Distance(const Sighting& from, const Sighting& to) {
 
 // The ship's line as items: the id, then each game text in its field, so that the console can
 // tell the game texts from the line's own bytes.
-void FormShipLine(io::ItemLine& line, std::int16_t id, const Sighting& latest) {
+void FormShipLine(io::ItemLine& line, std::int16_t id, const ShipTexts& latest) {
   constexpr std::size_t kIdWidth = 5;  // "#003 "
   std::string text = "#" + text::RightJustifyNumber(id, 3, "0") + " ";
   text += text::LeftJustifyText(latest.race, static_cast<std::int16_t>(kRaceWidth), " ");
@@ -132,7 +132,8 @@ void WriteTrackTable(io::Output& output, const History& history,
   io::ItemLine shipLine;
   for (const std::int16_t id : ids) {
     const std::vector<Sighting>& sightings = history.ships.at(id);
-    FormShipLine(shipLine, id, sightings.back());
+    const auto texts = history.latestTexts.find(id);
+    FormShipLine(shipLine, id, texts != history.latestTexts.end() ? texts->second : ShipTexts{});
     output.WriteItemLine("", shipLine);
     const Sighting* previous = nullptr;
     for (const Sighting& sighting : sightings) {

@@ -430,8 +430,17 @@ bool Console::InputWithin(int milliseconds) {
 }
 
 void Console::WriteErrorLine(std::string_view text) {
+  // What the screen holds so far goes first, so that on a terminal, or where both streams go to
+  // one file, the note stands where it happened. Should that fail, the note is still written,
+  // and the failure raised after it.
   std::string line(text);
   line += '\n';
+  try {
+    Flush();
+  } catch (const base::RunError&) {
+    device_.WriteStandardError(line);
+    throw;
+  }
   device_.WriteStandardError(line);
 }
 

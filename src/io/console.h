@@ -60,8 +60,8 @@ class Console final : public Output {
   void WriteText(std::string_view text);
 
   // Writes the text and a line end ('\n') to standard error, at once and as it is (no columns, no
-  // glyphs), for a diagnostic that is not part of the screen. Nothing buffered for standard
-  // output is written first.
+  // glyphs), for a diagnostic that is not part of the screen. What is buffered for standard
+  // output is written first (Flush), so that the note follows what the screen showed before it.
   void WriteErrorLine(std::string_view text);
 
   // Clears the screen on a terminal (ConsoleDevice::ClearScreen, after what is buffered); writes

@@ -68,6 +68,9 @@ class Channel {
 
   FileIdentity Identity() const { return file_->Identity(); }
 
+  // The file, released from the channel, which is done with it.
+  std::unique_ptr<HostFile> TakeFile() { return std::move(file_); }
+
   // Completes what is pending and releases the file; it is released also when this raises.
   virtual void Finish() { file_->Close(); }
   // An output: hands its pending bytes to the host, short of the close.
@@ -97,9 +100,17 @@ namespace {
 // and a file with no line end (a huge one, a device, an endless FIFO) is read no further.
 class TextInputChannel final : public Channel {
  public:
-  using Channel::Channel;
+  TextInputChannel(std::unique_ptr<HostFile> file, std::string_view name)
+      : Channel(std::move(file)), name_(name) {}
+
+  // The name the file was opened by.
+  const std::string& Name() const { return name_; }
+
+  // No byte of the file has been asked for.
+  bool Untouched() const { return !touched_; }
 
   std::string ReadTextLine() {
+    touched_ = true;
     if (!Peek().has_value()) base::Raise(base::error::kInputPastEndOfFile);
     std::string text;
     char previous = 0;
@@ -151,6 +162,8 @@ class TextInputChannel final : public Channel {
   std::size_t start_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
+  bool touched_ = false;
+  std::string name_;
 };
 
 // A text file being written. Bytes collect in a buffer that goes to the host when it passes the
@@ -296,6 +309,7 @@ class PositionedChannel final : public Channel {
     return static_cast<std::int32_t>(found);
   }
 
+  std::int64_t Size() const { return size_; }
   std::int64_t CurrentOffset() const { return offset_; }
   void SetCurrentOffset(std::int64_t offset) { offset_ = offset; }
   // 0 for a byte file.
@@ -373,11 +387,31 @@ std::vector<FileIdentity> Files::OpenIdentities() const {
   return identities;
 }
 
+std::unique_ptr<HostFile> Files::OpenForReading(std::string_view name, HostOperation operation,
+                                                bool mayTakeKept) {
+  if (mayTakeKept) {
+    for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+      if (kept->name != name) continue;
+      std::unique_ptr<HostFile> file = std::move(kept->file);
+      kept_.erase(kept);
+      return file;
+    }
+  }
+  try {
+    return host_.OpenForReading(name, operation);
+  } catch (const base::RunError& failure) {
+    // Without the kept files the open may find the handle it lacked, as it would have.
+    if (failure.errorNumber != base::error::kTooManyFiles || kept_.empty()) throw;
+  }
+  kept_.clear();
+  return host_.OpenForReading(name, operation);
+}
+
 void Files::OpenTextInput(int channel, std::string_view name) {
   CheckFree(channel);
   CheckFileName(name);
-  channels_[channel] =
-      std::make_unique<TextInputChannel>(host_.OpenForReading(name, HostOperation::kTextInput));
+  channels_[channel] = std::make_unique<TextInputChannel>(
+      OpenForReading(name, HostOperation::kTextInput, false), name);
 }
 
 std::string Files::ReadTextLine(int channel) {
@@ -411,7 +445,7 @@ void Files::OpenByteFile(int channel, std::string_view name) {
   CheckFree(channel);
   CheckFileName(name);
   channels_[channel] = std::make_unique<PositionedChannel>(
-      host_.OpenForReading(name, HostOperation::kByPosition), 0);
+      OpenForReading(name, HostOperation::kByPosition, true), 0);
 }
 
 void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t recordLength) {
@@ -420,13 +454,17 @@ void Files::OpenRecordFile(int channel, std::string_view name, std::int32_t reco
   if (recordLength <= 0) base::Raise(base::error::kIllegalFunctionCall);
   CheckFileName(name);
   channels_[channel] = std::make_unique<PositionedChannel>(
-      host_.OpenForReading(name, HostOperation::kByPosition), recordLength);
+      OpenForReading(name, HostOperation::kByPosition, true), recordLength);
 }
 
 std::int32_t Files::ReadBytesAt(int channel, std::int32_t position, std::span<char> into) {
   PositionedChannel& open = As<PositionedChannel>(InUse(channel));
   if (position <= 0) base::Raise(base::error::kBadRecordNumber);
   return open.ReadAt(std::int64_t{position} - 1, into);
+}
+
+std::int64_t Files::OpenedFileSize(int channel) {
+  return As<PositionedChannel>(InUse(channel)).Size();
 }
 
 std::int32_t Files::ReadNextBytes(int channel, std::span<char> into) {
@@ -461,7 +499,20 @@ void Files::CloseFile(int channel) {
   closing->Finish();
 }
 
+void Files::CloseFileKeepingIt(int channel) {
+  Channel& open = InUse(channel);
+  if (typeid(open) != typeid(TextInputChannel) ||
+      !static_cast<TextInputChannel&>(open).Untouched()) {
+    CloseFile(channel);
+    return;
+  }
+  const std::unique_ptr<Channel> closing = std::move(channels_[channel]);
+  std::string name = static_cast<TextInputChannel&>(*closing).Name();
+  kept_.push_back({std::move(name), closing->TakeFile()});
+}
+
 void Files::CloseAllFiles() {
+  kept_.clear();
   // Every output's bytes reach the host before any output is closed (and so takes its file's
   // place, or writes it in place): a write that fails then, on a full disk or past the size
   // limit, leaves every output's file as it was.
@@ -492,12 +543,18 @@ void Files::CloseAllFiles() {
 void Files::AbandonAllFiles() {
   // Releasing a host file that was not closed abandons it (see HostFile); an output's pending
   // bytes go with its channel.
+  kept_.clear();
   for (auto& channel : channels_) channel.reset();
 }
 
 void Files::DeleteFile(std::string_view name) {
   CheckFileName(name);
   host_.Remove(name, OpenIdentities());
+}
+
+std::vector<DirectoryEntry> Files::ListDirectory(std::string_view name) {
+  if (!name.empty()) CheckFileName(name);
+  return host_.ListDirectory(name);
 }
 
 }  // namespace farwatcher::io

@@ -8,13 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "io/host_file_system.h"
 #include "io/output.h"
 
 namespace farwatcher::io {
 
-class HostFileSystem;
 class Channel;
-struct FileIdentity;
 
 // The program's files, reached through channels 1 to 255 that the caller numbers. A channel
 // holds at most one open file of one kind: text input, text output, byte file or record file.
@@ -74,6 +73,9 @@ class Files {
   // Fills `into` from the 1-based byte position; returns `found`. The current position becomes
   // position - 1 + found.
   std::int32_t ReadBytesAt(int channel, std::int32_t position, std::span<char> into);
+  // The size in bytes of the byte or record file on the channel, as it was at the open: the
+  // bytes that ReadBytesAt finds.
+  std::int64_t OpenedFileSize(int channel);
   // As ReadBytesAt, from the current position.
   std::int32_t ReadNextBytes(int channel, std::span<char> into);
   // The current position becomes byte offset position - 1.
@@ -92,11 +94,22 @@ class Files {
   // channel is closed; after a failed close, the outputs not closed yet are abandoned, and the
   // first failure is raised after all of them.
   void CloseAllFiles();
+  // CloseFile of a text input channel from which nothing was read, keeping the file it had
+  // open: the next OpenByteFile or OpenRecordFile of the same name, spelled the same, takes it
+  // instead of asking the host again, so that a file checked for its presence and then loaded is
+  // opened once. Every report stays what a second open would give: an open that finds no file
+  // handle left (67) lets the kept files go and asks once more, and the kept files go at
+  // CloseAllFiles and AbandonAllFiles too.
+  void CloseFileKeepingIt(int channel);
   // Closes every channel after a failure that ends the run, completing nothing: the pending
   // bytes of an output are dropped, and an output that was to replace its file at the close
   // leaves that file as it was before the run (or absent). Raises nothing.
   void AbandonAllFiles();
   void DeleteFile(std::string_view name);
+
+  // The entries of the directory `name`, "" for the current one (HostFileSystem::ListDirectory:
+  // one pass, with each entry's kind). Any other name is checked as the name of a file is.
+  std::vector<DirectoryEntry> ListDirectory(std::string_view name);
 
  private:
   // The channel's file; 52 for a bad channel number or a free channel.
@@ -105,9 +118,19 @@ class Files {
   void CheckFree(int channel);
   // The files open on all channels, so that the host can refuse to empty or delete one of them.
   std::vector<FileIdentity> OpenIdentities() const;
+  // The host's open for reading of `name`, or the file that CloseFileKeepingIt kept for it when
+  // `mayTakeKept`.
+  std::unique_ptr<HostFile> OpenForReading(std::string_view name, HostOperation operation,
+                                           bool mayTakeKept);
+
+  struct KeptFile {
+    std::string name;
+    std::unique_ptr<HostFile> file;
+  };
 
   HostFileSystem& host_;
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels_;
+  std::vector<KeptFile> kept_;
 };
 
 // A text output channel as a listing destination.

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/run_error.h"
 
@@ -16,6 +18,14 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// One entry of a directory, with the kind of what its name reaches: a symbolic link is
+// followed, and one that reaches nothing is kOther, as are devices, FIFOs and sockets.
+struct DirectoryEntry {
+  enum class Kind : std::uint8_t { kRegularFile, kDirectory, kOther };
+  std::string name;
+  Kind kind = Kind::kOther;
 };
 
 // A file opened by the host. Every failure raises base::RunError: 61 when a write finds no room
@@ -104,6 +114,12 @@ class HostFileSystem {
   // Removes the file from its directory: 75 for a read-only file, then 55 when it is one of
   // `openFiles`, 53 when it is missing (also when its directory is), 75 for a directory.
   virtual void Remove(std::string_view name, std::span<const FileIdentity> openFiles) = 0;
+
+  // The entries of the directory `name` ("" for the current directory), in no set order and
+  // without "." and "..", read in one pass: the kinds come with the names wherever the host
+  // gives them, so that a directory of many files costs a few system calls. 76 for a directory
+  // that is missing or not a directory, 70 for one that may not be read or searched.
+  virtual std::vector<DirectoryEntry> ListDirectory(std::string_view name) = 0;
 };
 
 // The file system of this host (host_file_system_posix.cpp or host_file_system_windows.cpp).

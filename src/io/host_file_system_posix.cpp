@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "base/run_error.h"
+#include "io/directory_listing.h"
 #include "io/host_file_system.h"
 #include "io/host_path_posix.h"
 #include "io/replacement_posix.h"
@@ -270,6 +271,24 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// Opens an existing file for reading: by the name as written, and only when that reaches
+// nothing by the path that HostPath finds ignoring case. Without waiting, as
+// OpenWithoutWaiting, but a regular file, whose reads never wait, keeps O_NONBLOCK: only what
+// is not one has it taken away. A directory opens for reading on Linux and is refused by
+// StatusOf; a FIFO with no writer reads as an empty file.
+std::unique_ptr<HostFile> OpenExistingForReading(std::string_view name, Operation operation) {
+  std::string path = posix::AsWritten(name);
+  int descriptor = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0 && errno == ENOENT) {
+    path = posix::HostPath(name);
+    descriptor = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
+  }
+  if (descriptor < 0) base::Raise(FailureNumber(errno, path, operation));
+  const struct stat status = StatusOf(descriptor, path, operation);
+  if (!S_ISREG(status.st_mode)) fcntl(descriptor, F_SETFL, O_RDONLY);
+  return std::make_unique<PosixFile>(descriptor, status);
+}
+
 class PosixFileSystem final : public HostFileSystem {
  public:
   // Past the size limit of the process a write fails with EFBIG (61, as a full disk) instead of
@@ -278,12 +297,7 @@ class PosixFileSystem final : public HostFileSystem {
 
   std::unique_ptr<HostFile> OpenForReading(std::string_view name, Operation operation) override {
     posix::RefuseDrive(name);
-    const std::string path = posix::HostPath(name);
-    // A directory opens for reading on Linux; StatusOf refuses it. A FIFO with no writer reads
-    // as an empty file.
-    const int descriptor = OpenWithoutWaiting(path, O_RDONLY);
-    if (descriptor < 0) base::Raise(FailureNumber(errno, path, operation));
-    return std::make_unique<PosixFile>(descriptor, StatusOf(descriptor, path, operation));
+    return OpenExistingForReading(name, operation);
   }
 
   std::unique_ptr<HostFile> OpenForWriting(std::string_view name,
@@ -366,6 +380,11 @@ class PosixFileSystem final : public HostFileSystem {
     if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     if (S_ISDIR(status.st_mode)) base::Raise(base::error::kPathFileAccessError);
     if (unlink(path.c_str()) != 0) base::Raise(FailureNumber(errno, path, Operation::kRemove));
+  }
+
+  std::vector<DirectoryEntry> ListDirectory(std::string_view name) override {
+    posix::RefuseDrive(name);
+    return ListHostDirectory(name.empty() ? std::string() : posix::HostPath(name));
   }
 
  private:

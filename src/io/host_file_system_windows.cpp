@@ -24,6 +24,7 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "io/directory_listing.h"
 #include "io/host_file_system.h"
 #include "io/transfer_failure.h"
 
@@ -516,6 +517,11 @@ class WindowsFileSystem final : public HostFileSystem {
       if (IsAmong(IdentityOf(handle.Get()), openFiles)) base::Raise(base::error::kFileAlreadyOpen);
     }
     if (!DeleteFileA(path.c_str())) base::Raise(FailureNumber(GetLastError(), Operation::kRemove));
+  }
+
+  std::vector<DirectoryEntry> ListDirectory(std::string_view name) override {
+    RefuseMissingDrive(name);
+    return ListHostDirectory(std::string(name));
   }
 };
 

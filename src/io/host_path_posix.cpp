@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -86,6 +87,12 @@ std::string HostPath(std::string_view name) {
   if (!name.empty() && IsSeparator(name.back()) && !path.empty() && path.back() != '/') {
     path.push_back('/');
   }
+  return path;
+}
+
+std::string AsWritten(std::string_view name) {
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 

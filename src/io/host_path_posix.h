@@ -18,6 +18,10 @@ namespace farwatcher::io::posix {
 // refuses it.
 std::string HostPath(std::string_view name);
 
+// The host path of a name whose every part is an entry as written: each `\` a `/`. HostPath
+// gives the same path for such a name, at the cost of a lookup of each part.
+std::string AsWritten(std::string_view name);
+
 // POSIX has no drives: a name that starts with one (`c:`) raises 68.
 void RefuseDrive(std::string_view name);
 

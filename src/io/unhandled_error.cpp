@@ -1,5 +1,6 @@
 #include "io/unhandled_error.h"
 
+#include <new>
 #include <string_view>
 
 #include "base/run_error.h"
@@ -16,11 +17,13 @@ constexpr std::string_view kModuleName = "FARWATCH";
 // The console can fail while the report is written (standard output closed or full). Such a
 // failure has nowhere left to go: the console drops later output, and the exit status says the
 // run failed. So each step of the report goes on whatever the console did before.
+// Nor has a report that finds no memory left for its own text.
 template <typename Step>
 void IgnoringConsoleFailure(Step step) {
   try {
     step();
   } catch (const base::RunError&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 

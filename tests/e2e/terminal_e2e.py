@@ -1,6 +1,7 @@
 """The program on a real terminal (a tmux pane of 80 x 25): the screen as the user sees it, the
-line editing of the prompts, the bell, names shown as code page 437 glyphs, the break key, the
-unhandled-error report with its wait for a key, and a terminal closed under a waiting program.
+line editing of the prompts, the bell, names shown as code page 437 glyphs, the break key, a
+note of the history where it happened among the rows, the unhandled-error report with its wait
+for a key, and a terminal closed under a waiting program.
 
 Where a screen can be derived from the program's redirected transcript it is: on a terminal the
 rows must be that transcript, with the typed answers after the prompts.
@@ -540,6 +541,39 @@ class BreakKey(TerminalCase):
         self.assertEqual(sorted(os.listdir(self.directory)),
                          ["hullspec.dat", "planet.nm", "player.dat", "race.nm", "shipxy7.dat",
                           "target7.dat", "turn21", "turn22", "turn23", "turn24", "xyplan.dat"])
+
+
+class NotesOnTheScreen(TerminalCase):
+    def test_history_note_stands_where_it_happened(self):
+        # The history of --map is read after the listing: its note comes after the banner, the
+        # turn prompt with its answer and the whole listing, not before them as it would if
+        # the screen's buffer were still held back while the note went to standard error.
+        self.demo_game()
+        os.mkdir(self.path("sight019.db"))
+        session = self.start("--map")
+        session.wait_for_key_read(TURN_PROMPT)
+        session.type("25")
+        session.keys("Enter")
+        self.assert_ends(session, 0)
+        note = "farwatcher: sight019.db: not read: not a regular file"
+        transcript = self.transcript(session)
+        self.assertIn(note, transcript)
+        before = transcript[:transcript.index(note)]
+        self.assertEqual(before[:9], BANNER_ROWS)
+        self.assertIn(TURN_PROMPT + "25", before)
+
+        self.new_directory()
+        for name, data in self.fixture.items():
+            self.write(name, data)
+        os.mkdir(self.path("sight019.db"))
+        redirected = self.run_with_stderr(b"25\n", ["--map"])
+        self.assertEqual(redirected.stderr, (note + "\n").encode("ascii"))
+        rows = rows_of(as_terminal_shows(redirected.stdout))
+        rows = [row + " 25" if row == TURN_PROMPT.rstrip() else row for row in rows]
+        # The screen's rows up to the note are the whole redirected screen, the row after its
+        # last line end being the note's.
+        self.assertEqual(rows[-1], "")
+        self.assertEqual(before, rows[:-1])
 
 
 class UnhandledErrorReport(TerminalCase):

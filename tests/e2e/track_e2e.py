@@ -1,6 +1,8 @@
 """--track through the whole program: the tracks of the demo game's five turns against a golden
 file, a ship that the scanners missed for two turns, ids that no file lists, no sight file at
-all, sight files with rows that do not read, and the usage errors of the option. (The table
+all, sight files with rows that do not read, rows ended by CR alone, names of sight files that
+reach no regular file (a FIFO, /dev/zero, a directory), a directory that cannot be searched, a
+history larger than the memory the run may have, and the usage errors of the option. (The table
 on a terminal is a case of terminal_e2e.py, which runs on wine's console as well.)
 
 The demo game's turns 21 to 24 are listed first (with --player and --turn, from the
@@ -18,6 +20,10 @@ How a few lines of tests/golden/track/demo.out follow from the game (tools/demo/
 """
 
 import os
+import pwd
+import resource
+import shutil
+import subprocess
 
 import harness
 
@@ -25,6 +31,29 @@ GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"
 HINT = b"Try 'farwatcher --help' for more information.\n"
 NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
                  b"directory: each run of the listing writes one\n")
+
+
+def sanitized_binary():
+    with open(harness.BINARY, "rb") as f:
+        image = f.read()
+    return b"__asan_init" in image or b"__ubsan_handle" in image
+
+
+def unprivileged_prefix(case):
+    """The command prefix that runs the binary as nobody; skips the case when there is none."""
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        case.skipTest("no user nobody")
+    for prefix in (["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                    "--clear-groups"], ["runuser", "-u", "nobody", "--"]):
+        if shutil.which(prefix[0]) is None:
+            continue
+        probe = subprocess.run([*prefix, harness.BINARY, "--version"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if probe.returncode == 0:
+            return prefix
+    case.skipTest("the binary cannot be run as an unprivileged user here")
 
 
 def golden(name):
@@ -164,17 +193,104 @@ class TrackWithoutTheDemo(TrackCase):
         self.write("sight021.db", b"21,3,A,1,1,0,???,5,H,0,0,N\r\n")
         os.mkdir(self.path("sight022.db"))
         result = self.track()
-        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: Path/File access "
-                                        b"error (error 75)\n")
+        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: not a regular file\n")
         self.assertEqual(result.status, 0)
         self.assertIn(b"#003 A", result.stdout)
 
         os.remove(self.path("sight021.db"))
         result = self.track()
-        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: Path/File access "
-                                        b"error (error 75)\n")
+        self.assertEqual(result.stderr, b"farwatcher: sight022.db: not read: not a regular file\n")
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.status, 1)
+
+    def test_rows_ended_by_cr_alone(self):
+        rows = b"".join(b"22,%d,Vessiri,%d,1000,9,45,180,HULL,0,0,Name %d\r" % (i, 900 + i, i)
+                        for i in range(1, 31))
+        self.write("sight022.db", rows)
+        result = self.track()
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.stdout.count(b"\n#0"), 30)
+        self.assertIn(b"#030 Vessiri     HULL" + b" " * 30 + b"Name 30\n"
+                      b"    22     930,1000        9      45     180kt\n", result.stdout)
+
+    @harness.posix_only("FIFOs and /dev/zero are POSIX matters")
+    def test_names_that_reach_no_regular_file(self):
+        # None of them is opened for reading: a FIFO with no writer would wait for one, and
+        # /dev/zero would never end. Each gets one note, and the run ends at once.
+        self.write("sight021.db", b"21,3,A,1,1,0,???,5,H,0,0,N\r\n")
+        os.mkfifo(self.path("sight022.db"))
+        os.symlink("/dev/zero", self.path("SIGHT023.DB"))
+        os.mkdir(self.path("sight024.db"))
+        os.symlink("no such file", self.path("sight025.db"))
+        completed = subprocess.run([*harness.RUNNER, harness.BINARY, "--track"],
+                                   cwd=self.directory, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
+        self.assertEqual(completed.stderr,
+                         b"farwatcher: sight022.db: not read: not a regular file\n"
+                         b"farwatcher: sight023.db: not read: not a regular file\n"
+                         b"farwatcher: sight024.db: not read: not a regular file\n"
+                         b"farwatcher: sight025.db: not read: not a regular file\n")
+        self.assertEqual(completed.returncode, 0)
+        self.assertIn(b"#003 A", completed.stdout)
+
+    @harness.posix_only("search permission is a POSIX matter")
+    def test_directory_without_search_permission(self):
+        # One note for the directory, none per turn, and no "no sight file" either.
+        self.write("sight021.db", b"21,3,A,1,1,0,???,5,H,0,0,N\r\n")
+        prefix = []
+        if os.geteuid() == 0:
+            prefix = unprivileged_prefix(self)
+            os.chmod(self.directory, 0o754)
+            os.chmod(self.path("sight021.db"), 0o644)
+        else:
+            os.chmod(self.directory, 0o600)
+        completed = subprocess.run([*prefix, *harness.RUNNER, harness.BINARY, "--track"],
+                                   cwd=self.directory, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        os.chmod(self.directory, 0o755)
+        self.assertEqual(completed.stderr, b"farwatcher: the current directory: not read: "
+                                           b"Permission denied (error 70)\n")
+        self.assertEqual(completed.stdout, b"")
+        self.assertEqual(completed.returncode, 1)
+
+    @harness.posix_only("the address space limit is a POSIX matter")
+    def test_history_beyond_the_memory_limit(self):
+        # Five files of 500 rows with the widest names, each just under the size bound. Under
+        # limits of the address space from the least that the program starts in upwards, every
+        # run either shows the tracks or ends with the program's own report (error 7, at the
+        # code location of the history's reading) and status 1: never an abort.
+        if sanitized_binary():
+            self.skipTest("the sanitizers reserve more address space than any limit here")
+        name = b"N" * 2050
+        for turn in range(1, 6):
+            self.write("sight%03d.db" % turn, b"".join(
+                b"%d,%d,R,1,1,9,45,180,H,0,0,%s\r\n" % (turn, i, name) for i in range(1, 501)))
+
+        def limited(kib, *args):
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+            return subprocess.run([*harness.RUNNER, harness.BINARY, *args], cwd=self.directory,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=60, preexec_fn=limit)
+
+        start = next((kib for kib in range(512, 65536, 256)
+                      if limited(kib, "--version").returncode == 0), None)
+        if start is None:
+            self.skipTest("the program does not start under any limit tried")
+        report = b"\nOut of memory in line 0 of module FARWATCH at address 0006:0001\n"
+        reports = 0
+        for kib in range(start, start + 64 * 1024, 256):
+            with self.subTest(kib=kib):
+                completed = limited(kib, "--track")
+                if completed.returncode == 0:
+                    self.assertEqual(completed.stdout.count(b"\n#"), 500)
+                    break
+                self.assertEqual(completed.returncode, 1, completed.stderr)
+                self.assertTrue(completed.stdout.endswith(report), completed.stdout[-200:])
+                self.assertEqual(completed.stderr, b"")
+                reports += 1
+        self.assertGreater(reports, 0, "no limit made the history run out of memory")
 
     def test_usage_errors(self):
         self.write("sight025.db", b"25,3,A,1,1,0,???,5,H,0,0,N\r\n")

@@ -47,6 +47,7 @@ struct MemoryFileSystem::FileData {
   std::string bytes;
   std::uint64_t inode = 0;
   bool readOnly = false;
+  bool special = false;
 };
 
 // One open of a file: a read position for text input, writes appended at the end. An output
@@ -180,6 +181,11 @@ void MemoryFileSystem::AddLink(std::string_view name, std::string_view existing)
   files_[key] = found->second;
 }
 
+void MemoryFileSystem::AddSpecialFile(std::string_view name) {
+  AddFile(name, "");
+  files_.find(Key(name))->second->special = true;
+}
+
 void MemoryFileSystem::SetReadOnly(std::string_view name, bool readOnly) {
   const auto found = files_.find(Key(name));
   if (found == files_.end()) throw std::logic_error("no such file: " + std::string(name));
@@ -249,7 +255,9 @@ std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForReading(std::string_view 
     case Found::kFile:
       break;
   }
-  return std::make_unique<MemoryFile>(*this, key, files_.find(key)->second);
+  const std::shared_ptr<FileData>& data = files_.find(key)->second;
+  if (data->special) throw std::logic_error("a device or FIFO opened for reading: " + key);
+  return std::make_unique<MemoryFile>(*this, key, data);
 }
 
 std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForWriting(
@@ -329,6 +337,30 @@ void MemoryFileSystem::Remove(std::string_view name, std::span<const io::FileIde
     base::Raise(base::error::kFileAlreadyOpen);
   }
   files_.erase(found);
+}
+
+std::vector<io::DirectoryEntry> MemoryFileSystem::ListDirectory(std::string_view name) {
+  ++operations_;
+  const std::string key = Key(name);
+  RaiseInjected(key, Operation::kListDirectory);
+  if (Look(key) != Found::kDirectory) base::Raise(base::error::kPathNotFound);
+  std::vector<io::DirectoryEntry> entries;
+  const auto within = [&](const std::string& entryKey) -> std::optional<std::string> {
+    if (entryKey.empty() || ParentKey(entryKey) != key) return std::nullopt;
+    return key.empty() ? entryKey : entryKey.substr(key.size() + 1);
+  };
+  for (const auto& [fileKey, data] : files_) {
+    if (std::optional<std::string> part = within(fileKey)) {
+      entries.push_back({std::move(*part), data->special ? io::DirectoryEntry::Kind::kOther
+                                                         : io::DirectoryEntry::Kind::kRegularFile});
+    }
+  }
+  for (const std::string& directoryKey : directories_) {
+    if (std::optional<std::string> part = within(directoryKey)) {
+      entries.push_back({std::move(*part), io::DirectoryEntry::Kind::kDirectory});
+    }
+  }
+  return entries;
 }
 
 }  // namespace farwatcher::fakes

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "io/host_file_system.h"
 
@@ -39,7 +40,14 @@ namespace farwatcher::fakes {
 // Files opened here must be released (closed or destroyed) before the file system goes.
 class MemoryFileSystem final : public io::HostFileSystem {
  public:
-  enum class Operation { kOpenForReading, kOpenForWriting, kWrite, kClose, kRemove };
+  enum class Operation {
+    kOpenForReading,
+    kOpenForWriting,
+    kWrite,
+    kClose,
+    kRemove,
+    kListDirectory
+  };
 
   MemoryFileSystem();
   ~MemoryFileSystem() override;
@@ -53,6 +61,10 @@ class MemoryFileSystem final : public io::HostFileSystem {
   // A second name for the existing file `existing` (a hard link): the same bytes, the same
   // identity, so that an open under either name is an open of the one file.
   void AddLink(std::string_view name, std::string_view existing);
+  // A name that reaches neither a file nor a directory, as a device or a FIFO does: it is listed
+  // as such, and it must never be opened for reading (on a host that could wait for ever, or
+  // read without end), so such an open throws std::logic_error and fails the test.
+  void AddSpecialFile(std::string_view name);
   void SetReadOnly(std::string_view name, bool readOnly = true);
   // From now on `operation` under this name raises `errorNumber`: 70 for a refused permission,
   // 67 for no file handle left, 57 or 61 for a failing write or close... An open or removal
@@ -70,7 +82,8 @@ class MemoryFileSystem final : public io::HostFileSystem {
   std::map<std::string, std::string> AllFiles() const;
   // The files opened and not yet released.
   int OpenFileCount() const { return openFiles_; }
-  // The calls of OpenForReading, OpenForWriting and Remove so far, failed ones included.
+  // The calls of OpenForReading, OpenForWriting, Remove and ListDirectory so far, failed ones
+  // included.
   int OperationCount() const { return operations_; }
 
   std::unique_ptr<io::HostFile> OpenForReading(std::string_view name,
@@ -78,6 +91,8 @@ class MemoryFileSystem final : public io::HostFileSystem {
   std::unique_ptr<io::HostFile> OpenForWriting(
       std::string_view name, std::span<const io::FileIdentity> openFiles) override;
   void Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) override;
+  // Files before directories, each in key order.
+  std::vector<io::DirectoryEntry> ListDirectory(std::string_view name) override;
 
  private:
   struct FileData;
