@@ -79,9 +79,9 @@ void WriteTable(io::Console& console, std::int16_t turn, const gamedata::PlanetT
     if (console.OutputIsTerminal()) {
       inbound::WriteInboundTable(console, turn, planets, table);
     } else {
-      io::GlyphText text;
+      io::GlyphText text(console);
       inbound::WriteInboundTable(text, turn, planets, table);
-      console.WriteText(text.Take());
+      text.Finish();
     }
   }
   console.Flush();

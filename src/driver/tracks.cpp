@@ -7,6 +7,7 @@
 #include "history/history.h"
 #include "history/track_table.h"
 #include "io/console.h"
+#include "io/glyph_text.h"
 
 namespace farwatcher::driver {
 
@@ -24,7 +25,9 @@ void WriteTable(io::Console& console, const history::History& history,
     if (console.OutputIsTerminal()) {
       history::WriteTrackTable(console, history, ids);
     } else {
-      console.WriteText(history::TrackTableText(history, ids));
+      io::GlyphText text(console);
+      history::WriteTrackTable(text, history, ids);
+      text.Finish();
     }
   }
   console.Flush();

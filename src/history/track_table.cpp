@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "io/glyph_text.h"
 #include "io/output.h"
 #include "text/format.h"
 
@@ -142,12 +141,6 @@ void WriteTrackTable(io::Output& output, const History& history,
     }
     output.WriteLine("");
   }
-}
-
-std::string TrackTableText(const History& history, std::span<const std::int16_t> ids) {
-  io::GlyphText text;
-  WriteTrackTable(text, history, ids);
-  return text.Take();
 }
 
 }  // namespace farwatcher::history

@@ -20,8 +20,8 @@ class Output;
 //
 // Game texts (race, hull, name) are another player's bytes. The ship's line is written as a line
 // of items (io::Output::WriteItemLine), which the console on a terminal shows byte by byte as
-// code page 437 glyphs, control bytes included; TrackTableText forms the same table as UTF-8 text
-// for everything that is not a terminal.
+// code page 437 glyphs, control bytes included; written to an io::GlyphText, the same table
+// becomes UTF-8 text for everything that is not a terminal.
 namespace farwatcher::history {
 
 // Which of the asked ids have tracks: those with sightings, ascending and each once, and those
@@ -35,11 +35,5 @@ TrackSelection SelectTracks(const History& history, std::span<const std::int16_t
 // The table of the ships `ids`, each of which has sightings in `history`; game texts as the
 // files hold them.
 void WriteTrackTable(io::Output& output, const History& history, std::span<const std::int16_t> ids);
-
-// The same table as UTF-8 text, each line ended by '\n': every byte of the table as the UTF-8
-// form of its code page 437 glyph (the table's own bytes are printable ASCII and stay as they
-// are), so that no byte of a name reaches a pager or a terminal as a control byte, and the names
-// read correctly in any editor.
-std::string TrackTableText(const History& history, std::span<const std::int16_t> ids);
 
 }  // namespace farwatcher::history
