@@ -1,29 +1,102 @@
 # Installation beyond the binary (which src/ installs to bin) and the packages that CPack
-# builds from it: on Linux and other POSIX hosts a .deb and a .tar.gz holding the binary and
-# its man page, on Windows a .zip holding farwatcher.exe; the archives also hold README.md and
-# LICENSE at their top, the .deb holds Debian's copyright file and changelog instead.
+# builds from it: on Linux and other POSIX hosts a .deb and a .tar.gz holding the binary, its man
+# page and bash completion, on Windows a .zip holding farwatcher.exe. Every one of them also
+# holds the README of the installed program (doc/README.installed.md, not the repository's
+# README.md, which is about building and testing), the changelog, the licence (the .deb: Debian's
+# copyright file) and the demo game, a directory that a user copies and runs the program in.
 #
 #   cmake --install build --prefix ~/.local --strip
 #   cd build && cpack
 #
 # The install rules fall into components, and each kind of package takes its own set of them
 # (cmake/CPackPerGenerator.cmake.in):
-#   program  bin/farwatcher, share/man/man1/farwatcher.1.gz and         every install
+#   program  bin/farwatcher, share/man/man1/farwatcher.1.gz and          every install
 #            share/bash-completion/completions/farwatcher
-#   doc      share/doc/farwatcher/README.md and LICENSE                 cmake --install only
-#   archive  README.md and LICENSE at the top                           .tar.gz and .zip
-#   debian   share/doc/farwatcher/copyright and changelog.gz            .deb
-
+#   doc      in share/doc/farwatcher/: README.md, LICENSE, changelog,    cmake --install only
+#            examples/demo/
+#   archive  at the top: README.md, LICENSE, CHANGELOG.txt,              .tar.gz and .zip
+#            examples/demo/
+#   debian   in share/doc/farwatcher/: README.md (README.md.gz when      .deb
+#            over 4 kB), copyright, changelog.gz, examples/demo/; the
+#            lintian override
 include(GNUInstallDirs)
 
 set(FARWATCHER_PACKAGE_MAINTAINER "Farwatcher developers <farwatcher@example.org>"
     CACHE STRING "The maintainer named in the packages")
 set(farwatcher_package_dir ${PROJECT_BINARY_DIR}/packaging)
+# Every directory of a package open to everyone, whatever the umask of the build.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackDirectoryModes.cmake)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+set(farwatcher_readme ${PROJECT_SOURCE_DIR}/doc/README.installed.md)
+set(farwatcher_changelog ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+
+# The version of every package is the changelog's latest entry too: a new version needs a new
+# entry, and every package ships the changelog.
+file(STRINGS ${farwatcher_changelog} farwatcher_changelog_top LIMIT_COUNT 1)
+string(REGEX MATCH "^farwatcher \\(([^)]+)\\) " farwatcher_changelog_top
+       "${farwatcher_changelog_top}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "The latest entry of cmake/debian/changelog is version '${CMAKE_MATCH_1}',"
+                      " the project is version ${PROJECT_VERSION}: add an entry for it")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${farwatcher_changelog})
+
+# The demo game, made at build time by its generator into the build tree. The generator runs on
+# the build machine: in a cross build (Windows from Linux) it is compiled again for that machine
+# with its own C++ compiler (one that takes g++'s options), as the program built for the target
+# cannot run here. The directory is made anew on each change of the generator, so that no file
+# of an older demo stays in it.
+set(farwatcher_demo_dir ${farwatcher_package_dir}/demo)
+if(CMAKE_CROSSCOMPILING)
+  find_program(FARWATCHER_BUILD_MACHINE_CXX NAMES c++ g++ clang++
+               DOC "The C++ compiler of the build machine, which builds the demo game's generator")
+  if(NOT FARWATCHER_BUILD_MACHINE_CXX)
+    message(FATAL_ERROR "The packages' demo game needs a C++ compiler for the build machine: "
+                        "set FARWATCHER_BUILD_MACHINE_CXX")
+  endif()
+  set(farwatcher_demo_generator ${farwatcher_package_dir}/farwatcher-demo-game-build-machine)
+  add_custom_command(OUTPUT ${farwatcher_demo_generator}
+    COMMAND ${FARWATCHER_BUILD_MACHINE_CXX} -std=c++20 -O2 -o ${farwatcher_demo_generator}
+            ${PROJECT_SOURCE_DIR}/tools/demo/demo_game.cpp
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/demo/demo_game.cpp
+    COMMENT "Building the demo game's generator for the build machine" VERBATIM)
+  set(farwatcher_demo_generator_dependency ${farwatcher_demo_generator})
+else()
+  set(farwatcher_demo_generator $<TARGET_FILE:farwatcher-demo-game>)
+  set(farwatcher_demo_generator_dependency farwatcher-demo-game)
+endif()
+add_custom_command(OUTPUT ${farwatcher_package_dir}/demo.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${farwatcher_demo_dir}
+  COMMAND ${farwatcher_demo_generator} ${farwatcher_demo_dir}
+  COMMAND ${CMAKE_COMMAND} -E touch ${farwatcher_package_dir}/demo.stamp
+  DEPENDS ${farwatcher_demo_generator_dependency}
+  COMMENT "Making the demo game of the packages" VERBATIM)
+add_custom_target(farwatcher_demo_files ALL DEPENDS ${farwatcher_package_dir}/demo.stamp)
+
+# farwatcher_install_demo DESTINATION COMPONENT [EXCLUDE_FROM_ALL]: the demo game as
+# DESTINATION/demo. Its files are readable by everyone and not executable (the game's data), its
+# directories open to everyone; a user's copy (cp -r) is then the user's own to write in.
+function(farwatcher_install_demo destination component)
+  install(DIRECTORY ${farwatcher_demo_dir} DESTINATION ${destination} COMPONENT ${component}
+          ${ARGN}
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+          DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+endfunction()
+
+install(FILES ${farwatcher_readme} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md
+        COMPONENT doc)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${farwatcher_changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+farwatcher_install_demo(${CMAKE_INSTALL_DOCDIR}/examples doc)
+
+install(FILES ${farwatcher_readme} DESTINATION . RENAME README.md
+        COMPONENT archive EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+# With a name that a Windows desktop opens as text.
+install(FILES ${farwatcher_changelog} DESTINATION . RENAME CHANGELOG.txt
+        COMPONENT archive EXCLUDE_FROM_ALL)
+farwatcher_install_demo(examples archive EXCLUDE_FROM_ALL)
 
 if(NOT WIN32)
   # The man page and the changelog are installed compressed, as Debian wants them. gzip -n
@@ -37,10 +110,20 @@ if(NOT WIN32)
       COMMENT "Compressing ${output}" VERBATIM)
   endfunction()
   farwatcher_gzip(${PROJECT_SOURCE_DIR}/doc/farwatcher.1 ${farwatcher_package_dir}/farwatcher.1.gz)
-  farwatcher_gzip(${PROJECT_SOURCE_DIR}/cmake/debian/changelog
-                  ${farwatcher_package_dir}/changelog.gz)
+  farwatcher_gzip(${farwatcher_changelog} ${farwatcher_package_dir}/changelog.gz)
+  # Debian compresses the documentation in /usr/share/doc/<package> unless it is small: 4 kB
+  # at most, as its tools count. The demo game is no documentation but data that the program
+  # reads, and stays as it is.
+  file(SIZE ${farwatcher_readme} farwatcher_readme_size)
+  if(farwatcher_readme_size GREATER 4096)
+    farwatcher_gzip(${farwatcher_readme} ${farwatcher_package_dir}/README.md.gz)
+    set(farwatcher_debian_readme ${farwatcher_package_dir}/README.md.gz)
+  else()
+    set(farwatcher_debian_readme "")
+  endif()
   add_custom_target(farwatcher_package_files ALL DEPENDS ${farwatcher_package_dir}/farwatcher.1.gz
-                                                         ${farwatcher_package_dir}/changelog.gz)
+                                                         ${farwatcher_package_dir}/changelog.gz
+                                                         ${farwatcher_debian_readme})
 
   install(FILES ${farwatcher_package_dir}/farwatcher.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
@@ -66,20 +149,18 @@ if(NOT WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${farwatcher_package_dir}/copyright
                  @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
-
-  # The .deb's version is the changelog's latest entry: a new version needs a new entry.
-  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog farwatcher_changelog_top
-       LIMIT_COUNT 1)
-  string(REGEX MATCH "^farwatcher \\(([^)]+)\\) " farwatcher_changelog_top
-         "${farwatcher_changelog_top}")
-  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "The latest entry of cmake/debian/changelog is version '${CMAKE_MATCH_1}',"
-                        " the project is version ${PROJECT_VERSION}: add an entry for it")
-  endif()
+               ${PROJECT_SOURCE_DIR}/LICENSE ${farwatcher_readme})
 
   install(FILES ${farwatcher_package_dir}/copyright ${farwatcher_package_dir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  if(farwatcher_debian_readme)
+    install(FILES ${farwatcher_debian_readme} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+            COMPONENT debian EXCLUDE_FROM_ALL)
+  else()
+    install(FILES ${farwatcher_readme} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md
+            COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
+  farwatcher_install_demo(${CMAKE_INSTALL_DOCDIR}/examples debian EXCLUDE_FROM_ALL)
 
   # A static PIE is an ELF file of the shared-object type with no library named in it, which
   # lintian takes for a shared library that lacks its dependencies. The package says so for
@@ -116,7 +197,7 @@ mass, with an estimate of the planet it came from and the planet it is
 flying to. The list goes to the screen, into a text report and into a
 comma-separated file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_README ${farwatcher_readme})
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # Packages hold the binary without its debug information; the build tree keeps it.
 set(CPACK_STRIP_FILES TRUE)
