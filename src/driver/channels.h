@@ -1,9 +1,13 @@
 #pragma once
 
+#include "gamedata/static_tables.h"
+
 // Every channel a run opens a file on, in one table, so that a reuse is decided here and nowhere
-// else. A number serves two files only when the first is closed before the second is opened;
-// each reuse below says which step closes the first.
-namespace farwatcher::gamedata::channel {
+// else: the driver knows the order of the steps, so it alone can tell when a channel is free.
+// Every layer that opens a file takes its channel from its caller. A number serves two files
+// only when the first is closed before the second is opened; each reuse below says which step
+// closes the first.
+namespace farwatcher::driver::channel {
 
 // hullspec.dat, opened and closed by LoadHullNames before the turn files are opened.
 inline constexpr int kHullNames = 1;
@@ -20,8 +24,8 @@ inline constexpr int kReport = 2;
 inline constexpr int kDatabase = 3;
 
 // Each earlier turn's sight<TTT>.db, opened, read whole and closed again by
-// history::ReadHistory, one file after the other; no other file uses it, so the history can be
-// read while the files of the listing are open.
+// history::ReadSelectedHistory, one file after the other; no other file uses it, so the history can
+// be read while the files of the listing are open.
 inline constexpr int kHistory = 4;
 
 // planet.nm, opened and closed by LoadPlanets.
@@ -31,6 +35,10 @@ inline constexpr int kRaceNames = 5;
 
 // xyplan.dat, opened and closed by LoadPlanets after planet.nm.
 inline constexpr int kPlanetPositions = 6;
+
+// The two files of LoadPlanets.
+inline constexpr gamedata::PlanetFileChannels kPlanetFiles{.names = kPlanetNames,
+                                                           .positions = kPlanetPositions};
 
 // The presence check of a file: opened and closed again at once, so any file can be checked
 // while the others are open; the file stays open off the channels until its load opens it
@@ -49,4 +57,4 @@ inline constexpr int kPlayerFile = 9;
 // failure is the one reported.
 static_assert(kReport < kDatabase, "the text report is closed before the database file");
 
-}  // namespace farwatcher::gamedata::channel
+}  // namespace farwatcher::driver::channel
