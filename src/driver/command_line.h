@@ -67,6 +67,11 @@ struct CommandLine {
 // always ask for help by adding it to the line that went wrong.
 CommandLine ParseCommandLine(const std::vector<std::string>& words);
 
+// The argument text as the run works on it: the words that are not options, joined with single
+// spaces (CommandLine::argumentText), then leading spaces removed and a to z turned into A to Z;
+// trailing spaces stay. Longer than 32767 bytes: 5.
+std::string CommandLineText(std::string_view joinedArguments);
+
 // The argument text asks for the reset: RESET or /RESET, in any letter case, spaces around it
 // aside.
 bool AsksForReset(std::string_view argumentText);

@@ -285,7 +285,7 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
     if (commandLine.action == CommandLine::Action::kInbound) {
       return ShowInbound(console, files, commandLine.turnNumber, commandLine.inboundPlanets);
     }
-    Session session{console, files, io::CommandLineText(commandLine.argumentText), {}};
+    Session session{console, files, CommandLineText(commandLine.argumentText), {}};
     session.turnOption = commandLine.turnNumber;
     session.playerOption = commandLine.playerNumberText;
     session.mapOption = commandLine.map;

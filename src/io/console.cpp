@@ -457,12 +457,4 @@ void Console::WaitForKey() {
   device_.Read(&key, 1);
 }
 
-std::string CommandLineText(std::string_view joinedArguments) {
-  const std::size_t start = joinedArguments.find_first_not_of(' ');
-  std::string text;
-  if (start != std::string_view::npos) text = joinedArguments.substr(start);
-  if (text.size() > base::kMaxTextLength) base::Raise(base::error::kIllegalFunctionCall);
-  return base::AsciiUpperCase(text);
-}
-
 }  // namespace farwatcher::io
