@@ -625,6 +625,13 @@ TEST(ConsoleTest, WaitForKey) {
 
 // --- The unhandled-error report -------------------------------------------------------------
 
+TEST(CodeLocationTest, FormatsUpperCaseHexGroups) {
+  EXPECT_EQ(io::FormatCodeLocation({0x0003, 0x0012}), "0003:0012");
+  EXPECT_EQ(io::FormatCodeLocation({0xABCD, 0x00EF}), "ABCD:00EF");
+  io::SetCodeLocation({1, 10});
+  EXPECT_EQ(io::FormatCodeLocation(io::CurrentCodeLocation()), "0001:000A");
+}
+
 TEST(ReportUnhandledErrorTest, ReportText) {
   const std::string report =
       "Input past end of file in line 0 of module FARWATCH at address 0003:0012\n";
