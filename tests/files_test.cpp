@@ -310,12 +310,12 @@ TEST_F(FilesTest, ALineLongerThanTheLongestTextRaises5) {
 
 // --- Text output -----------------------------------------------------------------------------
 
-// A formed line of fixed bytes, or one that cannot be formed: its Room raises.
+// A formed line of fixed bytes, or one that cannot be formed: its MaxSize raises.
 class FixedLine final : public LineText {
  public:
   explicit FixedLine(std::string bytes, bool fails = false)
       : bytes_(std::move(bytes)), fails_(fails) {}
-  std::size_t Room() const override {
+  std::size_t MaxSize() const override {
     if (fails_) base::Raise(base::error::kIllegalFunctionCall);
     return bytes_.size();
   }

@@ -348,14 +348,14 @@ void Console::EraseLastEcho() {
   using EraseRow = ConsoleDevice::EraseRow;
   if (column_ == kConsoleWidth && terminalOutput_) {
     RunControl(
-        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::cursor); });
+        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::kCursor); });
     --column_;
   } else if (column_ > 0) {
     PutControl("\b \b");
     --column_;
   } else if (terminalOutput_) {
     RunControl(
-        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::above); });
+        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::kAbove); });
     column_ = kConsoleWidth - 1;
   }
 }
