@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     namespace channel = driver::channel;
     gamedata::LoadHullNames(files, channel::kHullNames, tables->hulls);
-    gamedata::LoadPlanets(files, channel::kPlanetFiles, tables->planets);
+    gamedata::LoadPlanets(
+        files, gamedata::PlanetFileChannels{channel::kPlanetNames, channel::kPlanetPositions},
+        tables->planets);
     gamedata::LoadRaces(files, channel::kRaceNames, tables->races);
     files.OpenByteFile(channel::kTarget, "target7.dat");
     files.OpenByteFile(channel::kShipPosition, "shipxy7.dat");

@@ -756,7 +756,8 @@ TEST_F(FilesTest, AFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   files_.CloseFile(2);
   fs::permissions("locked", fs::perms::owner_all);
   EXPECT_EQ(ReadFileBytes("locked/sight001.txt"), "new report\r\n");
-  // A new file cannot be made there at all: the number of a refused permission, as before.
+  // A file that is not there cannot be made in that directory at all: the number of a refused
+  // permission.
   fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "locked/sight002.txt"); }),
             base::error::kPermissionDenied);

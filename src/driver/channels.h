@@ -1,7 +1,5 @@
 #pragma once
 
-#include "gamedata/static_tables.h"
-
 // Every channel a run opens a file on, in one table, so that a reuse is decided here and nowhere
 // else: the driver knows the order of the steps, so it alone can tell when a channel is free.
 // Every layer that opens a file takes its channel from its caller. A number serves two files
@@ -24,8 +22,8 @@ inline constexpr int kReport = 2;
 inline constexpr int kDatabase = 3;
 
 // Each earlier turn's sight<TTT>.db, opened, read whole and closed again by
-// history::ReadSelectedHistory, one file after the other; no other file uses it, so the history can
-// be read while the files of the listing are open.
+// history::ReadSelectedHistory, one file after the other; no other file uses it, so the history
+// can be read while the files of the listing are open.
 inline constexpr int kHistory = 4;
 
 // planet.nm, opened and closed by LoadPlanets.
@@ -35,10 +33,6 @@ inline constexpr int kRaceNames = 5;
 
 // xyplan.dat, opened and closed by LoadPlanets after planet.nm.
 inline constexpr int kPlanetPositions = 6;
-
-// The two files of LoadPlanets.
-inline constexpr gamedata::PlanetFileChannels kPlanetFiles{.names = kPlanetNames,
-                                                           .positions = kPlanetPositions};
 
 // The presence check of a file: opened and closed again at once, so any file can be checked
 // while the others are open; the file stays open off the channels until its load opens it

@@ -41,7 +41,7 @@ struct CommandLine {
 
   Action action = Action::kRun;
   // The words that are not options, joined with single spaces, exactly as given: with no
-  // options at all this is the whole command line, as it always was.
+  // options at all this is the whole command line, word for word.
   std::string argumentText;
   // The run is the reset: RESET or /RESET as the whole argument text before --, or --reset.
   // It goes with no other option but -C.

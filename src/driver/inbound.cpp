@@ -135,7 +135,8 @@ int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16
 
   if (!PlanetFilesPresent(console, files)) return 1;
   const auto planets = std::make_unique<gamedata::PlanetTable>();
-  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files, channel::kPlanetFiles, *planets);
+  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files,
+          gamedata::PlanetFileChannels{channel::kPlanetNames, channel::kPlanetPositions}, *planets);
 
   const std::vector<inbound::PlanetArrivals> table =
       inbound::FindArrivals(ships, *planets, planetsAsked);

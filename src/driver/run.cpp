@@ -165,7 +165,8 @@ void RunSequence(Session& session) {
   RunStep(location::kStaticFileChecks, CheckStaticFilesPresent, session);
   RunStep(location::kLoadHullNames, gamedata::LoadHullNames, files, channel::kHullNames,
           tables->hulls);
-  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files, channel::kPlanetFiles,
+  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files,
+          gamedata::PlanetFileChannels{channel::kPlanetNames, channel::kPlanetPositions},
           tables->planets);
   RunStep(location::kLoadRaces, gamedata::LoadRaces, files, channel::kRaceNames, tables->races);
 
