@@ -7,9 +7,9 @@
 
 #include "base/run_error.h"
 #include "bench_game.h"
+#include "driver/channels.h"
 #include "fakes/fake_console_device.h"
 #include "fakes/memory_file_system.h"
-#include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "io/output.h"
@@ -43,11 +43,11 @@ void BM_ListForeignShips(benchmark::State& state) {
     device.calls.clear();
     io::Console screen(device);
     io::Files files(host);
-    files.OpenTextOutput(gamedata::channel::kDatabase, "sight025.db");
-    files.OpenTextOutput(gamedata::channel::kReport, "sight025.txt");
-    io::ChannelOutput reportFile(files, gamedata::channel::kReport);
-    io::ChannelOutput databaseFile(files, gamedata::channel::kDatabase);
-    report::ListForeignShips(game, kPlayer, kTurn,
+    files.OpenTextOutput(driver::channel::kDatabase, "sight025.db");
+    files.OpenTextOutput(driver::channel::kReport, "sight025.txt");
+    io::ChannelOutput reportFile(files, driver::channel::kReport);
+    io::ChannelOutput databaseFile(files, driver::channel::kDatabase);
+    report::ListForeignShips(game, report::ListedShips(game, kPlayer), kTurn,
                              {.screen = screen, .report = reportFile, .database = databaseFile});
     files.CloseAllFiles();
     screen.Flush();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "driver/channels.h"
 #include "fakes/memory_file_system.h"
-#include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
@@ -67,13 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   io::Files files(host);
   const auto tables = std::make_unique<gamedata::GameTables>();
   try {
-    gamedata::LoadHullNames(files, tables->hulls);
-    gamedata::LoadPlanets(files, tables->planets);
-    gamedata::LoadRaces(files, tables->races);
-    files.OpenByteFile(gamedata::channel::kTarget, "target7.dat");
-    files.OpenByteFile(gamedata::channel::kShipPosition, "shipxy7.dat");
-    gamedata::LoadTargets(files, tables->ships);
-    gamedata::LoadShipPositions(files, tables->ships);
+    namespace channel = driver::channel;
+    gamedata::LoadHullNames(files, channel::kHullNames, tables->hulls);
+    gamedata::LoadPlanets(
+        files, gamedata::PlanetFileChannels{channel::kPlanetNames, channel::kPlanetPositions},
+        tables->planets);
+    gamedata::LoadRaces(files, channel::kRaceNames, tables->races);
+    files.OpenByteFile(channel::kTarget, "target7.dat");
+    files.OpenByteFile(channel::kShipPosition, "shipxy7.dat");
+    gamedata::LoadTargets(files, channel::kTarget, tables->ships);
+    gamedata::LoadShipPositions(files, channel::kShipPosition, tables->ships);
     files.CloseAllFiles();
   } catch (const base::RunError& failure) {
     Require(false, failure.what());

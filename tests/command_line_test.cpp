@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_error.h"
 #include "driver/run.h"
 #include "fakes/fake_console_device.h"
 #include "io/console.h"
@@ -392,6 +393,37 @@ TEST(CommandLineTest, ResetForms) {
   for (const char* text : {"", "RESET X", "-RESET", "/RESET/", "RESETS", "\\RESET", "RE SET"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(AsksForReset(text));
+  }
+}
+
+TEST(CommandLineTextTest, UpperCasesAfterLeadingSpaces) {
+  struct Case {
+    std::string joined;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"  my games  ", "MY GAMES  "},
+      {"/Reset", "/RESET"},
+      {"\tdir", "\tDIR"},
+      {"c:\\Games\\v3", "C:\\GAMES\\V3"},
+      {"a\xe4z{}", "A\xe4Z{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ControlBytesEscaped(c.joined));
+    EXPECT_EQ(CommandLineText(c.joined), c.text);
+  }
+}
+
+TEST(CommandLineTextTest, LongestText) {
+  EXPECT_EQ(CommandLineText(std::string(32767, 'a')), std::string(32767, 'A'));
+  EXPECT_EQ(CommandLineText("  " + std::string(32767, 'a')).size(), 32767u);
+  try {
+    CommandLineText(std::string(32768, 'a'));
+    ADD_FAILURE() << "a text of 32768 bytes raised nothing";
+  } catch (const base::RunError& failure) {
+    EXPECT_EQ(failure.errorNumber, base::error::kIllegalFunctionCall);
   }
 }
 

@@ -623,36 +623,14 @@ TEST(ConsoleTest, WaitForKey) {
   EXPECT_EQ(console.ReadConsoleLine(), "7");
 }
 
-// --- Command line ---------------------------------------------------------------------------
-
-TEST(CommandLineTextTest, UpperCasesAfterLeadingSpaces) {
-  struct Case {
-    std::string joined;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"   ", ""},
-      {"  my games  ", "MY GAMES  "},
-      {"/Reset", "/RESET"},
-      {"\tdir", "\tDIR"},
-      {"c:\\Games\\v3", "C:\\GAMES\\V3"},
-      {"a\xe4z{}", "A\xe4Z{}"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Escaped(c.joined));
-    EXPECT_EQ(CommandLineText(c.joined), c.text);
-  }
-}
-
-TEST(CommandLineTextTest, LongestText) {
-  EXPECT_EQ(CommandLineText(Repeat('a', 32767)), Repeat('A', 32767));
-  EXPECT_EQ(CommandLineText("  " + Repeat('a', 32767)).size(), 32767u);
-  EXPECT_EQ(RaisedNumber([] { CommandLineText(Repeat('a', 32768)); }),
-            base::error::kIllegalFunctionCall);
-}
-
 // --- The unhandled-error report -------------------------------------------------------------
+
+TEST(CodeLocationTest, FormatsUpperCaseHexGroups) {
+  EXPECT_EQ(io::FormatCodeLocation({0x0003, 0x0012}), "0003:0012");
+  EXPECT_EQ(io::FormatCodeLocation({0xABCD, 0x00EF}), "ABCD:00EF");
+  io::SetCodeLocation({1, 10});
+  EXPECT_EQ(io::FormatCodeLocation(io::CurrentCodeLocation()), "0001:000A");
+}
 
 TEST(ReportUnhandledErrorTest, ReportText) {
   const std::string report =

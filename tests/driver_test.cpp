@@ -4,6 +4,7 @@
 
 #include "base/run_error.h"
 #include "driver/code_locations.h"
+#include "driver/command_line.h"
 #include "driver/file_error.h"
 #include "driver/run_sequence.h"
 #include "io/code_location.h"
@@ -38,7 +39,7 @@ TEST(TurnDirectoryTest, CommandLineToTargetFileName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const std::string directory = ReadTurnDirectory(io::CommandLineText(c.arguments));
+    const std::string directory = ReadTurnDirectory(CommandLineText(c.arguments));
     EXPECT_EQ(directory, c.directory);
     std::string name = "target7.dat";
     JoinDirectory(name, directory);
@@ -47,7 +48,7 @@ TEST(TurnDirectoryTest, CommandLineToTargetFileName) {
 }
 
 TEST(TurnDirectoryTest, BlanksOnlyGiveTheCurrentDirectory) {
-  EXPECT_EQ(ReadTurnDirectory(io::CommandLineText("   ")), "");
+  EXPECT_EQ(ReadTurnDirectory(CommandLineText("   ")), "");
 }
 
 std::string Current() { return io::FormatCodeLocation(io::CurrentCodeLocation()); }

@@ -310,12 +310,12 @@ TEST_F(FilesTest, ALineLongerThanTheLongestTextRaises5) {
 
 // --- Text output -----------------------------------------------------------------------------
 
-// A formed line of fixed bytes, or one that cannot be formed: its Room raises.
+// A formed line of fixed bytes, or one that cannot be formed: its MaxSize raises.
 class FixedLine final : public LineText {
  public:
   explicit FixedLine(std::string bytes, bool fails = false)
       : bytes_(std::move(bytes)), fails_(fails) {}
-  std::size_t Room() const override {
+  std::size_t MaxSize() const override {
     if (fails_) base::Raise(base::error::kIllegalFunctionCall);
     return bytes_.size();
   }
@@ -756,7 +756,8 @@ TEST_F(FilesTest, AFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   files_.CloseFile(2);
   fs::permissions("locked", fs::perms::owner_all);
   EXPECT_EQ(ReadFileBytes("locked/sight001.txt"), "new report\r\n");
-  // A new file cannot be made there at all: the number of a refused permission, as before.
+  // A file that is not there cannot be made in that directory at all: the number of a refused
+  // permission.
   fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "locked/sight002.txt"); }),
             base::error::kPermissionDenied);

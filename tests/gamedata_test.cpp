@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
@@ -20,6 +19,13 @@
 
 namespace farwatcher::gamedata {
 namespace {
+
+// The channels the tests give the loaders, as a run gives them.
+constexpr int kHullNamesChannel = 1;
+constexpr PlanetFileChannels kPlanetChannels{.names = 5, .positions = 6};
+constexpr int kRaceNamesChannel = 5;
+constexpr int kTargetChannel = 1;
+constexpr int kShipPositionChannel = 2;
 
 // The bytes of a fixture file, each field put at its own byte offset, numbers low byte first.
 // It writes the layouts independently of the loaders' own record code.
@@ -116,7 +122,7 @@ TEST_F(GameDataTest, HullNamesFollowTheFileSize) {
     Write("hullspec.dat", bytes);
 
     HullNameTable table;
-    LoadHullNames(files_, table);
+    LoadHullNames(files_, kHullNamesChannel, table);
 
     EXPECT_EQ(table[0], "(Unknown Class)");
     for (int k = 1; k <= kLastHull; ++k) {
@@ -172,7 +178,7 @@ TEST_F(GameDataTest, PlanetsTakeNameAndPositionOfTheirRecord) {
     Write("xyplan.dat", PlanetPositionFile().substr(0, c.positionBytes));
 
     PlanetTable table{};
-    LoadPlanets(files_, table);
+    LoadPlanets(files_, kPlanetChannels, table);
 
     EXPECT_EQ(FieldBytes(table[0].name), zeros);
     EXPECT_EQ(table[0].x, 0);
@@ -217,7 +223,7 @@ TEST_F(GameDataTest, RacesAreReadInThreeBlocks) {
     Write("race.nm", sized.Data());
 
     RaceTable table{};
-    LoadRaces(files_, table);
+    LoadRaces(files_, kRaceNamesChannel, table);
 
     EXPECT_EQ(FieldBytes(table[0].fullName), std::string(30, '\0'));
     EXPECT_EQ(FieldBytes(table[0].shortName), std::string(20, '\0'));
@@ -413,14 +419,14 @@ TEST_F(GameDataTest, TurnFilesFillTheShipTable) {
     SCOPED_TRACE(c.what);
     Write("target1.dat", c.targetFile);
     Write("shipxy1.dat", c.positionFile);
-    files_.OpenByteFile(channel::kTarget, "target1.dat");
-    files_.OpenByteFile(channel::kShipPosition, "shipxy1.dat");
+    files_.OpenByteFile(kTargetChannel, "target1.dat");
+    files_.OpenByteFile(kShipPositionChannel, "shipxy1.dat");
 
     ShipTable table{};
-    LoadTargets(files_, table);
-    LoadShipPositions(files_, table);
-    files_.CloseFile(channel::kTarget);
-    files_.CloseFile(channel::kShipPosition);
+    LoadTargets(files_, kTargetChannel, table);
+    LoadShipPositions(files_, kShipPositionChannel, table);
+    files_.CloseFile(kTargetChannel);
+    files_.CloseFile(kShipPositionChannel);
 
     for (int id = 0; id <= kLastShip; ++id) {
       const auto found = c.ships.find(id);
@@ -435,16 +441,16 @@ TEST_F(GameDataTest, TurnFilesFillTheShipTable) {
 TEST_F(GameDataTest, LoadersLeaveOtherFieldsAlone) {
   Write("target1.dat", TargetFile(1, {{1, kTargetA}}));
   Write("shipxy1.dat", PositionFile({{7, {1510, 1620, 6, 80}}}));
-  files_.OpenByteFile(channel::kTarget, "target1.dat");
-  files_.OpenByteFile(channel::kShipPosition, "shipxy1.dat");
+  files_.OpenByteFile(kTargetChannel, "target1.dat");
+  files_.OpenByteFile(kShipPositionChannel, "shipxy1.dat");
 
   ShipTable table{};
   table[7].mass = 55;
   table[7].destination = 12;
   table[7].origin = 87;
-  LoadTargets(files_, table);
+  LoadTargets(files_, kTargetChannel, table);
   EXPECT_EQ(table[7].mass, 55);
-  LoadShipPositions(files_, table);
+  LoadShipPositions(files_, kShipPositionChannel, table);
 
   ShipRecord expected = Ship(Target{7, 6, 9, 1510, 1620, 15, 45, kNameA}, 80);
   expected.destination = 12;

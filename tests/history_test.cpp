@@ -28,6 +28,9 @@ namespace {
 
 using namespace std::string_literals;
 
+// The channel the tests read the history on.
+constexpr int kChannel = 4;
+
 // A row as the listing writes it for turn 25, with the fields that a case changes.
 struct RowFields {
   std::string turn = "25";
@@ -359,12 +362,30 @@ class ReadHistoryTest : public ::testing::Test {
     row.x = std::to_string(x);
     return row.Text();
   }
-  History Read(TurnRange turns = {}) { return ReadHistory(files_, turns); }
+  History Read(TurnRange turns = {}) { return ReadHistory(files_, kChannel, turns); }
 
   testing::ScopedTempDir dir_;
   std::unique_ptr<io::HostFileSystem> host_ = io::MakeHostFileSystem();
   io::Files files_{*host_};
 };
+
+// The names the listing writes and the history reads back: the turn as three digits.
+TEST(TurnOutputNameTest, NamesEachOutputOfATurn) {
+  struct Case {
+    std::int16_t turn;
+    TurnOutput output;
+    const char* name;
+  };
+  const Case cases[] = {
+      {7, TurnOutput::kReport, "sight007.txt"},
+      {25, TurnOutput::kDatabase, "sight025.db"},
+      {500, TurnOutput::kMap, "sight500.svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TurnOutputName(c.turn, c.output), c.name);
+  }
+}
 
 TEST_F(ReadHistoryTest, GathersEachShipsSightingsInTurnOrder) {
   Write("sight025.db", RowOf(25, 44, 1250) + RowOf(25, 7, 1971));
@@ -391,7 +412,8 @@ TEST_F(ReadHistoryTest, GathersEachShipsSightingsInTurnOrder) {
 
 TEST_F(ReadHistoryTest, ReadsOnlyTheTurnsAsked) {
   for (int turn : {1, 14, 15, 24, 25, 500}) {
-    Write(SightFileName(static_cast<std::int16_t>(turn)), RowOf(turn, 8, turn));
+    Write(TurnOutputName(static_cast<std::int16_t>(turn), TurnOutput::kDatabase),
+          RowOf(turn, 8, turn));
   }
   EXPECT_EQ(Read({15, 24}).turnsRead, (std::vector<std::int16_t>{15, 24}));
   EXPECT_EQ(Read({-5, 1}).turnsRead, (std::vector<std::int16_t>{1}));
@@ -402,7 +424,8 @@ TEST_F(ReadHistoryTest, ReadsOnlyTheTurnsAsked) {
 
 TEST_F(ReadHistoryTest, TurnsBeforeATurn) {
   for (int turn : {1, 14, 15, 23, 24, 25}) {
-    Write(SightFileName(static_cast<std::int16_t>(turn)), RowOf(turn, 8, turn));
+    Write(TurnOutputName(static_cast<std::int16_t>(turn), TurnOutput::kDatabase),
+          RowOf(turn, 8, turn));
   }
   struct Case {
     std::int16_t turn;
@@ -444,7 +467,7 @@ TEST_F(ReadHistoryTest, ReportsSkippedRowsAndUnreadFilesAndReadsTheRest) {
                 "sight025.db: 1 row skipped, the first on line 2: turn 24 in the file of turn 25",
             }));
   // The channel is free after every kind of file.
-  EXPECT_NO_THROW(files_.OpenByteFile(kHistoryChannel, "sight021.db"));
+  EXPECT_NO_THROW(files_.OpenByteFile(kChannel, "sight021.db"));
 }
 
 TEST_F(ReadHistoryTest, ReadsAFileOfTheLargestSizeWhole) {
@@ -518,7 +541,7 @@ TEST_F(HistoryInMemoryTest, ReadsTheDirectoryOnceAmongManyOtherFiles) {
   host_.AddFile("SIGHT024.DB", RowOf(24, 3, 20));
   host_.AddFile("Sight500.Db", RowOf(500, 3, 30));
   const int before = host_.OperationCount();
-  const History history = ReadHistory(files_);
+  const History history = ReadHistory(files_, kChannel);
   EXPECT_EQ(host_.OperationCount() - before, 1 + 3);
   EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{1, 24, 500}));
   ASSERT_EQ(history.ships.size(), 1u);
@@ -546,7 +569,7 @@ TEST_F(HistoryInMemoryTest, OneFileATurnAmongSeveralSpellings) {
     for (std::size_t i = 0; i < c.names.size(); ++i) {
       host.AddFile(c.names[i], RowOf(25, 7, static_cast<int>(i) + 1));
     }
-    const History history = ReadHistory(files);
+    const History history = ReadHistory(files, kChannel);
     EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{25}));
     ASSERT_EQ(history.ships.at(7).size(), 1u);
     EXPECT_EQ(history.ships.at(7)[0].x, c.x);
@@ -561,7 +584,7 @@ TEST_F(HistoryInMemoryTest, OnlyRegularFilesAreRead) {
   host_.AddSpecialFile("sight022.db");
   host_.AddDirectory("sight023.db");
   host_.AddSpecialFile("SIGHT024.DB");
-  const History history = ReadHistory(files_);
+  const History history = ReadHistory(files_, kChannel);
   EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{21}));
   EXPECT_EQ(HistoryNotes(history), (std::vector<std::string>{
                                        "sight022.db: not read: not a regular file",
@@ -572,7 +595,7 @@ TEST_F(HistoryInMemoryTest, OnlyRegularFilesAreRead) {
   host_.Fail("", fakes::MemoryFileSystem::Operation::kListDirectory,
              base::error::kPermissionDenied);
   const int before = host_.OperationCount();
-  const History unlisted = ReadHistory(files_);
+  const History unlisted = ReadHistory(files_, kChannel);
   EXPECT_EQ(host_.OperationCount() - before, 1);
   EXPECT_TRUE(unlisted.turnsRead.empty());
   EXPECT_EQ(
@@ -591,20 +614,21 @@ TEST_F(HistoryInMemoryTest, KeepsOnlyWhatIsAsked) {
   host_.AddFile("sight023.db", renamed.Text() + RowOf(23, 9, 3));
   host_.AddFile("sight022.db", RowOf(22, 7, 2));
 
-  const History all = ReadSelectedHistory(files_, {});
+  const History all = ReadSelectedHistory(files_, kChannel, {});
   EXPECT_EQ(all.ships.size(), 3u);
   ASSERT_EQ(all.latestTexts.size(), 3u);
   EXPECT_EQ(all.latestTexts.at(7).name, "Renamed");
   EXPECT_EQ(all.latestTexts.at(7).race, "Sable");
   EXPECT_EQ(all.latestTexts.at(8).name, "Pale Kestrel");
 
-  const History one = ReadSelectedHistory(files_, {.turns = {}, .ids = {7, 501}, .texts = true});
+  const History one =
+      ReadSelectedHistory(files_, kChannel, {.turns = {}, .ids = {7, 501}, .texts = true});
   ASSERT_EQ(one.ships.size(), 1u);
   EXPECT_EQ(one.ships.at(7).size(), 3u);
   EXPECT_EQ(one.latestTexts.at(7).hull, "PALE HERON TRANSPORT");
   EXPECT_EQ(one.turnsRead, (std::vector<std::int16_t>{21, 22, 23}));
 
-  const History numbers = ReadHistory(files_, {22, 23});
+  const History numbers = ReadHistory(files_, kChannel, {22, 23});
   EXPECT_EQ(numbers.ships.size(), 2u);
   EXPECT_TRUE(numbers.latestTexts.empty());
   EXPECT_EQ(numbers.ships.at(9)[0].turn, 23);

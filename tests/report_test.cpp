@@ -432,7 +432,7 @@ class ListForeignShipsTest : public ::testing::Test {
     RecordingOutput databaseFile;
     {
       io::Console screen(device);
-      ListForeignShips(game, kPlayer, turn,
+      ListForeignShips(game, ListedShips(game, kPlayer), turn,
                        {.screen = screen, .report = reportFile, .database = databaseFile});
     }
     report = reportFile.bytes;
@@ -507,8 +507,8 @@ TEST_F(ListForeignShipsTest, BlankNameRuleTestsTheFirstByteOnly) {
             "25,2,Korvan,1200,1300,0,0,10,DUSK HAULER,4,4,A\0B\r\n"s);
 }
 
-// The map draws the ships from ListedShips: the same ships as the listing, each record giving the
-// listing's own entry.
+// ListedShips chooses the ships that the listing and the map show, in id order, each record with
+// its course estimated and the blank-name rule applied: the listing's entries are theirs.
 TEST_F(ListForeignShipsTest, ListedShipsAreTheShipsOfTheListingAsListed) {
   ships[1] = Parked(kKorvan, 10, "   Lead");
   ships[2] = Parked(kPlayer, 10, "Own ship");

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/ascii.h"
+#include "base/run_error.h"
 #include "gamedata/tables.h"
 #include "text/format.h"
 
@@ -462,6 +463,14 @@ void Parser::CheckInboundAlone() {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& words) {
   return Parser(words).Parse();
+}
+
+std::string CommandLineText(std::string_view joinedArguments) {
+  const std::size_t start = joinedArguments.find_first_not_of(' ');
+  std::string text;
+  if (start != std::string_view::npos) text = joinedArguments.substr(start);
+  if (text.size() > base::kMaxTextLength) base::Raise(base::error::kIllegalFunctionCall);
+  return base::AsciiUpperCase(text);
 }
 
 bool AsksForReset(std::string_view argumentText) {

@@ -41,7 +41,7 @@ struct CommandLine {
 
   Action action = Action::kRun;
   // The words that are not options, joined with single spaces, exactly as given: with no
-  // options at all this is the whole command line, as it always was.
+  // options at all this is the whole command line, word for word.
   std::string argumentText;
   // The run is the reset: RESET or /RESET as the whole argument text before --, or --reset.
   // It goes with no other option but -C.
@@ -66,6 +66,11 @@ struct CommandLine {
 // options wins over everything else, the first of them over the other, so that a user can
 // always ask for help by adding it to the line that went wrong.
 CommandLine ParseCommandLine(const std::vector<std::string>& words);
+
+// The argument text as the run works on it: the words that are not options, joined with single
+// spaces (CommandLine::argumentText), then leading spaces removed and a to z turned into A to Z;
+// trailing spaces stay. Longer than 32767 bytes: 5.
+std::string CommandLineText(std::string_view joinedArguments);
 
 // The argument text asks for the reset: RESET or /RESET, in any letter case, spaces around it
 // aside.

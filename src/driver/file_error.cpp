@@ -6,9 +6,9 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "driver/channels.h"
 #include "driver/command_line.h"
 #include "driver/run_sequence.h"
-#include "gamedata/channels.h"
 #include "io/code_location.h"
 #include "io/console.h"
 #include "io/current_directory.h"
@@ -91,8 +91,8 @@ std::string_view BaseName(std::string_view fileName) {
 // True when the file can be opened for reading; nothing is reported either way.
 bool Exists(io::Files& files, const std::string& name) {
   try {
-    files.OpenTextInput(gamedata::channel::kPresenceCheck, name);
-    files.CloseFile(gamedata::channel::kPresenceCheck);
+    files.OpenTextInput(channel::kPresenceCheck, name);
+    files.CloseFile(channel::kPresenceCheck);
     return true;
   } catch (const base::RunError&) {
     return false;
@@ -192,9 +192,8 @@ void WriteAfterReport(io::Console& console, std::string_view line) {
   console.WriteErrorLine(line);
 }
 
-void ReportFileError(std::int16_t errorNumber, Session& session) {
+void ReportFileError(std::int16_t errorNumber, const std::string& name, Session& session) {
   io::Console& console = session.console;
-  const std::string& name = session.state.currentFileName;
   console.WriteLine("");
   console.WriteLine("");
   console.WriteLine("\a");
@@ -230,12 +229,11 @@ void ReportFileError(std::int16_t errorNumber, Session& session) {
 
 void CheckFilePresent(Session& session, const std::string& name) {
   try {
-    session.state.currentFileName = name;
-    session.files.OpenTextInput(gamedata::channel::kPresenceCheck, session.state.currentFileName);
+    session.files.OpenTextInput(channel::kPresenceCheck, name);
     // Kept for the load that follows, which then opens nothing again.
-    session.files.CloseFileKeepingIt(gamedata::channel::kPresenceCheck);
+    session.files.CloseFileKeepingIt(channel::kPresenceCheck);
   } catch (const base::RunError& failure) {
-    ReportFileError(failure.errorNumber, session);
+    ReportFileError(failure.errorNumber, name, session);
   }
 }
 

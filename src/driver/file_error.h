@@ -8,13 +8,14 @@
 
 namespace farwatcher::driver {
 
-// The report of a file that cannot be opened, naming session.state.currentFileName:
+// The report of the file `name` that cannot be opened:
 // "UNABLE TO ACCESS FILE: " for 53, "UNABLE TO LOCATE PATH FOR FILE: " for 76, and the long form
 // with "ERROR CODE: " for any other number. Closes every file and ends the run (exit status 1).
 // After the report, on standard error: in a scripted run the failure as one line
-// (ScriptedFailureLine); when the missing file is the player's target file and the turn
+// (FileFailureLine); when the missing file is the player's target file and the turn
 // directory holds other players' ones, which they are and how to change the player number.
-[[noreturn]] void ReportFileError(std::int16_t errorNumber, Session& session);
+[[noreturn]] void ReportFileError(std::int16_t errorNumber, const std::string& name,
+                                  Session& session);
 
 // Returns when the file can be opened for reading (it is opened on channel::kPresenceCheck and
 // closed again, its host file kept for the load's open: Files::CloseFileKeepingIt); otherwise

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "driver/channels.h"
 #include "driver/code_locations.h"
-#include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "history/history.h"
@@ -51,7 +51,8 @@ SightFiles ReadSightFiles(io::Files& files, std::optional<std::int16_t> turn) {
   }
   const int first = std::max<int>(found.turn - kEarlierTurns, gamedata::kFirstTurn);
   found.history = history::ReadSelectedHistory(
-      files, {.turns = {static_cast<std::int16_t>(first), found.turn}, .ids = {}, .texts = true});
+      files, channel::kHistory,
+      {.turns = {static_cast<std::int16_t>(first), found.turn}, .ids = {}, .texts = true});
   return found;
 }
 
@@ -59,8 +60,8 @@ SightFiles ReadSightFiles(io::Files& files, std::optional<std::int16_t> turn) {
 bool PlanetFilesPresent(io::Console& console, io::Files& files) {
   for (const char* name : {"planet.nm", "xyplan.dat"}) {
     try {
-      files.OpenTextInput(gamedata::channel::kPresenceCheck, name);
-      files.CloseFile(gamedata::channel::kPresenceCheck);
+      files.OpenTextInput(channel::kPresenceCheck, name);
+      files.CloseFile(channel::kPresenceCheck);
     } catch (const base::RunError& failure) {
       WriteNote(console, std::string(name) + ": not read: " +
                              std::string(base::ErrorMessageText(failure.errorNumber)) + " (error " +
@@ -108,7 +109,7 @@ int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16
     // An unread file has had its note.
     if (!unread) {
       WriteNote(console, "no sight file of turn " + std::to_string(turn) + " (" +
-                             history::SightFileName(turn) +
+                             history::TurnOutputName(turn, history::TurnOutput::kDatabase) +
                              ") in the current directory: the listing of that turn writes it");
     }
     return 1;
@@ -134,13 +135,15 @@ int ShowInbound(io::Console& console, io::Files& files, std::optional<std::int16
 
   if (!PlanetFilesPresent(console, files)) return 1;
   const auto planets = std::make_unique<gamedata::PlanetTable>();
-  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files, *planets);
+  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files,
+          gamedata::PlanetFileChannels{channel::kPlanetNames, channel::kPlanetPositions}, *planets);
 
   const std::vector<inbound::PlanetArrivals> table =
       inbound::FindArrivals(ships, *planets, planetsAsked);
   if (table.empty()) {
-    WriteNote(console,
-              "no ship of " + history::SightFileName(turn) + " has an estimated destination");
+    WriteNote(console, "no ship of " +
+                           history::TurnOutputName(turn, history::TurnOutput::kDatabase) +
+                           " has an estimated destination");
   }
   RunStep(location::kInboundTable, WriteTable, console, turn, *planets, table);
   return 0;

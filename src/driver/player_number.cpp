@@ -4,9 +4,9 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "driver/channels.h"
 #include "driver/code_locations.h"
 #include "driver/file_error.h"
-#include "gamedata/channels.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "text/format.h"
@@ -23,7 +23,7 @@ inline constexpr std::string_view kPlayerAnswers = "123456789AB";
 std::string ReadPlayerNumber(Session& session) {
   bool missing = false;
   try {
-    session.files.OpenTextInput(gamedata::channel::kPlayerFile, kPlayerFileName);
+    session.files.OpenTextInput(channel::kPlayerFile, kPlayerFileName);
   } catch (const base::RunError& failure) {
     if (failure.errorNumber != base::error::kFileNotFound) {
       PlayerFileError(failure.errorNumber, session);
@@ -31,8 +31,8 @@ std::string ReadPlayerNumber(Session& session) {
     missing = true;
   }
   if (missing) RunStep(location::kPlayerNumberAsked, AskPlayerNumber, session);
-  std::string number = text::TrimText(session.files.ReadTextLine(gamedata::channel::kPlayerFile));
-  session.files.CloseFile(gamedata::channel::kPlayerFile);
+  std::string number = text::TrimText(session.files.ReadTextLine(channel::kPlayerFile));
+  session.files.CloseFile(channel::kPlayerFile);
   return number;
 }
 
@@ -51,10 +51,10 @@ void AskPlayerNumber(Session& session) {
   console.WriteLine("");
   if (answer == "A") answer = "10";
   if (answer == "B") answer = "11";
-  session.files.OpenTextOutput(gamedata::channel::kPlayerFile, kPlayerFileName);
-  session.files.WriteLine(gamedata::channel::kPlayerFile, answer);
-  session.files.CloseFile(gamedata::channel::kPlayerFile);
-  session.files.OpenTextInput(gamedata::channel::kPlayerFile, kPlayerFileName);
+  session.files.OpenTextOutput(channel::kPlayerFile, kPlayerFileName);
+  session.files.WriteLine(channel::kPlayerFile, answer);
+  session.files.CloseFile(channel::kPlayerFile);
+  session.files.OpenTextInput(channel::kPlayerFile, kPlayerFileName);
 }
 
 void PlayerFileError(std::int16_t errorNumber, Session& session) {

@@ -9,6 +9,7 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "driver/channels.h"
 #include "driver/code_locations.h"
 #include "driver/command_line.h"
 #include "driver/file_error.h"
@@ -17,7 +18,6 @@
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
 #include "driver/tracks.h"
-#include "gamedata/channels.h"
 #include "gamedata/static_tables.h"
 #include "gamedata/tables.h"
 #include "gamedata/turn_files.h"
@@ -50,12 +50,10 @@ std::int16_t PlayerNumberValue(const std::string& numberText) {
   return text::RoundToInteger(text::NumericValue(numberText));
 }
 
-// The turn prompt, or the turn given on the command line; the turn as three digits, and the
-// empty line after the entry.
+// The turn prompt, or the turn given on the command line, and the empty line after the entry.
 void TakeTurnNumber(Session& session) {
   RunState& state = session.state;
   state.turnNumber = session.turnOption ? *session.turnOption : AskTurnNumber(session.console);
-  state.turnText = text::RightJustifyNumber(state.turnNumber, 3, "0");
   session.console.WriteLine("");
 }
 
@@ -67,44 +65,41 @@ void OpenTurnFiles(Session& session) {
   JoinDirectory(state.targetFileName, state.turnDirectory);
   JoinDirectory(state.shipPositionFileName, state.turnDirectory);
   CheckFilePresent(session, state.targetFileName);
-  session.files.OpenByteFile(gamedata::channel::kTarget, state.targetFileName);
+  session.files.OpenByteFile(channel::kTarget, state.targetFileName);
   CheckFilePresent(session, state.shipPositionFileName);
-  session.files.OpenByteFile(gamedata::channel::kShipPosition, state.shipPositionFileName);
+  session.files.OpenByteFile(channel::kShipPosition, state.shipPositionFileName);
 }
 
 // Closing the ship position file frees its channel for the text report.
 void LoadShipPositionFile(Session& session, gamedata::ShipTable& ships) {
-  gamedata::LoadShipPositions(session.files, ships);
-  session.files.CloseFile(gamedata::channel::kShipPosition);
+  gamedata::LoadShipPositions(session.files, channel::kShipPosition, ships);
+  session.files.CloseFile(channel::kShipPosition);
 }
 
 // The database file first, then the text report, then with --map the star map, all under the
 // file-error report.
 void CreateOutputs(Session& session) {
-  RunState& state = session.state;
-  state.reportFileName = "sight" + state.turnText + ".txt";
-  // The name under which the history of later runs looks for this turn's rows.
-  state.databaseFileName = history::SightFileName(state.turnNumber);
-  try {
-    state.currentFileName = state.databaseFileName;
-    session.files.OpenTextOutput(gamedata::channel::kDatabase, state.currentFileName);
-    state.currentFileName = state.reportFileName;
-    session.files.OpenTextOutput(gamedata::channel::kReport, state.currentFileName);
-    if (session.mapOption) {
-      state.mapFileName = "sight" + state.turnText + ".svg";
-      state.currentFileName = state.mapFileName;
-      session.files.OpenTextOutput(gamedata::channel::kMap, state.currentFileName);
+  const auto create = [&session](int channel, history::TurnOutput output) {
+    const std::string name = history::TurnOutputName(session.state.turnNumber, output);
+    try {
+      session.files.OpenTextOutput(channel, name);
+    } catch (const base::RunError& failure) {
+      ReportFileError(failure.errorNumber, name, session);
     }
-  } catch (const base::RunError& failure) {
-    ReportFileError(failure.errorNumber, session);
-  }
+  };
+  // The history of later runs reads this turn's rows back under the database file's name.
+  create(channel::kDatabase, history::TurnOutput::kDatabase);
+  create(channel::kReport, history::TurnOutput::kReport);
+  if (session.mapOption) create(channel::kMap, history::TurnOutput::kMap);
 }
 
-void ListShips(Session& session, const gamedata::GameTables& tables) {
-  io::ChannelOutput reportFile(session.files, gamedata::channel::kReport);
-  io::ChannelOutput databaseFile(session.files, gamedata::channel::kDatabase);
+// The entries on the screen and in the text report, and the rows of the database file.
+void ListShips(Session& session, const gamedata::GameTables& tables,
+               const std::vector<report::ListedShip>& listed) {
+  io::ChannelOutput reportFile(session.files, channel::kReport);
+  io::ChannelOutput databaseFile(session.files, channel::kDatabase);
   report::ListForeignShips(
-      tables, session.state.playerNumber, session.state.turnNumber,
+      tables, listed, session.state.turnNumber,
       {.screen = session.console, .report = reportFile, .database = databaseFile});
 }
 
@@ -116,8 +111,8 @@ inline constexpr int kMapTrackTurns = 10;
 // says it; the map is drawn without it.
 std::map<std::int16_t, std::vector<starmap::TrackPoint>> EarlierPositions(Session& session) {
   const history::TurnRange turns = history::TurnsBefore(session.state.turnNumber, kMapTrackTurns);
-  const history::History history =
-      RunStep(location::kHistoryRead, history::ReadHistory, session.files, turns);
+  const history::History history = RunStep(location::kHistoryRead, history::ReadHistory,
+                                           session.files, channel::kHistory, turns);
   for (const std::string& note : history::HistoryNotes(history)) {
     session.console.WriteErrorLine("farwatcher: " + note);
   }
@@ -131,19 +126,21 @@ std::map<std::int16_t, std::vector<starmap::TrackPoint>> EarlierPositions(Sessio
   return positions;
 }
 
-// The star map of the ships as the listing listed them, with their tracks.
-void WriteStarMap(Session& session, const gamedata::GameTables& tables) {
+// The star map of the ships as the listing listed them, each with its track.
+void WriteStarMap(Session& session, const gamedata::GameTables& tables,
+                  const std::vector<report::ListedShip>& listed) {
   std::map<std::int16_t, std::vector<starmap::TrackPoint>> earlier = EarlierPositions(session);
   std::vector<starmap::MapShip> ships;
-  for (report::ListedShip& listed : report::ListedShips(tables, session.state.playerNumber)) {
+  ships.reserve(listed.size());
+  for (const report::ListedShip& ship : listed) {
     std::vector<starmap::TrackPoint> track;
-    if (const auto found = earlier.find(static_cast<std::int16_t>(listed.id));
+    if (const auto found = earlier.find(static_cast<std::int16_t>(ship.id));
         found != earlier.end()) {
       track = std::move(found->second);
     }
-    ships.push_back({listed.id, listed.record, std::move(track)});
+    ships.push_back({ship.id, ship.record, std::move(track)});
   }
-  io::ChannelOutput map(session.files, gamedata::channel::kMap);
+  io::ChannelOutput map(session.files, channel::kMap);
   starmap::WriteStarMap(map,
                         {tables.planets, tables.races, tables.hulls, session.state.turnNumber,
                          session.state.playerNumber},
@@ -166,9 +163,12 @@ void RunSequence(Session& session) {
   RunStep(location::kBanner, ShowBanner, session.console);
   RunStep(location::kReset, CheckResetOption, session);
   RunStep(location::kStaticFileChecks, CheckStaticFilesPresent, session);
-  RunStep(location::kLoadHullNames, gamedata::LoadHullNames, files, tables->hulls);
-  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files, tables->planets);
-  RunStep(location::kLoadRaces, gamedata::LoadRaces, files, tables->races);
+  RunStep(location::kLoadHullNames, gamedata::LoadHullNames, files, channel::kHullNames,
+          tables->hulls);
+  RunStep(location::kLoadPlanets, gamedata::LoadPlanets, files,
+          gamedata::PlanetFileChannels{channel::kPlanetNames, channel::kPlanetPositions},
+          tables->planets);
+  RunStep(location::kLoadRaces, gamedata::LoadRaces, files, channel::kRaceNames, tables->races);
 
   // A number given on the command line leaves player.dat alone.
   state.playerNumberText = session.playerOption.empty()
@@ -180,12 +180,16 @@ void RunSequence(Session& session) {
   RunStep(location::kTurnPrompt, TakeTurnNumber, session);
 
   RunStep(location::kTurnFileOpens, OpenTurnFiles, session);
-  RunStep(location::kLoadTargets, gamedata::LoadTargets, files, tables->ships);
+  RunStep(location::kLoadTargets, gamedata::LoadTargets, files, channel::kTarget, tables->ships);
   RunStep(location::kLoadShipPositions, LoadShipPositionFile, session, tables->ships);
 
   RunStep(location::kOutputCreation, CreateOutputs, session);
-  RunStep(location::kListing, ListShips, session, *tables);
-  if (session.mapOption) RunStep(location::kStarMap, WriteStarMap, session, *tables);
+  // The ships are chosen and their courses estimated once: the listing, its database rows and
+  // the star map all show these copies.
+  const std::vector<report::ListedShip> listed =
+      RunStep(location::kListing, report::ListedShips, *tables, state.playerNumber);
+  RunStep(location::kListing, ListShips, session, *tables, listed);
+  if (session.mapOption) RunStep(location::kStarMap, WriteStarMap, session, *tables, listed);
   RunStep(location::kFinalClose, CloseEverything, session);
 }
 
@@ -282,7 +286,7 @@ int RunProgram(const std::vector<std::string>& arguments, io::Console& console, 
     if (commandLine.action == CommandLine::Action::kInbound) {
       return ShowInbound(console, files, commandLine.turnNumber, commandLine.inboundPlanets);
     }
-    Session session{console, files, io::CommandLineText(commandLine.argumentText), {}};
+    Session session{console, files, CommandLineText(commandLine.argumentText), {}};
     session.turnOption = commandLine.turnNumber;
     session.playerOption = commandLine.playerNumberText;
     session.mapOption = commandLine.map;

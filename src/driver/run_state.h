@@ -24,13 +24,8 @@ struct RunState {
   std::int16_t playerNumber = 0;     // compared with each ship's owner
   std::string turnDirectory;         // empty: the current directory
   std::int16_t turnNumber = 0;       // 1 to 500
-  std::string turnText;              // three digits: "007"
   std::string targetFileName;        // joined to turnDirectory
   std::string shipPositionFileName;  // joined to turnDirectory
-  std::string reportFileName;        // sight<TTT>.txt, current directory
-  std::string databaseFileName;      // sight<TTT>.db, current directory
-  std::string mapFileName;           // sight<TTT>.svg, current directory, with --map
-  std::string currentFileName;       // the file opened under the file-error report
 };
 
 // What every step of the run works with.

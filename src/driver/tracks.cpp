@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/channels.h"
 #include "driver/code_locations.h"
 #include "history/history.h"
 #include "history/track_table.h"
@@ -39,8 +40,8 @@ int ShowTracks(io::Console& console, io::Files& files, std::span<const std::int1
   // Only the ships asked for are kept, each with its numbers per turn and its latest texts.
   const history::HistoryRequest request{
       .turns = {}, .ids = std::vector<std::int16_t>(ids.begin(), ids.end()), .texts = true};
-  const history::History history =
-      RunStep(location::kHistoryRead, history::ReadSelectedHistory, files, request);
+  const history::History history = RunStep(location::kHistoryRead, history::ReadSelectedHistory,
+                                           files, channel::kHistory, request);
   for (const std::string& line : history::HistoryNotes(history)) WriteNote(console, line);
   if (history.turnsRead.empty()) {
     if (history.unreadFiles.empty() && !history.unreadDirectory.has_value()) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "gamedata/channels.h"
 #include "gamedata/record_reader.h"
 #include "io/files.h"
 #include "text/format.h"
@@ -21,58 +20,58 @@ constexpr std::int32_t kPlanetPositionLength = 6;
 
 }  // namespace
 
-void LoadHullNames(io::Files& files, HullNameTable& table) {
+void LoadHullNames(io::Files& files, int channel, HullNameTable& table) {
   table.fill(std::string());
-  files.OpenByteFile(channel::kHullNames, "hullspec.dat");
+  files.OpenByteFile(channel, "hullspec.dat");
   // Position p of name k is 1 + 60 x (k - 1); with at most 200 names it stays far below the
   // 32-bit limit. Names past the 200th have no entry and are not read.
   std::int32_t position = 1;
   for (std::size_t k = 1; k <= static_cast<std::size_t>(kLastHull); ++k) {
     // Bytes past the end of the file read as zero, so a name cut short keeps zero bytes.
     std::array<char, kHullNameLength> name{};
-    const std::int32_t found = files.ReadBytesAt(channel::kHullNames, position, name);
+    const std::int32_t found = files.ReadBytesAt(channel, position, name);
     if (found == 0) break;
     table[k] = text::FieldToText(name);
     if (found < static_cast<std::int32_t>(kHullNameLength)) break;
     position += kHullRecordLength;
   }
-  files.CloseFile(channel::kHullNames);
+  files.CloseFile(channel);
   table[0] = "(Unknown Class)";
 }
 
-void LoadPlanets(io::Files& files, PlanetTable& table) {
-  files.OpenRecordFile(channel::kPlanetNames, "planet.nm", kPlanetNameLength);
+void LoadPlanets(io::Files& files, PlanetFileChannels channels, PlanetTable& table) {
+  files.OpenRecordFile(channels.names, "planet.nm", kPlanetNameLength);
   for (std::int32_t n = 1; n <= kLastPlanet; ++n) {
-    files.ReadRecordNumber(channel::kPlanetNames, n, table[static_cast<std::size_t>(n)].name);
+    files.ReadRecordNumber(channels.names, n, table[static_cast<std::size_t>(n)].name);
   }
-  files.CloseFile(channel::kPlanetNames);
+  files.CloseFile(channels.names);
 
-  files.OpenRecordFile(channel::kPlanetPositions, "xyplan.dat", kPlanetPositionLength);
+  files.OpenRecordFile(channels.positions, "xyplan.dat", kPlanetPositionLength);
   for (std::int32_t n = 1; n <= kLastPlanet; ++n) {
     std::array<char, kPlanetPositionLength> bytes{};
-    files.ReadRecordNumber(channel::kPlanetPositions, n, bytes);
+    files.ReadRecordNumber(channels.positions, n, bytes);
     RecordReader record(bytes);
     PlanetRecord& planet = table[static_cast<std::size_t>(n)];
     planet.x = record.Int16();
     planet.y = record.Int16();
   }
-  files.CloseFile(channel::kPlanetPositions);
+  files.CloseFile(channels.positions);
 }
 
-void LoadRaces(io::Files& files, RaceTable& table) {
-  files.OpenByteFile(channel::kRaceNames, "race.nm");
-  files.SetPosition(channel::kRaceNames, 1);
+void LoadRaces(io::Files& files, int channel, RaceTable& table) {
+  files.OpenByteFile(channel, "race.nm");
+  files.SetPosition(channel, 1);
   // Three blocks in file order, each field read where the one before it ended.
   for (std::size_t r = 1; r <= static_cast<std::size_t>(kLastRace); ++r) {
-    files.ReadNextBytes(channel::kRaceNames, table[r].fullName);
+    files.ReadNextBytes(channel, table[r].fullName);
   }
   for (std::size_t r = 1; r <= static_cast<std::size_t>(kLastRace); ++r) {
-    files.ReadNextBytes(channel::kRaceNames, table[r].shortName);
+    files.ReadNextBytes(channel, table[r].shortName);
   }
   for (std::size_t r = 1; r <= static_cast<std::size_t>(kLastRace); ++r) {
-    files.ReadNextBytes(channel::kRaceNames, table[r].adjective);
+    files.ReadNextBytes(channel, table[r].adjective);
   }
-  files.CloseFile(channel::kRaceNames);
+  files.CloseFile(channel);
 }
 
 }  // namespace farwatcher::gamedata

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gamedata/channels.h"
 #include "gamedata/record_reader.h"
 #include "io/files.h"
 
@@ -60,9 +59,9 @@ ShipPositionRecord DecodeShipPositionRecord(
 
 }  // namespace
 
-void LoadTargets(io::Files& files, ShipTable& table) {
+void LoadTargets(io::Files& files, int channel, ShipTable& table) {
   std::array<char, 2> countBytes{};
-  files.ReadBytesAt(channel::kTarget, 1, countBytes);
+  files.ReadBytesAt(channel, 1, countBytes);
   const std::int16_t count = RecordReader(countBytes).Int16();
 
   // Positions in 32 bits: record k starts at 3 + 34 x (k - 1), past 32767 from record 965 on,
@@ -71,7 +70,7 @@ void LoadTargets(io::Files& files, ShipTable& table) {
   std::int32_t position = 3;
   for (std::int32_t k = 1; k <= count; ++k) {
     std::array<char, kTargetRecordLength> bytes{};
-    files.ReadBytesAt(channel::kTarget, position, bytes);
+    files.ReadBytesAt(channel, position, bytes);
     const TargetRecord record = DecodeTargetRecord(bytes);
     // An id above 500 has no entry in the table; such a record is skipped like one of id 0.
     if (record.x > 0 && record.id > 0 && record.id <= kLastShip) {
@@ -88,10 +87,10 @@ void LoadTargets(io::Files& files, ShipTable& table) {
   }
 }
 
-void LoadShipPositions(io::Files& files, ShipTable& table) {
+void LoadShipPositions(io::Files& files, int channel, ShipTable& table) {
   for (std::int32_t i = 1; i <= kLastShip; ++i) {
     std::array<char, kShipPositionRecordLength> bytes{};
-    files.ReadBytesAt(channel::kShipPosition, kShipPositionRecordLength * i - 7, bytes);
+    files.ReadBytesAt(channel, kShipPositionRecordLength * i - 7, bytes);
     const ShipPositionRecord record = DecodeShipPositionRecord(bytes);
     if (record.x > 0 && record.y > 0) {
       ShipRecord& ship = table[static_cast<std::size_t>(i)];

@@ -410,10 +410,10 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
 // `buffer`, which only ever grows, so that the files after the largest cost no allocation and
 // no bytes are set before they are read. A file that grew since its open is read to the size it
 // had then; one whose size is not known (a device) in pieces, up to the bound.
-std::optional<std::string> ReadWholeFile(io::Files& files, std::string& buffer,
+std::optional<std::string> ReadWholeFile(io::Files& files, int channel, std::string& buffer,
                                          std::size_t& length) {
   length = 0;
-  const std::int64_t size = files.OpenedFileSize(kHistoryChannel);
+  const std::int64_t size = files.OpenedFileSize(channel);
   if (size > kMaxSightFileBytes) {
     return "larger than " + std::to_string(kMaxSightFileBytes) + " bytes";
   }
@@ -421,9 +421,8 @@ std::optional<std::string> ReadWholeFile(io::Files& files, std::string& buffer,
     const std::size_t wanted = size > 0 ? static_cast<std::size_t>(size) - length : kReadPiece;
     if (buffer.size() < length + wanted) buffer.resize(length + wanted);
     // Positions are 32-bit: the size bound keeps them well inside.
-    const std::int32_t found =
-        files.ReadBytesAt(kHistoryChannel, static_cast<std::int32_t>(length) + 1,
-                          std::span(buffer).subspan(length, wanted));
+    const std::int32_t found = files.ReadBytesAt(channel, static_cast<std::int32_t>(length) + 1,
+                                                 std::span(buffer).subspan(length, wanted));
     length += static_cast<std::size_t>(found);
     if (length > static_cast<std::size_t>(kMaxSightFileBytes)) {
       length = 0;
@@ -471,9 +470,10 @@ std::vector<TurnEntry> MatchTurns(std::vector<io::DirectoryEntry>& entries, int 
     TurnEntry& found = turns[static_cast<std::size_t>(turn)];
     // The spelling the program writes wins, as it does when the host looks a name up; among
     // the others the first in byte order.
+    const auto written = [turn] { return TurnOutputName(turn, TurnOutput::kDatabase); };
     const bool better =
-        found.name.empty() || (found.name != SightFileName(turn) &&
-                               (entry.name == SightFileName(turn) || entry.name < found.name));
+        found.name.empty() ||
+        (found.name != written() && (entry.name == written() || entry.name < found.name));
     if (better) found = {std::move(entry.name), entry.kind};
   }
   return turns;
@@ -531,8 +531,17 @@ class Collector {
 
 }  // namespace
 
-std::string SightFileName(std::int16_t turn) {
-  return "sight" + text::RightJustifyNumber(turn, 3, "0") + ".db";
+std::string TurnOutputName(std::int16_t turn, TurnOutput output) {
+  std::string name = "sight" + text::RightJustifyNumber(turn, 3, "0");
+  switch (output) {
+    case TurnOutput::kReport:
+      return name + ".txt";
+    case TurnOutput::kDatabase:
+      return name + ".db";
+    case TurnOutput::kMap:
+      return name + ".svg";
+  }
+  return name;
 }
 
 TurnRange TurnsBefore(std::int16_t turn, int count) {
@@ -558,7 +567,7 @@ SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_
   return file;
 }
 
-History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
+History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest& request) {
   History history;
   const int first = std::max<int>(request.turns.first, kFirstTurn);
   const int last = std::min<int>(request.turns.last, kLastTurn);
@@ -586,14 +595,14 @@ History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
     const auto turn = static_cast<std::int16_t>(t);
     const TurnEntry& entry = turns[static_cast<std::size_t>(t)];
     if (entry.name.empty()) continue;
-    const std::string name = SightFileName(turn);
+    const std::string name = TurnOutputName(turn, TurnOutput::kDatabase);
     if (entry.kind != io::DirectoryEntry::Kind::kRegularFile) {
       history.unreadFiles.push_back({name, turn, "not a regular file"});
       continue;
     }
     std::optional<std::string> unread;
     try {
-      files.OpenByteFile(kHistoryChannel, entry.name);
+      files.OpenByteFile(channel, entry.name);
     } catch (const base::RunError& failure) {
       // Gone since the listing: as if it had not been there.
       if (failure.errorNumber == base::error::kFileNotFound) continue;
@@ -601,12 +610,12 @@ History ReadSelectedHistory(io::Files& files, const HistoryRequest& request) {
       continue;
     }
     try {
-      unread = ReadWholeFile(files, buffer, length);
-      files.CloseFile(kHistoryChannel);
+      unread = ReadWholeFile(files, channel, buffer, length);
+      files.CloseFile(channel);
     } catch (const base::RunError& failure) {
       // The channel is free again after a failed close; after a failed read it is closed here.
       try {
-        files.CloseFile(kHistoryChannel);
+        files.CloseFile(channel);
       } catch (const base::RunError&) {
         // The read's failure is the one reported.
       }
@@ -646,8 +655,8 @@ LatestSightFile FindLatestSightFile(io::Files& files) {
   return latest;
 }
 
-History ReadHistory(io::Files& files, TurnRange turns) {
-  return ReadSelectedHistory(files, {.turns = turns, .ids = {}, .texts = false});
+History ReadHistory(io::Files& files, int channel, TurnRange turns) {
+  return ReadSelectedHistory(files, channel, {.turns = turns, .ids = {}, .texts = false});
 }
 
 std::vector<std::string> HistoryNotes(const History& history) {

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "gamedata/channels.h"
 #include "gamedata/tables.h"
 
 namespace farwatcher::io {
@@ -37,9 +36,6 @@ class Files;
 // code page 437 bytes). A row that does not read so, or that lacks its line end (a file cut
 // short), is skipped and counted; the rows around it are still read.
 namespace farwatcher::history {
-
-// The channel on which ReadHistory opens each file, and closes it again before the next.
-inline constexpr int kHistoryChannel = gamedata::channel::kHistory;
 
 // A sight file larger than this is reported and not read: 500 rows of the widest fields take
 // about 100 KB.
@@ -112,8 +108,14 @@ struct History {
   std::optional<std::string> unreadDirectory;
 };
 
-// "sight025.db": the name of a turn's database file as the listing writes it.
-std::string SightFileName(std::int16_t turn);
+// The three files that the listing of a turn writes in the current directory, each named
+// sight<TTT> with the turn as three digits: the text report, the database file (the sight file
+// that the history reads back) and, with --map, the star map.
+enum class TurnOutput { kReport, kDatabase, kMap };
+
+// "sight025.txt", "sight025.db", "sight025.svg": the name of a turn's output, the one place
+// where the listing's files and the history's are named.
+std::string TurnOutputName(std::int16_t turn, TurnOutput output);
 
 // What a history is read for: the turns, the ships and whether their texts are kept.
 struct HistoryRequest {
@@ -132,7 +134,8 @@ struct HistoryRequest {
 // cannot be opened or read, or is too large, and the others are still read. A directory that
 // cannot be listed is unreadDirectory. Raises nothing for the files' contents; what it holds is
 // bounded by the ships and turns kept, whatever the files hold.
-History ReadSelectedHistory(io::Files& files, const HistoryRequest& request);
+// Each file is opened on `channel`, read whole and closed again before the next.
+History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest& request);
 // The latest turn of which the current directory holds a sight file, from one listing of the
 // directory (a name that reaches no regular file counts too: reading it gives its note). Turn 0:
 // none, or the directory could not be listed, and then why. Raises nothing.
@@ -144,7 +147,7 @@ LatestSightFile FindLatestSightFile(io::Files& files);
 
 // ReadSelectedHistory of every ship of the turns, their numbers only (latestTexts stays empty):
 // the tracks of the star map and what is new in a turn need no texts.
-History ReadHistory(io::Files& files, TurnRange turns = {});
+History ReadHistory(io::Files& files, int channel, TurnRange turns = {});
 
 // What ReadHistory makes of the bytes of one turn's file: its sightings in file order and the
 // rows it skipped (count 0 when none). `fileName` only labels the skipped rows.

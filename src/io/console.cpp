@@ -348,14 +348,14 @@ void Console::EraseLastEcho() {
   using EraseRow = ConsoleDevice::EraseRow;
   if (column_ == kConsoleWidth && terminalOutput_) {
     RunControl(
-        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::cursor); });
+        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::kCursor); });
     --column_;
   } else if (column_ > 0) {
     PutControl("\b \b");
     --column_;
   } else if (terminalOutput_) {
     RunControl(
-        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::above); });
+        [](ConsoleDevice& device) { device.EraseCharacter(kConsoleWidth, EraseRow::kAbove); });
     column_ = kConsoleWidth - 1;
   }
 }
@@ -455,14 +455,6 @@ void Console::WaitForKey() {
   inputPosition_ = 0;
   char key = 0;
   device_.Read(&key, 1);
-}
-
-std::string CommandLineText(std::string_view joinedArguments) {
-  const std::size_t start = joinedArguments.find_first_not_of(' ');
-  std::string text;
-  if (start != std::string_view::npos) text = joinedArguments.substr(start);
-  if (text.size() > base::kMaxTextLength) base::Raise(base::error::kIllegalFunctionCall);
-  return base::AsciiUpperCase(text);
 }
 
 }  // namespace farwatcher::io

@@ -141,8 +141,4 @@ class Console final : public Output {
   bool inputEnded_ = false;
 };
 
-// The argument text: the program's arguments joined with single spaces, then leading spaces
-// removed and a to z turned into A to Z; trailing spaces stay. Longer than 32767 bytes: 5.
-std::string CommandLineText(std::string_view joinedArguments);
-
 }  // namespace farwatcher::io

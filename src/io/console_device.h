@@ -37,7 +37,7 @@ class ConsoleDevice {
   // it, and leaves the cursor on it. Console erases the last character of a full row this way:
   // after it the cursor is still on its row (the wrap is lazy), or, once the next character has
   // wrapped and been erased, at the start of the next row.
-  enum class EraseRow { cursor, above };
+  enum class EraseRow { kCursor, kAbove };
   virtual void EraseCharacter(int column, EraseRow row) = 0;
 
   // Terminal input only: while raw, bytes arrive one key at a time, without echo and without

@@ -118,7 +118,7 @@ class PosixConsoleDevice final : public ConsoleDevice {
   // row; ESC [ n G, to column n; the blank, which moves the cursor on, so the column is named
   // again after it.
   void EraseCharacter(int column, EraseRow row) override {
-    if (row == EraseRow::cursor) {
+    if (row == EraseRow::kCursor) {
       Write("\b \b");
       return;
     }

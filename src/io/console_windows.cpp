@@ -212,7 +212,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   void EraseCharacter(int column, EraseRow row) override {
     FlushPending();
     const CONSOLE_SCREEN_BUFFER_INFO info = ScreenBufferInfo();
-    const int y = info.dwCursorPosition.Y - (row == EraseRow::above ? 1 : 0);
+    const int y = info.dwCursorPosition.Y - (row == EraseRow::kAbove ? 1 : 0);
     const COORD at{static_cast<SHORT>(std::clamp(column - 1, 0, info.dwSize.X - 1)),
                    static_cast<SHORT>(std::max(0, y))};
     DWORD done = 0;

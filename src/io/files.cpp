@@ -194,10 +194,10 @@ class TextOutputChannel final : public Channel {
     FlushIfFull();
   }
 
-  // What the line forms, and the line end. Room() raises before anything is written, so a line
+  // What the line forms, and the line end. MaxSize() raises before anything is written, so a line
   // that cannot be formed leaves the buffer as it was.
   void AppendFormedLine(const LineText& line) {
-    char* const out = Room(line.Room() + kLineEnd.size());
+    char* const out = Room(line.MaxSize() + kLineEnd.size());
     char* const end = line.Put(out);
     Put(end, kLineEnd);
     FlushIfFull();

@@ -69,8 +69,8 @@ class LineText {
  public:
   // The most bytes that Put writes. Raises when the line cannot be formed (a field beyond the
   // text length limit), before anything is written.
-  virtual std::size_t Room() const = 0;
-  // Writes the bytes of the line, without a line end, at `out` (room for Room() bytes); returns
+  virtual std::size_t MaxSize() const = 0;
+  // Writes the bytes of the line, without a line end, at `out` (room for MaxSize() bytes); returns
   // the end of what it wrote.
   virtual char* Put(char* out) const = 0;
 
@@ -100,7 +100,7 @@ class Output {
 
   // WriteLine of the text that the line forms.
   virtual void WriteFormedLine(const LineText& line) {
-    std::string text(line.Room(), '\0');
+    std::string text(line.MaxSize(), '\0');
     text.resize(static_cast<std::size_t>(line.Put(text.data()) - text.data()));
     WriteLine(text);
   }

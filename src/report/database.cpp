@@ -24,7 +24,7 @@ class TextField {
 
   // The field's text, with its doubled quotes, is a text of the program and stays within the
   // text length limit like any other; 5 beyond it.
-  std::size_t Room() const {
+  std::size_t MaxSize() const {
     std::size_t length = text_.size();
     if (quoted_) {
       for (const char c : text_) length += c == '"' ? 1 : 0;
@@ -81,11 +81,11 @@ class DatabaseRow final : public io::LineText {
         hull_(HullName(hulls, ship.hull), separator),
         name_(ShipName(ship), separator) {}
 
-  std::size_t Room() const override {
+  std::size_t MaxSize() const override {
     constexpr std::size_t kNumbers = 9;  // "???" for no heading is shorter than a number
     constexpr std::size_t kSeparators = 11;
-    return kNumbers * text::kNumberTextRoom + kSeparators * separator_.size() + race_.Room() +
-           hull_.Room() + name_.Room();
+    return kNumbers * text::kNumberTextRoom + kSeparators * separator_.size() + race_.MaxSize() +
+           hull_.MaxSize() + name_.MaxSize();
   }
 
   char* Put(char* out) const override {

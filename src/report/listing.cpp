@@ -40,25 +40,13 @@ bool IsListed(const gamedata::ShipRecord& ship, std::int16_t playerNumber) {
   return ship.mass > 0 && ship.owner != playerNumber;
 }
 
-// The pass's copy of a listed ship's record.
+// The listing's own copy of a listed ship's record.
 gamedata::ShipRecord AsListed(const gamedata::ShipRecord& loaded,
                               const analysis::CourseEstimator& courses) {
   gamedata::ShipRecord ship = loaded;
   courses.EstimateOriginAndDestination(ship);
   ApplyBlankNameRule(ship);
   return ship;
-}
-
-// Calls list(id, ship) for every listed ship in id order, `ship` being the pass's copy of its
-// record: the one choice of the ships, and of what is done to them, that the listing and
-// ListedShips share.
-template <typename List>
-void ForEachListedShip(const gamedata::GameTables& tables, std::int16_t playerNumber, List list) {
-  const analysis::CourseEstimator courses(tables.planets);
-  for (int id = 1; id <= gamedata::kLastShip; ++id) {
-    const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
-    if (IsListed(loaded, playerNumber)) list(id, AsListed(loaded, courses));
-  }
 }
 
 // The items of the layout, written straight into the line.
@@ -79,10 +67,12 @@ void AddLeftJustifiedText(io::ItemLine& line, std::string_view text, std::size_t
 }  // namespace
 
 std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber) {
+  const analysis::CourseEstimator courses(tables.planets);
   std::vector<ListedShip> listed;
-  ForEachListedShip(tables, playerNumber, [&](int id, const gamedata::ShipRecord& ship) {
-    listed.push_back({id, ship});
-  });
+  for (int id = 1; id <= gamedata::kLastShip; ++id) {
+    const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
+    if (IsListed(loaded, playerNumber)) listed.push_back({id, AsListed(loaded, courses)});
+  }
   return listed;
 }
 
@@ -149,16 +139,16 @@ void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
   entry.WriteTo(output, prefix);
 }
 
-void ListForeignShips(const gamedata::GameTables& tables, std::int16_t playerNumber,
+void ListForeignShips(const gamedata::GameTables& tables, const std::vector<ListedShip>& ships,
                       std::int16_t turnNumber, const ListingOutputs& outputs) {
   ListingEntry entry;
-  ForEachListedShip(tables, playerNumber, [&](int id, const gamedata::ShipRecord& ship) {
-    entry.Form(id, ship, tables.races, tables.hulls);
+  for (const ListedShip& ship : ships) {
+    entry.Form(ship.id, ship.record, tables.races, tables.hulls);
     entry.WriteTo(outputs.screen, kScreenPrefix);
     entry.WriteTo(outputs.report, kReportPrefix);
-    WriteDatabaseRow(outputs.database, turnNumber, kDatabaseSeparator, id, ship, tables.races,
-                     tables.hulls);
-  });
+    WriteDatabaseRow(outputs.database, turnNumber, kDatabaseSeparator, ship.id, ship.record,
+                     tables.races, tables.hulls);
+  }
   outputs.screen.WriteLine("");
   // The report ends in the form feed itself, with no line end after it.
   outputs.report.WriteItem(std::string_view(&kFormFeed, 1));

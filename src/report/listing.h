@@ -17,23 +17,24 @@ struct ListingOutputs {
   io::Output& database;
 };
 
-// The listing pass: every ship 1 to 500 with mass > 0 and an owner other than playerNumber gets
-// an entry on the screen ("  ") and in the text report ("   "), and a row in the database file.
-// Each is written from the pass's own copy of the ship's record, which gets the estimated origin
-// and destination and the blank-name rule; the tables are only read. Ends with an empty screen
-// line and a form feed in the text report.
-void ListForeignShips(const gamedata::GameTables& tables, std::int16_t playerNumber,
-                      std::int16_t turnNumber, const ListingOutputs& outputs);
-
-// A ship as the listing pass lists it: its id and the pass's copy of its record, with the
+// A ship as the listing lists it: its id and the listing's own copy of its record, with the
 // estimated origin and destination and the blank-name rule.
 struct ListedShip {
   int id = 0;
   gamedata::ShipRecord record;
 };
 
-// The ships that ListForeignShips lists from these tables, in its order, each as it lists it.
+// The ships of the listing: every ship 1 to 500 with mass > 0 and an owner other than
+// playerNumber, in id order, each a copy of its record with the course estimated and the
+// blank-name rule applied; the tables are only read. Formed once for a run, for the listing pass
+// and the star map alike.
 std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber);
+
+// The listing pass: each of `ships` (ListedShips) gets an entry on the screen ("  ") and in the
+// text report ("   "), and a row in the database file; of the tables only the races and the hull
+// names are read. Ends with an empty screen line and a form feed in the text report.
+void ListForeignShips(const gamedata::GameTables& tables, const std::vector<ListedShip>& ships,
+                      std::int16_t turnNumber, const ListingOutputs& outputs);
 
 // The two text lines of one ship's entry, formed once for every destination that shows it: the
 // screen and the text report differ only in the indent.

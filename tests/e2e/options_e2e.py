@@ -489,7 +489,7 @@ class TrackThroughAPipe(OptionsCase):
         # Byte 0 shows as a space, as on a terminal.
         self.assertIn("#181 Korvan\u263a     H\u2302" + " " * 32 +
                       "\u2190[2J\u2190]0;pwn\u2022\u266a\u25d9\u00e9\u2554 \n", text)
-        # The table's own lines as before: the name broke no line.
+        # The table's own lines follow unbroken: the name broke no line.
         self.assertIn("\n    25       1,1           0     ???       5kt\n\n#182 ", text)
 
 

@@ -27,7 +27,7 @@ void FakeConsoleDevice::Control(std::string name) {
 void FakeConsoleDevice::ClearScreen() { Control("ClearScreen"); }
 
 void FakeConsoleDevice::EraseCharacter(int column, EraseRow row) {
-  Control("EraseCharacter " + std::to_string(column) + (row == EraseRow::above ? " above" : ""));
+  Control("EraseCharacter " + std::to_string(column) + (row == EraseRow::kAbove ? " above" : ""));
 }
 
 std::size_t FakeConsoleDevice::NextPause(std::size_t from) const {

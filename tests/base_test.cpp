@@ -1,11 +1,9 @@
-#include "base/run_error.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/byte_scan.h"
-#include "io/code_location.h"
+#include "base/run_error.h"
 
 namespace farwatcher::base {
 namespace {
@@ -33,13 +31,6 @@ TEST(RunErrorTest, MessageTexts) {
     EXPECT_EQ(ErrorMessageText(c.number), c.text);
   }
   EXPECT_STREQ(RunError(53).what(), "File not found");
-}
-
-TEST(CodeLocationTest, FormatsUpperCaseHexGroups) {
-  EXPECT_EQ(io::FormatCodeLocation({0x0003, 0x0012}), "0003:0012");
-  EXPECT_EQ(io::FormatCodeLocation({0xABCD, 0x00EF}), "ABCD:00EF");
-  io::SetCodeLocation({1, 10});
-  EXPECT_EQ(io::FormatCodeLocation(io::CurrentCodeLocation()), "0001:000A");
 }
 
 // The word tests answer for eight bytes at once, and a text's last word overlaps the one before

@@ -1,9 +1,11 @@
 #pragma once
 
 // Every channel a run opens a file on, in one table, so that a reuse is decided here and nowhere
-// else. A number serves two files only when the first is closed before the second is opened;
-// each reuse below says which step closes the first.
-namespace farwatcher::gamedata::channel {
+// else: the driver knows the order of the steps, so it alone can tell when a channel is free.
+// Every layer that opens a file takes its channel from its caller. A number serves two files
+// only when the first is closed before the second is opened; each reuse below says which step
+// closes the first.
+namespace farwatcher::driver::channel {
 
 // hullspec.dat, opened and closed by LoadHullNames before the turn files are opened.
 inline constexpr int kHullNames = 1;
@@ -20,8 +22,8 @@ inline constexpr int kReport = 2;
 inline constexpr int kDatabase = 3;
 
 // Each earlier turn's sight<TTT>.db, opened, read whole and closed again by
-// history::ReadHistory, one file after the other; no other file uses it, so the history can be
-// read while the files of the listing are open.
+// history::ReadSelectedHistory, one file after the other; no other file uses it, so the history
+// can be read while the files of the listing are open.
 inline constexpr int kHistory = 4;
 
 // planet.nm, opened and closed by LoadPlanets.
@@ -49,4 +51,4 @@ inline constexpr int kPlayerFile = 9;
 // failure is the one reported.
 static_assert(kReport < kDatabase, "the text report is closed before the database file");
 
-}  // namespace farwatcher::gamedata::channel
+}  // namespace farwatcher::driver::channel
