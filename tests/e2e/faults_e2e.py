@@ -19,40 +19,11 @@ import time
 import game_files
 import harness
 import tmux_session
-from harness import BANNER
+from harness import BANNER, TURN_PROMPT, file_error, golden, long_file_error, unhandled
 
-TURN_PROMPT = b"Current Turn # ? "
 # After the turn entry: the line end of the entry and the empty line before the turn files.
 AFTER_TURN = TURN_PROMPT + b"\n\n"
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
 PLAYER_DIALOGUE = b"\nEnter your player number (123456789AB) ? \n\n\n"
-
-
-def unhandled(message, location):
-    return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"
-
-
-def short_file_error(kind, name):
-    return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
-
-
-def console_item(column, text):
-    """The console's fit rule and lazy wrap for a printable item: (bytes written, new column)."""
-    out = b""
-    if column > 0 and (len(text) >= 256 or 80 - column < len(text)):
-        out, column = b"\n", 0
-    for byte in text:
-        if column == 80:
-            out, column = out + b"\n", 0
-        out, column = out + bytes([byte]), column + 1
-    return out, column
-
-
-def long_file_error(name, number):
-    head = b"PROBLEMS ACCESSING FILE: "
-    shown, _ = console_item(len(head), name)
-    return (b"\n\n\a\n*** PROGRAM ERROR ***\n\n\n\a\n" + head + shown +
-            b"\nERROR CODE:  %d    (See Basic Manual, p. 392)\n" % number)
 
 
 def leftovers(directory):
@@ -60,11 +31,6 @@ def leftovers(directory):
     no hidden names."""
     return sorted(name for name in os.listdir(directory)
                   if name.startswith(".") or name.endswith(".tmp"))
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
 
 
 def sanitized_binary():
@@ -196,7 +162,7 @@ class RefusedNames(FaultCase):
     def test_turn_directory_that_is_a_regular_file(self):
         self.write("turnfile", b"not a directory")
         result = self.run_faulty(args=["turnfile"])
-        self.assertEqual(result.stdout, BANNER + AFTER_TURN + short_file_error(
+        self.assertEqual(result.stdout, BANNER + AFTER_TURN + file_error(
             b"UNABLE TO LOCATE PATH FOR FILE: ", b"turnfile\\target7.dat"))
         self.assertEqual(result.status, 1)
         self.assertFalse(result.exists("sight042.db"))

@@ -75,13 +75,48 @@ BANNER = (b"\n" + b" " * 30 + b"MERIDANTHOS 3.x\n" + b" " * 32 + b"FARWATCHER\n"
 
 STATIC_FILES = ("hullspec.dat", "planet.nm", "xyplan.dat", "race.nm")
 
-# The expected outputs of the demo game's run (turn 25, player 7).
-DEMO_GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
+# The turn prompt on a redirected console.
+TURN_PROMPT = b"Current Turn # ? "
+
+# The expected outputs, a folder a case: demo holds the demo game's run (turn 25, player 7).
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
 
-def demo_golden(name):
-    with open(os.path.join(DEMO_GOLDEN, name), "rb") as f:
+def golden(name, case="demo"):
+    """The bytes of the golden file tests/golden/<case>/<name>."""
+    with open(os.path.join(GOLDEN, case, name), "rb") as f:
         return f.read()
+
+
+def unhandled(message, location):
+    """The unhandled-error report: the message and the code location of the step that failed."""
+    return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"
+
+
+def file_error(kind, name):
+    """The short file-error report: its kind of failure and the name as the program gave it."""
+    return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
+
+
+def console_item(column, text):
+    """The console's fit rule and lazy wrap for a printable item: (bytes written, new column)."""
+    out = b""
+    if column > 0 and (len(text) >= 256 or 80 - column < len(text)):
+        out, column = b"\n", 0
+    for byte in text:
+        if column == 80:
+            out, column = out + b"\n", 0
+        out, column = out + bytes([byte]), column + 1
+    return out, column
+
+
+def long_file_error(name, number):
+    """The long file-error report with the error code; the name is one console item, so a long
+    one starts on a line of its own and wraps at column 80."""
+    head = b"PROBLEMS ACCESSING FILE: "
+    shown, _ = console_item(len(head), name)
+    return (b"\n\n\a\n*** PROGRAM ERROR ***\n\n\n\a\n" + head + shown +
+            b"\nERROR CODE:  %d    (See Basic Manual, p. 392)\n" % number)
 
 
 class Result:

@@ -25,17 +25,11 @@ import os
 import harness
 
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-GOLDEN = os.path.join(SOURCES, "tests", "golden", "inbound")
 HINT = b"Try 'farwatcher --help' for more information.\n"
 # A sight file too large to be read: its note reads the same on every host.
 TOO_LARGE = b"x" * (1024 * 1024 + 1)
 NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
                  b"directory: each run of the listing writes one\n")
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
 
 
 def block(table, planet):
@@ -72,7 +66,7 @@ class DemoInbound(InboundCase):
         result = self.inbound()
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.status, 0)
-        self.assertEqual(result.stdout, golden("demo.out"),
+        self.assertEqual(result.stdout, harness.golden("demo.out", "inbound"),
                          "differs from tests/golden/inbound/demo.out")
         self.assertEqual([line for line in result.stdout.split(b"\n") if len(line) > 80], [])
 

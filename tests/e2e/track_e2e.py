@@ -27,7 +27,6 @@ import subprocess
 
 import harness
 
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "track")
 HINT = b"Try 'farwatcher --help' for more information.\n"
 NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
                  b"directory: each run of the listing writes one\n")
@@ -54,11 +53,6 @@ def unprivileged_prefix(case):
         if probe.returncode == 0:
             return prefix
     case.skipTest("the binary cannot be run as an unprivileged user here")
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
 
 
 def block(table, ship_id):
@@ -95,7 +89,7 @@ class DemoTracks(TrackCase):
         result = self.track()
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.status, 0)
-        self.assertEqual(result.stdout, golden("demo.out"),
+        self.assertEqual(result.stdout, harness.golden("demo.out", "track"),
                          "differs from tests/golden/track/demo.out")
         self.assertEqual([line for line in result.stdout.split(b"\n") if len(line) > 80], [])
 
@@ -112,7 +106,7 @@ class DemoTracks(TrackCase):
                          b"                    243.4      3\n\n")
 
     def test_asked_ships_in_ascending_order(self):
-        whole = golden("demo.out")
+        whole = harness.golden("demo.out", "track")
         titles = whole[:whole.index(b"\n#") + 1]
         for args in (["290,12"], ["--track=12,290,12"], ["12,290"]):
             with self.subTest(args=args):
@@ -134,7 +128,7 @@ class DemoTracks(TrackCase):
                                         b"farwatcher: ship 150 is in no sight file\n"
                                         b"farwatcher: ship 499 is in no sight file\n")
         self.assertEqual(result.status, 0)
-        whole = golden("demo.out")
+        whole = harness.golden("demo.out", "track")
         self.assertEqual(result.stdout, whole[:whole.index(b"\n#") + 1] + block(whole, 401))
 
     def test_only_ids_never_seen(self):
