@@ -30,7 +30,7 @@ namespace farwatcher::io {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Failure;
+using testing::ErrorNumberOf;
 using testing::kNotTried;
 using testing::kOpeners;
 using testing::Opener;
@@ -160,7 +160,7 @@ TEST_F(FilesTest, PositionsAndRecordNumbersBelowOneRaise63) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Failure(c.step), base::error::kBadRecordNumber);
+    EXPECT_EQ(ErrorNumberOf(c.step), base::error::kBadRecordNumber);
   }
   // A failed read changes nothing: the buffer and the current position are as they were.
   EXPECT_EQ(got, "xx");
@@ -200,9 +200,9 @@ TEST_F(FilesTest, RecordFileOf499Records) {
   }
 
   // A record of no bytes is refused, and the channel stays free.
-  EXPECT_EQ(Failure([&] { files_.OpenRecordFile(5, "xyplan.dat", 0); }),
+  EXPECT_EQ(ErrorNumberOf([&] { files_.OpenRecordFile(5, "xyplan.dat", 0); }),
             base::error::kIllegalFunctionCall);
-  EXPECT_EQ(Failure([&] { files_.OpenRecordFile(5, "xyplan.dat", 20); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.OpenRecordFile(5, "xyplan.dat", 20); }), 0);
 
   // The current position follows the record read.
   std::string got(kLength, 'x');
@@ -264,7 +264,7 @@ TEST_F(FilesTest, ReadTextLineSplitsLines) {
     files_.OpenTextInput(7, "lines.txt");
     EXPECT_EQ(ReadAllLines(7), c.lines);
     // Past the end it stays at the end.
-    EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), base::error::kInputPastEndOfFile);
+    EXPECT_EQ(ErrorNumberOf([&] { files_.ReadTextLine(7); }), base::error::kInputPastEndOfFile);
     files_.CloseFile(7);
   }
 }
@@ -295,7 +295,7 @@ TEST_F(FilesTest, ALineLongerThanTheLongestTextRaises5) {
     WriteFileBytes("player.dat", c.contents);
     files_.OpenTextInput(9, "player.dat");
     std::string line;
-    EXPECT_EQ(Failure([&] { line = files_.ReadTextLine(9); }), c.number);
+    EXPECT_EQ(ErrorNumberOf([&] { line = files_.ReadTextLine(9); }), c.number);
     if (c.number == 0) {
       EXPECT_EQ(line, longest);
     }
@@ -304,7 +304,7 @@ TEST_F(FilesTest, ALineLongerThanTheLongestTextRaises5) {
   // A device that never ends and holds only zero bytes: without the bound the read would go
   // on for ever, keeping nothing.
   files_.OpenTextInput(9, "/dev/zero");
-  EXPECT_EQ(Failure([&] { files_.ReadTextLine(9); }), base::error::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.ReadTextLine(9); }), base::error::kIllegalFunctionCall);
   files_.CloseFile(9);
 }
 
@@ -395,7 +395,7 @@ TEST_F(FilesTest, TextOutputHoldsExactlyTheBytesWritten) {
 TEST_F(FilesTest, ALineThatCannotBeFormedWritesNothing) {
   files_.OpenTextOutput(3, "sight001.db");
   files_.WriteLine(3, "first");
-  EXPECT_EQ(Failure([&] { files_.WriteFormedLine(3, FixedLine("lost", true)); }),
+  EXPECT_EQ(ErrorNumberOf([&] { files_.WriteFormedLine(3, FixedLine("lost", true)); }),
             base::error::kIllegalFunctionCall);
   files_.WriteLine(3, "next");
   files_.CloseFile(3);
@@ -433,10 +433,10 @@ TEST_F(FilesTest, NoRoomRaises61AtAWriteOrAtTheClose) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     files_.OpenTextOutput(3, "/dev/full");
-    EXPECT_EQ(Failure([&] { files_.WriteItem(3, std::string(c.bytes, 'x')); }), c.atWrite);
-    EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), c.atClose);
+    EXPECT_EQ(ErrorNumberOf([&] { files_.WriteItem(3, std::string(c.bytes, 'x')); }), c.atWrite);
+    EXPECT_EQ(ErrorNumberOf([&] { files_.CloseFile(3); }), c.atClose);
     // The channel is free either way.
-    EXPECT_EQ(Failure([&] { files_.WriteItem(3, "x"); }), base::error::kBadFileNameOrNumber);
+    EXPECT_EQ(ErrorNumberOf([&] { files_.WriteItem(3, "x"); }), base::error::kBadFileNameOrNumber);
   }
 }
 
@@ -473,8 +473,8 @@ TEST_F(FilesTest, WritesPastTheSizeLimitRaise61AndLeaveTheEarlierFile) {
     if (c.inPlace) fs::create_hard_link("sight001.db", "archive.db");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     files_.OpenTextOutput(3, "sight001.db");
-    EXPECT_EQ(Failure([&] { files_.WriteItem(3, std::string(c.bytes, 'x')); }), c.atWrite);
-    EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), c.atClose);
+    EXPECT_EQ(ErrorNumberOf([&] { files_.WriteItem(3, std::string(c.bytes, 'x')); }), c.atWrite);
+    EXPECT_EQ(ErrorNumberOf([&] { files_.CloseFile(3); }), c.atClose);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     const bool complete = c.atWrite == 0 && c.atClose == 0;
     EXPECT_EQ(ReadFileBytes("sight001.db"), complete ? std::string(c.bytes, 'x') : "old rows");
@@ -527,7 +527,7 @@ TEST_F(FilesTest, CloseAllFilesReplacesNoFileOnceAnOutputHasFailed) {
     rlimit tight = saved;
     tight.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    EXPECT_EQ(Failure([&] { files_.CloseAllFiles(); }), c.number);
+    EXPECT_EQ(ErrorNumberOf([&] { files_.CloseAllFiles(); }), c.number);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     const bool completed = c.number == 0;
     const bool reportClosedFirst = c.number != base::error::kDiskFull;
@@ -536,7 +536,7 @@ TEST_F(FilesTest, CloseAllFilesReplacesNoFileOnceAnOutputHasFailed) {
     EXPECT_EQ(ReadFileBytes("rows.db"), completed ? "new rows\r\n" : "earlier rows");
     for (int channel : {1, 2, 3, 4}) {
       SCOPED_TRACE(channel);
-      EXPECT_EQ(Failure([&] { files_.OpenByteFile(channel, "race.nm"); }), 0);
+      EXPECT_EQ(ErrorNumberOf([&] { files_.OpenByteFile(channel, "race.nm"); }), 0);
     }
     files_.CloseAllFiles();
     std::error_code ignored;
@@ -549,12 +549,12 @@ TEST_F(FilesTest, CloseAllFilesReplacesNoFileOnceAnOutputHasFailed) {
 TEST_F(FilesTest, OtherTransferFailuresRaise57) {
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   files_.OpenTextInput(7, "/proc/self/mem");
-  EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), base::error::kDeviceIoError);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.ReadTextLine(7); }), base::error::kDeviceIoError);
   files_.CloseFile(7);
 
   files_.OpenTextOutput(3, "/proc/self/mem");
   files_.WriteItem(3, "x");
-  EXPECT_EQ(Failure([&] { files_.CloseFile(3); }), base::error::kDeviceIoError);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.CloseFile(3); }), base::error::kDeviceIoError);
 }
 
 // --- Replacing output files ------------------------------------------------------------------
@@ -728,7 +728,8 @@ TEST_F(FilesTest, OutputsThatCannotBeReplacedAreWrittenInPlace) {
   // A FIFO is a destination only when a program reads it; without one the open fails at once
   // instead of waiting for a reader that may never come.
   ASSERT_EQ(mkfifo("sight001.txt", 0644), 0);
-  EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "sight001.txt"); }), base::error::kTooManyFiles);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.OpenTextOutput(2, "sight001.txt"); }),
+            base::error::kTooManyFiles);
   const int reader = open("sight001.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   files_.OpenTextOutput(2, "SIGHT001.TXT");
@@ -758,7 +759,7 @@ TEST_F(FilesTest, AFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   EXPECT_EQ(ReadFileBytes("locked/sight001.txt"), "new report\r\n");
   // A new file cannot be made there at all: the number of a refused permission, as before.
   fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "locked/sight002.txt"); }),
+  EXPECT_EQ(ErrorNumberOf([&] { files_.OpenTextOutput(2, "locked/sight002.txt"); }),
             base::error::kPermissionDenied);
   fs::permissions("locked", fs::perms::owner_all);
 }
@@ -795,14 +796,14 @@ TEST_F(FilesTest, BadChannelsRaise52) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Failure(c.step), base::error::kBadFileNameOrNumber);
+    EXPECT_EQ(ErrorNumberOf(c.step), base::error::kBadFileNameOrNumber);
   }
   EXPECT_FALSE(fs::exists(dir_.Path() / "b.txt"));
   EXPECT_EQ(files_.ReadTextLine(1), "line");
 
   // A free channel, and channel 255, are fine to close.
-  EXPECT_EQ(Failure([&] { files_.CloseFile(200); }), 0);
-  EXPECT_EQ(Failure([&] { files_.CloseFile(255); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.CloseFile(200); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.CloseFile(255); }), 0);
 }
 
 TEST_F(FilesTest, OpenOnAChannelInUseRaises55AndKeepsTheOpenFile) {
@@ -823,7 +824,7 @@ TEST_F(FilesTest, OpenOnAChannelInUseRaises55AndKeepsTheOpenFile) {
   EXPECT_EQ(files_.ReadTextLine(7), "one");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Failure(c.open), base::error::kFileAlreadyOpen);
+    EXPECT_EQ(ErrorNumberOf(c.open), base::error::kFileAlreadyOpen);
   }
   EXPECT_EQ(files_.ReadTextLine(7), "two");
   EXPECT_EQ(ReadFileBytes("other.txt"), "other\r\n");
@@ -912,7 +913,7 @@ TEST_F(FilesTest, HostConditionsBecomeErrorNumbers) {
     for (std::size_t i = 0; i < std::size(kOpeners); ++i) {
       if (c.numbers[i] == kNotTried) continue;
       SCOPED_TRACE(std::string(kOpeners[i].label) + " " + c.name.substr(0, 40));
-      EXPECT_EQ(Failure([&] { kOpeners[i].run(files_, c.name); }), c.numbers[i]);
+      EXPECT_EQ(ErrorNumberOf([&] { kOpeners[i].run(files_, c.name); }), c.numbers[i]);
       files_.CloseAllFiles();
     }
   }
@@ -936,7 +937,7 @@ TEST_F(FilesTest, BadNamesRaise64BeforeTheHostIsAsked) {
   for (const std::string& name : names) {
     for (const Opener& opener : kOpeners) {
       SCOPED_TRACE(std::string(opener.label) + " " + name);
-      EXPECT_EQ(Failure([&] { opener.run(files_, name); }), base::error::kBadFileName);
+      EXPECT_EQ(ErrorNumberOf([&] { opener.run(files_, name); }), base::error::kBadFileName);
     }
   }
   EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
@@ -970,7 +971,8 @@ TEST_F(FilesTest, NamesAreFoundInOtherLetterCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.line.empty()) {
-      EXPECT_EQ(Failure([&] { files_.OpenTextInput(9, c.name); }), base::error::kFileNotFound);
+      EXPECT_EQ(ErrorNumberOf([&] { files_.OpenTextInput(9, c.name); }),
+                base::error::kFileNotFound);
     } else {
       EXPECT_EQ(FirstLine(c.name), c.line);
     }
@@ -999,7 +1001,7 @@ TEST_F(FilesTest, TooManyOpenFilesRaise67) {
   std::vector<int> numbers;
   for (const Opener& opener : kOpeners) {
     if (std::string_view(opener.label) == "DeleteFile") continue;
-    numbers.push_back(Failure([&] { opener.run(files_, "plain.txt"); }));
+    numbers.push_back(ErrorNumberOf([&] { opener.run(files_, "plain.txt"); }));
   }
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(numbers, (std::vector<int>{67, 67, 67, 67}));
@@ -1025,7 +1027,7 @@ TEST_F(FilesTest, AFileKeptAfterItsPresenceCheckGivesWayToAnotherOpen) {
   rlimit tight = saved;
   tight.rlim_cur = static_cast<rlim_t>(lowestFree);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const int number = Failure([&] { files_.OpenByteFile(2, "other.dat"); });
+  const int number = ErrorNumberOf([&] { files_.OpenByteFile(2, "other.dat"); });
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(number, 0);
   std::array<char, 5> bytes{};
@@ -1041,7 +1043,7 @@ TEST_F(FilesTest, FifoWithoutWriterReadsAsAnEmptyFile) {
   // A FIFO in place of a game file: its open must not wait for a writer that never comes.
   ASSERT_EQ(mkfifo("target7.dat", 0644), 0);
   files_.OpenTextInput(7, "target7.dat");
-  EXPECT_EQ(Failure([&] { files_.ReadTextLine(7); }), base::error::kInputPastEndOfFile);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.ReadTextLine(7); }), base::error::kInputPastEndOfFile);
   files_.OpenByteFile(1, "TARGET7.DAT");
   std::array<char, 2> count{'x', 'x'};
   EXPECT_EQ(files_.ReadBytesAt(1, 1, count), 0);
@@ -1052,7 +1054,7 @@ TEST_F(FilesTest, FifoWithoutWriterReadsAsAnEmptyFile) {
 TEST_F(FilesTest, RefusedPermissionRaises70) {
   // Even root may not create files in the kernel's own directories.
   if (!fs::is_directory("/sys/kernel")) GTEST_SKIP() << "no /sys";
-  EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, "/sys/farwatcher.txt"); }),
+  EXPECT_EQ(ErrorNumberOf([&] { files_.OpenTextOutput(2, "/sys/farwatcher.txt"); }),
             base::error::kPermissionDenied);
 }
 
@@ -1072,7 +1074,7 @@ TEST_F(FilesTest, DeleteFileRemovesTheFileFoundByItsName) {
     WriteFileBytes(c.existing, "5\r\n");
     files_.DeleteFile(c.name);
     EXPECT_FALSE(fs::exists(c.existing));
-    EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), base::error::kFileNotFound);
+    EXPECT_EQ(ErrorNumberOf([&] { files_.DeleteFile(c.name); }), base::error::kFileNotFound);
   }
 }
 

@@ -33,7 +33,7 @@ namespace farwatcher::io {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Failure;
+using testing::ErrorNumberOf;
 using testing::kNotTried;
 using testing::kOpeners;
 using testing::Opener;
@@ -91,7 +91,7 @@ TEST_F(FilesWindowsTest, HostConditionsBecomeErrorNumbers) {
     for (std::size_t i = 0; i < std::size(kOpeners); ++i) {
       if (c.numbers[i] == kNotTried) continue;
       SCOPED_TRACE(std::string(kOpeners[i].label) + " " + c.name.substr(0, 60));
-      EXPECT_EQ(Failure([&] { kOpeners[i].run(files_, c.name); }), c.numbers[i]);
+      EXPECT_EQ(ErrorNumberOf([&] { kOpeners[i].run(files_, c.name); }), c.numbers[i]);
       files_.CloseAllFiles();
     }
   }
@@ -110,7 +110,8 @@ TEST_F(FilesWindowsTest, AFileLockedByAnotherProgramRaises70) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   for (const Opener& opener : kOpeners) {
     SCOPED_TRACE(opener.label);
-    EXPECT_EQ(Failure([&] { opener.run(files_, "held.txt"); }), base::error::kPermissionDenied);
+    EXPECT_EQ(ErrorNumberOf([&] { opener.run(files_, "held.txt"); }),
+              base::error::kPermissionDenied);
     files_.CloseAllFiles();
   }
   CloseHandle(held);
@@ -181,7 +182,7 @@ TEST_F(FilesWindowsTest, TextOutputEmptiesAndWritesExactlyTheBytes) {
 
   files_.DeleteFile("Report.Txt");
   EXPECT_FALSE(fs::exists("report.txt"));
-  EXPECT_EQ(Failure([&] { files_.DeleteFile("report.txt"); }), base::error::kFileNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.DeleteFile("report.txt"); }), base::error::kFileNotFound);
 }
 
 // The names in the current directory other than `keep`.
@@ -265,7 +266,7 @@ TEST_F(FilesWindowsTest, OutputsThatCannotBeReplacedAreWrittenInPlace) {
   EXPECT_EQ(ReadFileBytes("sight001.txt"), "old report, longer than the new one");
   files_.OpenTextOutput(2, "sight001.txt");
   files_.WriteLine(2, "new report");
-  EXPECT_EQ(Failure([&] { files_.CloseFile(2); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.CloseFile(2); }), 0);
   CloseHandle(held);
   EXPECT_EQ(ReadFileBytes("sight001.txt"), "new report\r\n");
   EXPECT_EQ(OtherEntries({"sight001.txt"}), std::vector<std::string>{});

@@ -11,20 +11,11 @@
 #include "base/run_error.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
+#include "support/game_bytes.h"
 #include "support/temp_dir.h"
 
 // What the tests of the file layer share, on whichever host they run.
 namespace farwatcher::testing {
-
-// The errorNumber that the step raises; 0 when it succeeds.
-inline int Failure(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const base::RunError& e) {
-    return e.errorNumber;
-  }
-  return 0;
-}
 
 // Each operation that reaches a file by its name, for tables of host conditions.
 struct Opener {
@@ -60,11 +51,12 @@ class FilesFixture : public ::testing::Test {
       SCOPED_TRACE(c.label);
       WriteFileBytes("data.txt", "data\r\n");
       c.open();
-      EXPECT_EQ(Failure([&] { files_.OpenTextOutput(2, c.name); }), base::error::kFileAlreadyOpen);
-      EXPECT_EQ(Failure([&] { files_.DeleteFile(c.name); }), base::error::kFileAlreadyOpen);
+      EXPECT_EQ(ErrorNumberOf([&] { files_.OpenTextOutput(2, c.name); }),
+                base::error::kFileAlreadyOpen);
+      EXPECT_EQ(ErrorNumberOf([&] { files_.DeleteFile(c.name); }), base::error::kFileAlreadyOpen);
       files_.CloseAllFiles();
       EXPECT_EQ(ReadFileBytes("data.txt"), c.contentsAfter);
-      EXPECT_EQ(Failure([&] { files_.OpenTextInput(2, c.name); }), 0);
+      EXPECT_EQ(ErrorNumberOf([&] { files_.OpenTextInput(2, c.name); }), 0);
       files_.CloseAllFiles();
     }
   }
