@@ -160,20 +160,7 @@ TYPED_TEST(FilesOnEveryHostTest, DeleteFileRemovesTheFileFoundByItsName) {
 
 // --- Byte and record files, on the fake -------------------------------------------------------
 
-class FilesOnMemoryTest : public testing::FilesOn<testing::MemoryFiles> {
- protected:
-  std::vector<std::string> ReadAllLines(int channel) {
-    std::vector<std::string> lines;
-    for (;;) {
-      try {
-        lines.push_back(files_.ReadTextLine(channel));
-      } catch (const base::RunError& e) {
-        EXPECT_EQ(e.errorNumber, base::error::kInputPastEndOfFile);
-        return lines;
-      }
-    }
-  }
-};
+using FilesOnMemoryTest = testing::FilesOn<testing::MemoryFiles>;
 
 TEST_F(FilesOnMemoryTest, ReadBytesAtFillsWithZerosBeyondTheEnd) {
   const std::string big = Pattern(200'000);

@@ -33,24 +33,12 @@ namespace fs = std::filesystem;
 using testing::ErrorNumberOf;
 using testing::kOpeners;
 using testing::Opener;
+using testing::OtherEntries;
 using testing::Pattern;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-class FilesTest : public testing::FilesFixture {
- protected:
-  std::vector<std::string> ReadAllLines(int channel) {
-    std::vector<std::string> lines;
-    for (;;) {
-      try {
-        lines.push_back(files_.ReadTextLine(channel));
-      } catch (const base::RunError& e) {
-        EXPECT_EQ(e.errorNumber, base::error::kInputPastEndOfFile);
-        return lines;
-      }
-    }
-  }
-};
+using FilesTest = testing::FilesFixture;
 
 // --- Byte and record files -------------------------------------------------------------------
 
@@ -164,8 +152,6 @@ TEST_F(FilesTest, WritesPastTheSizeLimitRaise61AndLeaveTheEarlierFile) {
   }
 }
 
-std::vector<std::string> OtherEntries(std::initializer_list<std::string_view> keep);
-
 // CloseAllFiles hands every output's bytes to the host before it closes any: a write that fails
 // then leaves every output's file as it was, also one on a channel closed before the failing
 // one. After a failed close the outputs left are abandoned, not closed. Every channel is free
@@ -236,16 +222,6 @@ TEST_F(FilesTest, OtherTransferFailuresRaise57) {
 }
 
 // --- Replacing output files ------------------------------------------------------------------
-
-// The names in the current directory other than `keep`.
-std::vector<std::string> OtherEntries(std::initializer_list<std::string_view> keep) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    const std::string name = entry.path().filename().string();
-    if (std::find(keep.begin(), keep.end(), name) == keep.end()) names.push_back(name);
-  }
-  return names;
-}
 
 TEST_F(FilesTest, AnOutputTakesThePlaceOfItsFileAtTheClose) {
   const std::string rows = Pattern(150'000);  // more than a buffer: some reach the host early

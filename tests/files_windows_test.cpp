@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 using testing::ErrorNumberOf;
 using testing::kOpeners;
 using testing::Opener;
+using testing::OtherEntries;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
@@ -147,16 +148,6 @@ TEST_F(FilesWindowsTest, TextOutputEmptiesAndWritesExactlyTheBytes) {
   files_.DeleteFile("Report.Txt");
   EXPECT_FALSE(fs::exists("report.txt"));
   EXPECT_EQ(ErrorNumberOf([&] { files_.DeleteFile("report.txt"); }), base::error::kFileNotFound);
-}
-
-// The names in the current directory other than `keep`.
-std::vector<std::string> OtherEntries(std::initializer_list<std::string_view> keep) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    const std::string name = entry.path().filename().string();
-    if (std::find(keep.begin(), keep.end(), name) == keep.end()) names.push_back(name);
-  }
-  return names;
 }
 
 // The new bytes go to a file beside the old one, which keeps its name, bytes and attributes

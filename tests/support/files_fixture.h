@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/run_error.h"
 #include "fakes/memory_file_system.h"
@@ -134,6 +137,19 @@ class FilesOn : public ::testing::Test {
     }
   }
 
+  // The lines up to the end of the file, which must then raise 62.
+  std::vector<std::string> ReadAllLines(int channel) {
+    std::vector<std::string> lines;
+    for (;;) {
+      try {
+        lines.push_back(files_.ReadTextLine(channel));
+      } catch (const base::RunError& e) {
+        EXPECT_EQ(e.errorNumber, base::error::kInputPastEndOfFile);
+        return lines;
+      }
+    }
+  }
+
   std::string FirstLine(std::string_view name) {
     files_.OpenTextInput(9, name);
     std::string line = files_.ReadTextLine(9);
@@ -144,6 +160,17 @@ class FilesOn : public ::testing::Test {
   FileSystem fileSystem_;
   io::Files files_{fileSystem_.Host()};
 };
+
+// The names in the current directory other than `keep`: what a host test finds beside the
+// files it expects (the new file of an output not yet in place, say).
+inline std::vector<std::string> OtherEntries(std::initializer_list<std::string_view> keep) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(keep.begin(), keep.end(), name) == keep.end()) names.push_back(name);
+  }
+  return names;
+}
 
 // Files over this host's file system, in a fresh temporary directory.
 class FilesFixture : public FilesOn<HostFiles> {
