@@ -33,14 +33,6 @@ def leftovers(directory):
                   if name.startswith(".") or name.endswith(".tmp"))
 
 
-def sanitized_binary():
-    """A binary built with the sanitizers: their checks open descriptors of their own, so a run
-    starved of descriptors fails inside them instead of in the program."""
-    with open(harness.BINARY, "rb") as f:
-        image = f.read()
-    return b"__asan_init" in image or b"__ubsan_handle" in image
-
-
 class FaultCase(harness.FarwatcherCase):
     def run_faulty(self, stdin=b"42\n", args=(), stdout=subprocess.PIPE, preexec_fn=None,
                    prefix=()):
@@ -72,23 +64,7 @@ class FaultCase(harness.FarwatcherCase):
     def unprivileged_prefix(self):
         """The command prefix that runs the binary as a user without rights here; [] when this
         process is such a user already. Skips the case when none can be had."""
-        if os.geteuid() != 0:
-            return []
-        try:
-            nobody = pwd.getpwnam("nobody")
-        except KeyError:
-            self.skipTest("no user nobody")
-        candidates = [["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
-                       "--clear-groups"],
-                      ["runuser", "-u", "nobody", "--"]]
-        for prefix in candidates:
-            if shutil.which(prefix[0]) is None:
-                continue
-            probe = subprocess.run([*prefix, harness.BINARY, "--version"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            if probe.returncode == 0:
-                return prefix
-        self.skipTest("the binary cannot be run as an unprivileged user here")
+        return [] if os.geteuid() != 0 else harness.unprivileged_prefix(self)
 
     def readable_by_all(self):
         os.chmod(self.directory, 0o755)
@@ -269,7 +245,7 @@ class PermissionDenied(FaultCase):
 @harness.posix_only("descriptor limits are a POSIX matter")
 class TooFewFileHandles(FaultCase):
     def test_open_that_finds_no_handle_left(self):
-        if sanitized_binary():
+        if harness.sanitized_binary():
             self.skipTest("the sanitizers need descriptors of their own")
         # A run holds standard input, output and error (0, 1, 2) and one descriptor per open
         # channel. When the ship position file is checked, the target file is open on channel 1;
@@ -734,7 +710,7 @@ class PlayerFileWithoutALineEnd(FaultCase):
                 f.write(b"7" * (1 << 20))
         # 64 MiB of address space: the program needs a few; the file is 100 MiB. The
         # sanitizers reserve terabytes of address space for themselves, so there the limit goes.
-        limit = None if sanitized_binary() else 64 << 20
+        limit = None if harness.sanitized_binary() else 64 << 20
         self.assert_reported(self.run_faulty(preexec_fn=None if limit is None else lambda: (
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))))
 

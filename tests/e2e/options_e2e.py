@@ -14,10 +14,9 @@ import stat
 import subprocess
 
 import harness
-from harness import BANNER, TURN_PROMPT, file_error, golden, unhandled
+from harness import BANNER, HINT, TURN_PROMPT, file_error, golden, unhandled
 
 PLAYER_DIALOGUE = b"\nEnter your player number (123456789AB) ? \n\n\n"
-HINT = b"Try 'farwatcher --help' for more information.\n"
 RESET_OUTPUT = BANNER + b"\n\nOld Player Number delete!\n\n"
 
 
