@@ -77,7 +77,7 @@ void BM_WriteEntriesAndRows(benchmark::State& state) {
       entry.Form(id, ship, game.races, game.hulls);
       entry.WriteTo(screen, "  ");
       entry.WriteTo(text, "   ");
-      report::WriteDatabaseRow(database, kTurn, ",", id, ship, game.races, game.hulls);
+      report::WriteDatabaseRow(database, kTurn, id, ship, game.races, game.hulls);
     }
     benchmark::DoNotOptimize(database.bytes.data());
   }

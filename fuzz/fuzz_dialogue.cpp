@@ -29,20 +29,13 @@
 #include "io/console.h"
 #include "io/files.h"
 #include "support/fuzz_support.h"
+#include "support/game_bytes.h"
 
 namespace {
 
 using namespace farwatcher;
 using fuzz::Require;
-
-std::string LittleEndian(std::initializer_list<int> numbers) {
-  std::string bytes;
-  for (const int n : numbers) {
-    bytes.push_back(static_cast<char>(n & 0xFF));
-    bytes.push_back(static_cast<char>((n >> 8) & 0xFF));
-  }
-  return bytes;
-}
+using testing::LittleEndian;
 
 // Two hulls, three planets, three races, and for every player 1 to 11 a target file with two
 // ships and a position file that sees both, one of them the player's own.

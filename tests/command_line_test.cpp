@@ -15,6 +15,7 @@
 #include "io/console.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
+#include "support/game_bytes.h"
 #include "support/temp_dir.h"
 
 namespace farwatcher::driver {
@@ -419,12 +420,8 @@ TEST(CommandLineTextTest, UpperCasesAfterLeadingSpaces) {
 TEST(CommandLineTextTest, LongestText) {
   EXPECT_EQ(CommandLineText(std::string(32767, 'a')), std::string(32767, 'A'));
   EXPECT_EQ(CommandLineText("  " + std::string(32767, 'a')).size(), 32767u);
-  try {
-    CommandLineText(std::string(32768, 'a'));
-    ADD_FAILURE() << "a text of 32768 bytes raised nothing";
-  } catch (const base::RunError& failure) {
-    EXPECT_EQ(failure.errorNumber, base::error::kIllegalFunctionCall);
-  }
+  EXPECT_EQ(testing::ErrorNumberOf([] { CommandLineText(std::string(32768, 'a')); }),
+            base::error::kIllegalFunctionCall);
 }
 
 // The two ends of a run that come before the banner, on a console whose standard error the

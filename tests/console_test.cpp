@@ -16,6 +16,7 @@
 #include "io/host_file_system.h"
 #include "io/output.h"
 #include "io/unhandled_error.h"
+#include "support/game_bytes.h"
 #include "support/utf8.h"
 
 namespace farwatcher::io {
@@ -24,21 +25,11 @@ namespace {
 using fakes::FakeConsoleDevice;
 using fakes::MemoryFileSystem;
 using farwatcher::testing::DecodeOneCodePoint;
+using farwatcher::testing::ErrorNumberOf;
 
 std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
 std::string Escaped(const std::string& bytes) { return ::testing::PrintToString(bytes); }
-
-// The base::RunError number that `step` raises, or 0.
-template <typename Step>
-int RaisedNumber(Step step) {
-  try {
-    step();
-  } catch (const base::RunError& failure) {
-    return failure.errorNumber;
-  }
-  return 0;
-}
 
 // --- Output -------------------------------------------------------------------------------
 
@@ -361,9 +352,9 @@ TEST(ConsoleOutputTest, FailedWriteIsRaisedOnceThenOutputIsDropped) {
   {
     Console console(device);
     console.WriteItem("x");
-    EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), base::error::kDiskFull);
+    EXPECT_EQ(ErrorNumberOf([&] { console.Flush(); }), base::error::kDiskFull);
     console.WriteLine("report");
-    EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), 0);
+    EXPECT_EQ(ErrorNumberOf([&] { console.Flush(); }), 0);
     console.WriteLine("more");
   }
   EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "Write"), 1);
@@ -375,10 +366,10 @@ TEST(ConsoleOutputTest, FailedControlIsRaisedOnceThenOutputIsDropped) {
   device.failWritesWith = base::error::kDeviceIoError;
   {
     Console console(device);
-    EXPECT_EQ(RaisedNumber([&] { console.ClearScreen(); }), base::error::kDeviceIoError);
+    EXPECT_EQ(ErrorNumberOf([&] { console.ClearScreen(); }), base::error::kDeviceIoError);
     console.WriteLine("report");
-    EXPECT_EQ(RaisedNumber([&] { console.ClearScreen(); }), 0);
-    EXPECT_EQ(RaisedNumber([&] { console.Flush(); }), 0);
+    EXPECT_EQ(ErrorNumberOf([&] { console.ClearScreen(); }), 0);
+    EXPECT_EQ(ErrorNumberOf([&] { console.Flush(); }), 0);
   }
   EXPECT_EQ(device.calls, std::vector<std::string>{"ClearScreen"});
 }
@@ -455,7 +446,7 @@ TEST(ReadConsoleLineTest, RedirectedLines) {
     FakeConsoleDevice device(c.input);
     Console console(device);
     for (const std::string& value : c.values) EXPECT_EQ(console.ReadConsoleLine(), value);
-    EXPECT_EQ(RaisedNumber([&] { console.ReadConsoleLine(); }), base::error::kInputPastEndOfFile);
+    EXPECT_EQ(ErrorNumberOf([&] { console.ReadConsoleLine(); }), base::error::kInputPastEndOfFile);
     console.Flush();
     EXPECT_EQ(device.output, std::string(c.values.size(), '\n'));  // no line end for the failure
   }
@@ -473,7 +464,7 @@ TEST(ReadConsoleLineTest, RedirectedInputIsReadInBlocksAndNothingIsLost) {
     if (chunk == 0) {
       EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "Read"), 1);
     }
-    EXPECT_EQ(RaisedNumber([&] { console.ReadConsoleLine(); }), base::error::kInputPastEndOfFile);
+    EXPECT_EQ(ErrorNumberOf([&] { console.ReadConsoleLine(); }), base::error::kInputPastEndOfFile);
   }
 }
 
@@ -603,7 +594,8 @@ TEST(ReadConsoleLineTest, RawInputSpansTheReadOnly) {
 
   FakeConsoleDevice gone("", true, true);
   Console goneConsole(gone);
-  EXPECT_EQ(RaisedNumber([&] { goneConsole.ReadConsoleLine(); }), base::error::kInputPastEndOfFile);
+  EXPECT_EQ(ErrorNumberOf([&] { goneConsole.ReadConsoleLine(); }),
+            base::error::kInputPastEndOfFile);
   EXPECT_EQ(gone.rawDepth, 0);
 }
 

@@ -33,10 +33,10 @@ namespace farwatcher::io {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Failure;
-using testing::kNotTried;
+using testing::ErrorNumberOf;
 using testing::kOpeners;
 using testing::Opener;
+using testing::OtherEntries;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
@@ -55,33 +55,18 @@ void MakeReadOnly(const char* name) {
 
 class FilesWindowsTest : public testing::FilesFixture {};
 
+// Beside the conditions of every host (files_rules_test.cpp): an absolute name with its drive,
+// and drives that this system does not have.
 TEST_F(FilesWindowsTest, HostConditionsBecomeErrorNumbers) {
   WriteFileBytes("plain.txt", "plain\r\n");
-  WriteFileBytes("locked.txt", "locked\r\n");
-  MakeReadOnly("locked.txt");
-  fs::create_directory("sub");
   const std::string absoluteMissing = (dir_.Path() / "nodir" / "x.txt").string();
-  std::string tooLongPath;
-  while (tooLongPath.size() < 5000) tooLongPath += "d\\";
-  tooLongPath += "x.txt";
-
   struct Case {
     std::string name;
     // For OpenTextInput, OpenByteFile, OpenRecordFile, OpenTextOutput, DeleteFile in turn.
     std::array<int, 5> numbers;
   };
   std::vector<Case> cases = {
-      {"missing.txt", {53, 53, 53, kNotTried, 53}},
-      {"nodir/x.txt", {76, 76, 76, 76, 53}},
-      {"nodir\\deeper\\x.txt", {76, 76, 76, 76, 53}},
       {absoluteMissing, {76, 76, 76, 76, 53}},
-      {"sub", {75, 75, 75, 75, 75}},
-      {"SUB\\", {75, 75, 75, 75, 75}},
-      {".", {75, 75, 75, 75, 75}},
-      {"locked.txt", {0, 0, 0, 75, 75}},
-      {"LOCKED.TXT", {0, 0, 0, 75, 75}},
-      {"PLAIN.txt", {0, 0, 0, kNotTried, kNotTried}},
-      {tooLongPath, {64, 64, 64, 64, 64}},
   };
   if (const std::optional<char> drive = MissingDrive()) {
     cases.push_back({std::string(1, *drive) + ":\\games\\x.dat", {68, 68, 68, 68, 68}});
@@ -89,18 +74,27 @@ TEST_F(FilesWindowsTest, HostConditionsBecomeErrorNumbers) {
   }
   for (const Case& c : cases) {
     for (std::size_t i = 0; i < std::size(kOpeners); ++i) {
-      if (c.numbers[i] == kNotTried) continue;
       SCOPED_TRACE(std::string(kOpeners[i].label) + " " + c.name.substr(0, 60));
-      EXPECT_EQ(Failure([&] { kOpeners[i].run(files_, c.name); }), c.numbers[i]);
+      EXPECT_EQ(ErrorNumberOf([&] { kOpeners[i].run(files_, c.name); }), c.numbers[i]);
       files_.CloseAllFiles();
     }
   }
-  // Nothing was created, emptied or removed, and the read-only file is still read-only.
+  // Nothing was created, emptied or removed.
+  EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+// A file made read-only through the file layer's own rules stays so: nothing clears the
+// attribute.
+TEST_F(FilesWindowsTest, AReadOnlyFileKeepsItsAttribute) {
+  WriteFileBytes("locked.txt", "locked\r\n");
+  MakeReadOnly("locked.txt");
+  EXPECT_EQ(ErrorNumberOf([&] { files_.OpenTextOutput(1, "locked.txt"); }),
+            base::error::kPathFileAccessError);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.DeleteFile("LOCKED.TXT"); }),
+            base::error::kPathFileAccessError);
   EXPECT_EQ(ReadFileBytes("locked.txt"), "locked\r\n");
   EXPECT_NE(GetFileAttributesA("locked.txt") & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_EQ(ReadFileBytes("plain.txt"), "plain\r\n");
-  EXPECT_TRUE(fs::is_directory("sub"));
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
 }
 
 TEST_F(FilesWindowsTest, AFileLockedByAnotherProgramRaises70) {
@@ -110,40 +104,12 @@ TEST_F(FilesWindowsTest, AFileLockedByAnotherProgramRaises70) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   for (const Opener& opener : kOpeners) {
     SCOPED_TRACE(opener.label);
-    EXPECT_EQ(Failure([&] { opener.run(files_, "held.txt"); }), base::error::kPermissionDenied);
+    EXPECT_EQ(ErrorNumberOf([&] { opener.run(files_, "held.txt"); }),
+              base::error::kPermissionDenied);
     files_.CloseAllFiles();
   }
   CloseHandle(held);
   EXPECT_EQ(ReadFileBytes("held.txt"), "held\r\n");
-}
-
-TEST_F(FilesWindowsTest, EmptyingOrDeletingAFileOpenElsewhereRaises55) {
-  fs::create_directory("sub");
-  using Case = testing::SameFileCase;
-  const std::string absolute = (dir_.Path() / "DATA.TXT").string();
-  const Case cases[] = {
-      {"as text input, same name", [&] { files_.OpenTextInput(1, "data.txt"); }, "data.txt",
-       "data\r\n"},
-      {"as byte file, other case", [&] { files_.OpenByteFile(1, "data.txt"); }, "DATA.TXT",
-       "data\r\n"},
-      {"as record file, other spelling", [&] { files_.OpenRecordFile(1, "Data.Txt", 3); },
-       "sub/..\\data.txt", "data\r\n"},
-      {"as text output, absolute",
-       [&] {
-         files_.OpenTextOutput(1, "data.txt");
-         files_.WriteItem(1, "new");
-       },
-       absolute, "new"},
-      // An output to a name with no file yet is known by its new file until the close.
-      {"as a new text output, other case",
-       [&] {
-         fs::remove("data.txt");
-         files_.OpenTextOutput(1, "data.txt");
-         files_.WriteItem(1, "new");
-       },
-       "DATA.TXT", "new"},
-  };
-  ExpectSameFileRefused(cases);
 }
 
 TEST_F(FilesWindowsTest, NamesAreFoundInOtherLetterCaseAndWithEitherSeparator) {
@@ -181,17 +147,7 @@ TEST_F(FilesWindowsTest, TextOutputEmptiesAndWritesExactlyTheBytes) {
 
   files_.DeleteFile("Report.Txt");
   EXPECT_FALSE(fs::exists("report.txt"));
-  EXPECT_EQ(Failure([&] { files_.DeleteFile("report.txt"); }), base::error::kFileNotFound);
-}
-
-// The names in the current directory other than `keep`.
-std::vector<std::string> OtherEntries(std::initializer_list<std::string_view> keep) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    const std::string name = entry.path().filename().string();
-    if (std::find(keep.begin(), keep.end(), name) == keep.end()) names.push_back(name);
-  }
-  return names;
+  EXPECT_EQ(ErrorNumberOf([&] { files_.DeleteFile("report.txt"); }), base::error::kFileNotFound);
 }
 
 // The new bytes go to a file beside the old one, which keeps its name, bytes and attributes
@@ -265,7 +221,7 @@ TEST_F(FilesWindowsTest, OutputsThatCannotBeReplacedAreWrittenInPlace) {
   EXPECT_EQ(ReadFileBytes("sight001.txt"), "old report, longer than the new one");
   files_.OpenTextOutput(2, "sight001.txt");
   files_.WriteLine(2, "new report");
-  EXPECT_EQ(Failure([&] { files_.CloseFile(2); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { files_.CloseFile(2); }), 0);
   CloseHandle(held);
   EXPECT_EQ(ReadFileBytes("sight001.txt"), "new report\r\n");
   EXPECT_EQ(OtherEntries({"sight001.txt"}), std::vector<std::string>{});

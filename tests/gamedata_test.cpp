@@ -15,6 +15,7 @@
 #include "gamedata/turn_files.h"
 #include "io/files.h"
 #include "io/host_file_system.h"
+#include "support/game_bytes.h"
 #include "support/temp_dir.h"
 
 namespace farwatcher::gamedata {
@@ -27,35 +28,8 @@ constexpr int kRaceNamesChannel = 5;
 constexpr int kTargetChannel = 1;
 constexpr int kShipPositionChannel = 2;
 
-// The bytes of a fixture file, each field put at its own byte offset, numbers low byte first.
-// It writes the layouts independently of the loaders' own record code.
-class FileImage {
- public:
-  explicit FileImage(std::size_t size, char fill = '\0') : bytes_(size, fill) {}
-
-  FileImage& Int16(std::size_t offset, int value) {
-    const auto bits = static_cast<std::uint16_t>(value);
-    bytes_.at(offset) = static_cast<char>(bits & 0xFF);
-    bytes_.at(offset + 1) = static_cast<char>(bits >> 8);
-    return *this;
-  }
-  FileImage& Bytes(std::size_t offset, std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes_.at(offset + i) = bytes[i];
-    return *this;
-  }
-  void Resize(std::size_t size) { bytes_.resize(size); }
-  const std::string& Data() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-// A text of exactly `width` bytes: `text` followed by spaces.
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string result(text);
-  result.resize(width, ' ');
-  return result;
-}
+using farwatcher::testing::FileImage;
+using farwatcher::testing::Padded;
 
 // `number` in decimal, with leading zeros up to `width` digits.
 std::string Digits(int number, std::size_t width = 1) {

@@ -331,8 +331,8 @@ TEST(ParseSightFileTest, ReadsBackWhatTheListingWrites) {
     ship.name.fill(' ');
     std::copy(name.begin(), name.end(), ship.name.begin());
     fakes::RecordingOutput database;
-    report::WriteDatabaseRow(database, 25, ",", 500, ship, races, hulls);
-    report::WriteDatabaseRow(database, 25, ",", 1, ship, races, hulls);
+    report::WriteDatabaseRow(database, 25, 500, ship, races, hulls);
+    report::WriteDatabaseRow(database, 25, 1, ship, races, hulls);
     const SightFile file = ParseSightFile(database.bytes, 25, "x");
     EXPECT_EQ(file.skipped.count, 0) << file.skipped.firstReason;
     ASSERT_EQ(file.sightings.size(), 2u);

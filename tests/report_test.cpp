@@ -14,11 +14,13 @@
 #include "io/output.h"
 #include "report/database.h"
 #include "report/listing.h"
+#include "support/game_bytes.h"
 
 namespace farwatcher::report {
 namespace {
 
 using fakes::RecordingOutput;
+using farwatcher::testing::Padded;
 using gamedata::ShipRecord;
 
 template <std::size_t N>
@@ -27,12 +29,6 @@ std::array<char, N> Field(std::string_view text, char fill = ' ') {
   field.fill(fill);
   std::copy(text.begin(), text.end(), field.begin());
   return field;
-}
-
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string padded(text);
-  padded.resize(width, ' ');
-  return padded;
 }
 
 constexpr std::int16_t kKorvan = 3;
@@ -117,7 +113,7 @@ std::string ListingOf(const ShipRecord& ship, int id, std::string_view prefix = 
 std::string RowOf(const ShipRecord& ship, int id, std::int16_t turn = 25) {
   const Tables tables;
   RecordingOutput output;
-  WriteDatabaseRow(output, turn, ",", id, ship, tables.races, tables.hulls);
+  WriteDatabaseRow(output, turn, id, ship, tables.races, tables.hulls);
   return output.bytes;
 }
 

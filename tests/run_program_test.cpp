@@ -15,6 +15,7 @@
 #include "fakes/memory_file_system.h"
 #include "io/console.h"
 #include "io/files.h"
+#include "support/game_bytes.h"
 
 namespace farwatcher::driver {
 namespace {
@@ -22,6 +23,8 @@ namespace {
 using fakes::FakeConsoleDevice;
 using fakes::MemoryFileSystem;
 using Operation = MemoryFileSystem::Operation;
+using farwatcher::testing::LittleEndian;
+using farwatcher::testing::Padded;
 
 // What the screen shows on a redirected console: no clear-screen bytes, an empty first row, the
 // four titles centred in 75 columns, four empty rows.
@@ -34,21 +37,6 @@ const std::string kTryAgain = "\aTry again...\n";
 const std::string kSayWhat = "\aSay what ? ";
 const std::string kRedo = "\nRedo from start\n";
 const std::string kReset = "\n\nOld Player Number delete!\n\n";
-
-std::string LittleEndian(std::initializer_list<int> numbers) {
-  std::string bytes;
-  for (const int n : numbers) {
-    bytes.push_back(static_cast<char>(n & 0xFF));
-    bytes.push_back(static_cast<char>((n >> 8) & 0xFF));
-  }
-  return bytes;
-}
-
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string padded(text);
-  padded.resize(width, ' ');
-  return padded;
-}
 
 // A game of one hull, one planet at 1000,1000 and two races. Player 7's scanners see one ship:
 // ship 3, race 2's "Heron", parked on planet 1 at warp 0.

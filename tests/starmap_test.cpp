@@ -409,13 +409,27 @@ class StarMapTest : public ::testing::Test {
   gamedata::HullNameTable hulls{};
 };
 
+// 64-bit FNV-1a: a short stand-in for bytes that a test holds as golden.
+std::uint64_t Digest(std::string_view bytes) {
+  std::uint64_t digest = 14695981039346656037u;
+  for (const char c : bytes) {
+    digest ^= static_cast<unsigned char>(c);
+    digest *= 1099511628211u;
+  }
+  return digest;
+}
+
 TEST_F(StarMapTest, SelfContainedAndTheSameEveryTime) {
   std::vector<MapShip> ships = {Ship(7, kQuillan, 1500, 1500, 45, 9), Ship(9, 0, 2500, 2500)};
   ships[0].record.origin = 1;
   ships[0].record.destination = 2;
   ships[0].track = {{24, 1450, 1450}, {23, 1400, 1400}};
   const std::string svg = Map(ships);
-  EXPECT_EQ(svg, Map(ships));
+  // The same bytes in every run and on every host: held against the bytes of a run made once.
+  // (A second call in this process could not tell a layout that depends on addresses or on
+  // memory left unset.) A deliberate change of the map's layout changes both numbers.
+  EXPECT_EQ(svg.size(), 38629u);
+  EXPECT_EQ(Digest(svg), 8048976465070632948u);
   EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<svg "));
   EXPECT_TRUE(svg.ends_with("</svg>\r\n"));
   const std::string svgLine = LinesOf(svg)[1];

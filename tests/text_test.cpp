@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "support/game_bytes.h"
 #include "text/format.h"
 
 namespace farwatcher::text {
@@ -19,15 +20,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The errorNumber that the operation raises, or 0 when it raises nothing.
-int ErrorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const base::RunError& failure) {
-    return failure.errorNumber;
-  }
-  return 0;
-}
+using farwatcher::testing::ErrorNumberOf;
 
 std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
 

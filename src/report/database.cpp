@@ -13,14 +13,16 @@
 namespace farwatcher::report {
 namespace {
 
+constexpr char kSeparator = ',';
+
 // A text field of the row: the text without leading and trailing spaces. One that would break
-// the row apart for a reader (it holds the separator, a double quote or a line end) goes inside
+// the row apart for a reader (it holds a comma, a double quote or a line end) goes inside
 // double quotes with its own double quotes doubled, the way every CSV reader takes it back. Any
 // other field is written exactly as it is.
 class TextField {
  public:
-  TextField(std::string_view value, std::string_view separator)
-      : text_(text::TrimmedView(value)), quoted_(NeedsQuotes(text_, separator)) {}
+  explicit TextField(std::string_view value)
+      : text_(text::TrimmedView(value)), quoted_(NeedsQuotes(text_)) {}
 
   // The field's text, with its doubled quotes, is a text of the program and stays within the
   // text length limit like any other; 5 beyond it.
@@ -48,19 +50,16 @@ class TextField {
   }
 
  private:
-  static bool NeedsQuotes(std::string_view text, std::string_view separator) {
-    // A one-byte separator (the usual comma) is looked for in the same pass as the rest.
-    const auto single = static_cast<unsigned char>(separator.size() == 1 ? separator.front() : '"');
-    const bool found = base::AnyByte(
+  static bool NeedsQuotes(std::string_view text) {
+    return base::AnyByte(
         text,
-        [single](std::uint64_t word) {
+        [](std::uint64_t word) {
           return base::WordHoldsByte(word, '"') || base::WordHoldsByte(word, '\r') ||
-                 base::WordHoldsByte(word, '\n') || base::WordHoldsByte(word, single);
+                 base::WordHoldsByte(word, '\n') || base::WordHoldsByte(word, kSeparator);
         },
-        [single](unsigned char byte) {
-          return byte == '"' || byte == '\r' || byte == '\n' || byte == single;
+        [](unsigned char byte) {
+          return byte == '"' || byte == '\r' || byte == '\n' || byte == kSeparator;
         });
-    return found || (separator.size() > 1 && text.find(separator) != std::string_view::npos);
   }
 
   std::string_view text_;
@@ -70,33 +69,24 @@ class TextField {
 // The row of one ship, formed straight into the buffer of the file it goes to.
 class DatabaseRow final : public io::LineText {
  public:
-  DatabaseRow(std::int16_t turnNumber, std::string_view separator, int shipId,
-              const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
-              const gamedata::HullNameTable& hulls)
+  DatabaseRow(std::int16_t turnNumber, int shipId, const gamedata::ShipRecord& ship,
+              const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls)
       : turnNumber_(turnNumber),
-        separator_(separator),
         shipId_(shipId),
         ship_(ship),
-        race_(RaceAdjective(races, ship.owner), separator),
-        hull_(HullName(hulls, ship.hull), separator),
-        name_(ShipName(ship), separator) {}
+        race_(RaceAdjective(races, ship.owner)),
+        hull_(HullName(hulls, ship.hull)),
+        name_(ShipName(ship)) {}
 
   std::size_t MaxSize() const override {
     constexpr std::size_t kNumbers = 9;  // "???" for no heading is shorter than a number
     constexpr std::size_t kSeparators = 11;
-    return kNumbers * text::kNumberTextRoom + kSeparators * separator_.size() + race_.MaxSize() +
-           hull_.MaxSize() + name_.MaxSize();
+    return kNumbers * text::kNumberTextRoom + kSeparators + race_.MaxSize() + hull_.MaxSize() +
+           name_.MaxSize();
   }
 
   char* Put(char* out) const override {
-    const auto separator = [&] {
-      if (separator_.size() == 1) {
-        *out++ = separator_.front();  // the usual comma, without a call
-      } else if (!separator_.empty()) {
-        std::memcpy(out, separator_.data(), separator_.size());
-        out += separator_.size();
-      }
-    };
+    const auto separator = [&] { *out++ = kSeparator; };
     const auto number = [&](std::int16_t value) {
       out = text::PutNumberText(out, value);
       separator();
@@ -128,7 +118,6 @@ class DatabaseRow final : public io::LineText {
 
  private:
   std::int16_t turnNumber_;
-  std::string_view separator_;
   int shipId_;
   const gamedata::ShipRecord& ship_;
   TextField race_;
@@ -138,12 +127,12 @@ class DatabaseRow final : public io::LineText {
 
 }  // namespace
 
-void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, std::string_view separator,
-                      int shipId, const gamedata::ShipRecord& ship,
-                      const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls) {
+void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, int shipId,
+                      const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
+                      const gamedata::HullNameTable& hulls) {
   // A row only ever goes to a file, where its pieces mean nothing: it is one formed line, which
   // a file forms straight into its own buffer.
-  database.WriteFormedLine(DatabaseRow(turnNumber, separator, shipId, ship, races, hulls));
+  database.WriteFormedLine(DatabaseRow(turnNumber, shipId, ship, races, hulls));
 }
 
 }  // namespace farwatcher::report

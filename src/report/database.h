@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "gamedata/tables.h"
 
@@ -12,11 +11,11 @@ class Output;
 namespace farwatcher::report {
 
 // One row of sight<TTT>.db: turn, id, race, x, y, warp, heading ("???" for -1), mass, hull,
-// origin, destination, name, separated by `separator` and ended by the line end, written as one
-// WriteLine. A race, hull or name field that holds the separator, a double quote, CR or LF is
-// written in double quotes with inner quotes doubled, so every row reads back as twelve fields.
-void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, std::string_view separator,
-                      int shipId, const gamedata::ShipRecord& ship,
-                      const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls);
+// origin, destination, name, separated by commas and ended by the line end, written as one
+// WriteLine. A race, hull or name field that holds a comma, a double quote, CR or LF is written
+// in double quotes with inner quotes doubled, so every row reads back as twelve fields.
+void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, int shipId,
+                      const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
+                      const gamedata::HullNameTable& hulls);
 
 }  // namespace farwatcher::report

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view kScreenPrefix = "  ";
 constexpr std::string_view kReportPrefix = "   ";
-constexpr std::string_view kDatabaseSeparator = ",";
 constexpr char kFormFeed = '\f';
 
 // Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
@@ -146,8 +145,8 @@ void ListForeignShips(const gamedata::GameTables& tables, const std::vector<List
     entry.Form(ship.id, ship.record, tables.races, tables.hulls);
     entry.WriteTo(outputs.screen, kScreenPrefix);
     entry.WriteTo(outputs.report, kReportPrefix);
-    WriteDatabaseRow(outputs.database, turnNumber, kDatabaseSeparator, ship.id, ship.record,
-                     tables.races, tables.hulls);
+    WriteDatabaseRow(outputs.database, turnNumber, ship.id, ship.record, tables.races,
+                     tables.hulls);
   }
   outputs.screen.WriteLine("");
   // The report ends in the form feed itself, with no line end after it.

@@ -25,7 +25,7 @@ class DemoGame(harness.FarwatcherCase):
         self.demo_game()
 
     def assert_golden(self, actual, name):
-        self.assertEqual(actual, harness.demo_golden(name),
+        self.assertEqual(actual, harness.golden(name),
                          "differs from tests/golden/demo/%s" % name)
 
     def test_golden_run(self):
@@ -39,7 +39,7 @@ class DemoGame(harness.FarwatcherCase):
     def test_second_run_reads_the_stored_number(self):
         self.run_program(b"7\n25\n")
         result = self.run_program(b"25\n")
-        first_run = harness.demo_golden("screen.out")
+        first_run = harness.golden("screen.out")
         dialogue = (b"\nEnter your player number (123456789AB) ? \n\n\n")
         self.assertEqual(result.stdout, first_run.replace(dialogue, b"", 1))
 

@@ -3,28 +3,14 @@
 import os
 
 import harness
-from harness import BANNER, STATIC_FILES
+from harness import BANNER, STATIC_FILES, TURN_PROMPT, file_error, long_file_error, unhandled
 
 PLAYER_PROMPT = b"Enter your player number (123456789AB) ? "
-TURN_PROMPT = b"Current Turn # ? "
 TRY_AGAIN = b"\aTry again...\n"
 SAY_WHAT = b"\aSay what ? "
 REDO = b"\nRedo from start\n"
 # After the turn entry: the step's empty line, then the empty line that ends a listing.
 EMPTY_LISTING = b"\n\n"
-
-
-def file_error(kind, name):
-    return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
-
-
-def long_file_error(name, number):
-    return (b"\n\n\a\n*** PROGRAM ERROR ***\n\n\n\a\nPROBLEMS ACCESSING FILE: " + name +
-            b"\nERROR CODE:  %d    (See Basic Manual, p. 392)\n" % number)
-
-
-def unhandled(message, location):
-    return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"
 
 
 class BannerAndPlayerNumber(harness.FarwatcherCase):

@@ -19,40 +19,11 @@ import time
 import game_files
 import harness
 import tmux_session
-from harness import BANNER
+from harness import BANNER, TURN_PROMPT, file_error, golden, long_file_error, unhandled
 
-TURN_PROMPT = b"Current Turn # ? "
 # After the turn entry: the line end of the entry and the empty line before the turn files.
 AFTER_TURN = TURN_PROMPT + b"\n\n"
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
 PLAYER_DIALOGUE = b"\nEnter your player number (123456789AB) ? \n\n\n"
-
-
-def unhandled(message, location):
-    return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"
-
-
-def short_file_error(kind, name):
-    return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
-
-
-def console_item(column, text):
-    """The console's fit rule and lazy wrap for a printable item: (bytes written, new column)."""
-    out = b""
-    if column > 0 and (len(text) >= 256 or 80 - column < len(text)):
-        out, column = b"\n", 0
-    for byte in text:
-        if column == 80:
-            out, column = out + b"\n", 0
-        out, column = out + bytes([byte]), column + 1
-    return out, column
-
-
-def long_file_error(name, number):
-    head = b"PROBLEMS ACCESSING FILE: "
-    shown, _ = console_item(len(head), name)
-    return (b"\n\n\a\n*** PROGRAM ERROR ***\n\n\n\a\n" + head + shown +
-            b"\nERROR CODE:  %d    (See Basic Manual, p. 392)\n" % number)
 
 
 def leftovers(directory):
@@ -60,19 +31,6 @@ def leftovers(directory):
     no hidden names."""
     return sorted(name for name in os.listdir(directory)
                   if name.startswith(".") or name.endswith(".tmp"))
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
-
-
-def sanitized_binary():
-    """A binary built with the sanitizers: their checks open descriptors of their own, so a run
-    starved of descriptors fails inside them instead of in the program."""
-    with open(harness.BINARY, "rb") as f:
-        image = f.read()
-    return b"__asan_init" in image or b"__ubsan_handle" in image
 
 
 class FaultCase(harness.FarwatcherCase):
@@ -106,23 +64,7 @@ class FaultCase(harness.FarwatcherCase):
     def unprivileged_prefix(self):
         """The command prefix that runs the binary as a user without rights here; [] when this
         process is such a user already. Skips the case when none can be had."""
-        if os.geteuid() != 0:
-            return []
-        try:
-            nobody = pwd.getpwnam("nobody")
-        except KeyError:
-            self.skipTest("no user nobody")
-        candidates = [["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
-                       "--clear-groups"],
-                      ["runuser", "-u", "nobody", "--"]]
-        for prefix in candidates:
-            if shutil.which(prefix[0]) is None:
-                continue
-            probe = subprocess.run([*prefix, harness.BINARY, "--version"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            if probe.returncode == 0:
-                return prefix
-        self.skipTest("the binary cannot be run as an unprivileged user here")
+        return [] if os.geteuid() != 0 else harness.unprivileged_prefix(self)
 
     def readable_by_all(self):
         os.chmod(self.directory, 0o755)
@@ -196,7 +138,7 @@ class RefusedNames(FaultCase):
     def test_turn_directory_that_is_a_regular_file(self):
         self.write("turnfile", b"not a directory")
         result = self.run_faulty(args=["turnfile"])
-        self.assertEqual(result.stdout, BANNER + AFTER_TURN + short_file_error(
+        self.assertEqual(result.stdout, BANNER + AFTER_TURN + file_error(
             b"UNABLE TO LOCATE PATH FOR FILE: ", b"turnfile\\target7.dat"))
         self.assertEqual(result.status, 1)
         self.assertFalse(result.exists("sight042.db"))
@@ -303,7 +245,7 @@ class PermissionDenied(FaultCase):
 @harness.posix_only("descriptor limits are a POSIX matter")
 class TooFewFileHandles(FaultCase):
     def test_open_that_finds_no_handle_left(self):
-        if sanitized_binary():
+        if harness.sanitized_binary():
             self.skipTest("the sanitizers need descriptors of their own")
         # A run holds standard input, output and error (0, 1, 2) and one descriptor per open
         # channel. When the ship position file is checked, the target file is open on channel 1;
@@ -768,7 +710,7 @@ class PlayerFileWithoutALineEnd(FaultCase):
                 f.write(b"7" * (1 << 20))
         # 64 MiB of address space: the program needs a few; the file is 100 MiB. The
         # sanitizers reserve terabytes of address space for themselves, so there the limit goes.
-        limit = None if sanitized_binary() else 64 << 20
+        limit = None if harness.sanitized_binary() else 64 << 20
         self.assert_reported(self.run_faulty(preexec_fn=None if limit is None else lambda: (
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))))
 

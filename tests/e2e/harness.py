@@ -14,6 +14,7 @@ listed at the end of its output.
 
 import difflib
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -75,13 +76,79 @@ BANNER = (b"\n" + b" " * 30 + b"MERIDANTHOS 3.x\n" + b" " * 32 + b"FARWATCHER\n"
 
 STATIC_FILES = ("hullspec.dat", "planet.nm", "xyplan.dat", "race.nm")
 
-# The expected outputs of the demo game's run (turn 25, player 7).
-DEMO_GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
+# The turn prompt on a redirected console.
+TURN_PROMPT = b"Current Turn # ? "
+# The line after a usage error on standard error.
+HINT = b"Try 'farwatcher --help' for more information.\n"
+# What --track and --inbound say in a directory that holds no sight file.
+NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
+                 b"directory: each run of the listing writes one\n")
+
+# The expected outputs, a folder a case: demo holds the demo game's run (turn 25, player 7).
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
 
-def demo_golden(name):
-    with open(os.path.join(DEMO_GOLDEN, name), "rb") as f:
+def golden(name, case="demo"):
+    """The bytes of the golden file tests/golden/<case>/<name>."""
+    with open(os.path.join(GOLDEN, case, name), "rb") as f:
         return f.read()
+
+
+def unhandled(message, location):
+    """The unhandled-error report: the message and the code location of the step that failed."""
+    return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"
+
+
+def file_error(kind, name):
+    """The short file-error report: its kind of failure and the name as the program gave it."""
+    return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
+
+
+def sanitized_binary():
+    """A binary built with the sanitizers: their checks open descriptors of their own, so a run
+    starved of descriptors fails inside them instead of in the program."""
+    with open(BINARY, "rb") as f:
+        image = f.read()
+    return b"__asan_init" in image or b"__ubsan_handle" in image
+
+
+def unprivileged_prefix(case):
+    """The command prefix that runs the binary as the user nobody; skips the case when there is
+    none."""
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        case.skipTest("no user nobody")
+    for prefix in (["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                    "--clear-groups"], ["runuser", "-u", "nobody", "--"]):
+        if shutil.which(prefix[0]) is None:
+            continue
+        probe = subprocess.run([*prefix, BINARY, "--version"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if probe.returncode == 0:
+            return prefix
+    case.skipTest("the binary cannot be run as an unprivileged user here")
+
+
+def console_item(column, text):
+    """The console's fit rule and lazy wrap for a printable item: (bytes written, new column)."""
+    out = b""
+    if column > 0 and (len(text) >= 256 or 80 - column < len(text)):
+        out, column = b"\n", 0
+    for byte in text:
+        if column == 80:
+            out, column = out + b"\n", 0
+        out, column = out + bytes([byte]), column + 1
+    return out, column
+
+
+def long_file_error(name, number):
+    """The long file-error report with the error code; the name is one console item, so a long
+    one starts on a line of its own and wraps at column 80."""
+    head = b"PROBLEMS ACCESSING FILE: "
+    shown, _ = console_item(len(head), name)
+    return (b"\n\n\a\n*** PROGRAM ERROR ***\n\n\n\a\n" + head + shown +
+            b"\nERROR CODE:  %d    (See Basic Manual, p. 392)\n" % number)
 
 
 class Result:
@@ -157,6 +224,24 @@ class FarwatcherCase(unittest.TestCase):
         """The bundled demo game, made by the generator that FARWATCHER_DEMO_GAME names."""
         subprocess.run([os.environ["FARWATCHER_DEMO_GAME"], self.directory], check=True,
                        timeout=60)
+
+    def demo_turns(self):
+        """The demo game with its five turns listed, turns 21 to 24 each in its own directory."""
+        self.demo_game()
+        for turn in (21, 22, 23, 24):
+            result = self.run_program(None, ["--player", "7", "--turn", str(turn),
+                                             "turn%d" % turn])
+            self.assertEqual(result.status, 0, result.stdout[-300:])
+        result = self.run_program(b"7\n25\n")
+        self.assertEqual(result.status, 0, result.stdout[-300:])
+
+    def run_reading_only(self, option, *args):
+        """A run with `option` and `args` (--track, --inbound): its result, after checking that
+        it changed no file."""
+        before = self.snapshot()
+        result = self.run_with_stderr(None, [option, *args])
+        self.assertEqual(self.snapshot(), before, "%s writes and deletes nothing" % option)
+        return result
 
     def static_files(self, skip=()):
         """Empty static files: enough for a run that lists nothing."""

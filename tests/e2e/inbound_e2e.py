@@ -25,17 +25,8 @@ import os
 import harness
 
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-GOLDEN = os.path.join(SOURCES, "tests", "golden", "inbound")
-HINT = b"Try 'farwatcher --help' for more information.\n"
 # A sight file too large to be read: its note reads the same on every host.
 TOO_LARGE = b"x" * (1024 * 1024 + 1)
-NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
-                 b"directory: each run of the listing writes one\n")
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
 
 
 def block(table, planet):
@@ -45,22 +36,8 @@ def block(table, planet):
 
 
 class InboundCase(harness.FarwatcherCase):
-    def demo_turns(self):
-        """The demo game with its five turns listed."""
-        self.demo_game()
-        for turn in (21, 22, 23, 24):
-            result = self.run_program(None, ["--player", "7", "--turn", str(turn),
-                                             "turn%d" % turn])
-            self.assertEqual(result.status, 0, result.stdout[-300:])
-        result = self.run_program(b"7\n25\n")
-        self.assertEqual(result.status, 0, result.stdout[-300:])
-
     def inbound(self, *args):
-        """--inbound with `args`: its result, after checking that it changed no file."""
-        before = self.snapshot()
-        result = self.run_with_stderr(None, ["--inbound", *args])
-        self.assertEqual(self.snapshot(), before, "--inbound writes and deletes nothing")
-        return result
+        return self.run_reading_only("--inbound", *args)
 
 
 class DemoInbound(InboundCase):
@@ -72,7 +49,7 @@ class DemoInbound(InboundCase):
         result = self.inbound()
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.status, 0)
-        self.assertEqual(result.stdout, golden("demo.out"),
+        self.assertEqual(result.stdout, harness.golden("demo.out", "inbound"),
                          "differs from tests/golden/inbound/demo.out")
         self.assertEqual([line for line in result.stdout.split(b"\n") if len(line) > 80], [])
 
@@ -168,7 +145,7 @@ class InboundWithoutTheDemo(InboundCase):
                 for name, data in files.items():
                     self.write(name, data)
                 result = self.inbound()
-                self.assertEqual(result.stderr, NO_SIGHT_FILE)
+                self.assertEqual(result.stderr, harness.NO_SIGHT_FILE)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.status, 1)
 
@@ -238,7 +215,7 @@ class InboundWithoutTheDemo(InboundCase):
             with self.subTest(args=args):
                 before = self.snapshot()
                 result = self.run_with_stderr(None, args)
-                self.assertEqual(result.stderr, b"farwatcher: " + reason + b"\n" + HINT)
+                self.assertEqual(result.stderr, b"farwatcher: " + reason + b"\n" + harness.HINT)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.status, 2)
                 self.assertEqual(self.snapshot(), before)

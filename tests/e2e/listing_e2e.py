@@ -2,9 +2,8 @@
 
 import harness
 import game_files as gf
-from harness import BANNER
+from harness import BANNER, TURN_PROMPT
 
-TURN_PROMPT = b"Current Turn # ? "
 
 
 class ListingCase(harness.FarwatcherCase):

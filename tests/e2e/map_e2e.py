@@ -20,10 +20,10 @@ import xml.etree.ElementTree as ET
 
 import game_files as gf
 import harness
+from harness import golden
 import png_pixels
 
 SVG = "{http://www.w3.org/2000/svg}"
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
 # What the map is made of: no script, no image, no link, no style sheet, no foreign content.
 ELEMENTS = {"svg", "title", "rect", "path", "g", "circle", "text", "polyline"}
 RSVG = shutil.which("rsvg-convert")
@@ -31,11 +31,6 @@ CHROMIUM = shutil.which("chromium")
 GRID_LABEL_COLOUR = "#66708a"
 MAP_BUDGET = 1_000_000  # bytes of a star map, whatever the game
 GAME_FILES = ["hullspec.dat", "planet.nm", "race.nm", "shipxy7.dat", "target7.dat", "xyplan.dat"]
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
 
 
 def local(tag):

@@ -14,26 +14,10 @@ import stat
 import subprocess
 
 import harness
-from harness import BANNER
+from harness import BANNER, HINT, TURN_PROMPT, file_error, golden, unhandled
 
-TURN_PROMPT = b"Current Turn # ? "
 PLAYER_DIALOGUE = b"\nEnter your player number (123456789AB) ? \n\n\n"
-HINT = b"Try 'farwatcher --help' for more information.\n"
 RESET_OUTPUT = BANNER + b"\n\nOld Player Number delete!\n\n"
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "demo")
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
-
-
-def file_error(kind, name):
-    return b"\n\n\a\n*** PROGRAM ERROR ***\n" + kind + name + b"\n"
-
-
-def unhandled(message, location):
-    return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"
 
 
 def host_directory(path):

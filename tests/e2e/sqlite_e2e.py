@@ -81,7 +81,7 @@ class ReadmeRecipe(harness.FarwatcherCase):
             self.assertEqual(result.status, 0)
             self.rows[turn] = result.file("sight%03d.db" % turn).split(b"\r\n")[:-1]
         self.assertEqual({turn: len(rows) for turn, rows in self.rows.items()}, ROWS)
-        self.assertEqual(len(self.rows[25]), harness.demo_golden("sight025.db").count(b"\r\n"))
+        self.assertEqual(len(self.rows[25]), harness.golden("sight025.db").count(b"\r\n"))
 
     def sqlite(self, script):
         completed = subprocess.run(["sqlite3", "sightings.sqlite"], input=script.encode(),
@@ -129,7 +129,7 @@ class ReadmeSqliteRecipe(ReadmeRecipe):
         self.assertEqual(by_turn[24][19][11], b"Tar, Feather")
         self.assertEqual(by_turn[24][7][11], HIGH_BYTE_NAME)
         # Every row of turn 25 carries the values that the screen listing shows for the ship.
-        screen = harness.demo_golden("screen.out")
+        screen = harness.golden("screen.out")
         for ship_id, row in ships.items():
             self.assertIn(b"#%03d " % ship_id, screen)
             self.assertIn(b"%5dkt" % row[7], screen)

@@ -27,14 +27,13 @@ import tempfile
 
 import game_files
 import harness
-from harness import BANNER
+from harness import BANNER, TURN_PROMPT
 
 RANDOM_GAMES = 280
 GENERATED_GAMES = 20
 FIRST_SEED = 7000
 PARALLEL_RUNS = 8
 
-TURN_PROMPT = b"Current Turn # ? "
 
 
 # ---- Odd values ----

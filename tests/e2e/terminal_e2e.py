@@ -33,7 +33,7 @@ import tmux_session
 from tmux_session import TmuxSession
 
 PLAYER_PROMPT = "Enter your player number (123456789AB) ? "
-TURN_PROMPT = "Current Turn # ? "
+TURN_PROMPT = harness.TURN_PROMPT.decode("ascii")
 SAY_WHAT = "Say what ? "
 HIT_ANY_KEY = "Hit any key to return to system"
 BELL = b"\a"

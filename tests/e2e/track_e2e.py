@@ -20,45 +20,10 @@ How a few lines of tests/golden/track/demo.out follow from the game (tools/demo/
 """
 
 import os
-import pwd
 import resource
-import shutil
 import subprocess
 
 import harness
-
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "track")
-HINT = b"Try 'farwatcher --help' for more information.\n"
-NO_SIGHT_FILE = (b"farwatcher: no sight file (sight001.db to sight500.db) in the current "
-                 b"directory: each run of the listing writes one\n")
-
-
-def sanitized_binary():
-    with open(harness.BINARY, "rb") as f:
-        image = f.read()
-    return b"__asan_init" in image or b"__ubsan_handle" in image
-
-
-def unprivileged_prefix(case):
-    """The command prefix that runs the binary as nobody; skips the case when there is none."""
-    try:
-        nobody = pwd.getpwnam("nobody")
-    except KeyError:
-        case.skipTest("no user nobody")
-    for prefix in (["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
-                    "--clear-groups"], ["runuser", "-u", "nobody", "--"]):
-        if shutil.which(prefix[0]) is None:
-            continue
-        probe = subprocess.run([*prefix, harness.BINARY, "--version"],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        if probe.returncode == 0:
-            return prefix
-    case.skipTest("the binary cannot be run as an unprivileged user here")
-
-
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read()
 
 
 def block(table, ship_id):
@@ -68,22 +33,8 @@ def block(table, ship_id):
 
 
 class TrackCase(harness.FarwatcherCase):
-    def demo_turns(self):
-        """The demo game with its five turns listed."""
-        self.demo_game()
-        for turn in (21, 22, 23, 24):
-            result = self.run_program(None, ["--player", "7", "--turn", str(turn),
-                                             "turn%d" % turn])
-            self.assertEqual(result.status, 0, result.stdout[-300:])
-        result = self.run_program(b"7\n25\n")
-        self.assertEqual(result.status, 0, result.stdout[-300:])
-
     def track(self, *args):
-        """--track with `args`: its result, after checking that it changed no file."""
-        before = self.snapshot()
-        result = self.run_with_stderr(None, ["--track", *args])
-        self.assertEqual(self.snapshot(), before, "--track writes and deletes nothing")
-        return result
+        return self.run_reading_only("--track", *args)
 
 
 class DemoTracks(TrackCase):
@@ -95,7 +46,7 @@ class DemoTracks(TrackCase):
         result = self.track()
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.status, 0)
-        self.assertEqual(result.stdout, golden("demo.out"),
+        self.assertEqual(result.stdout, harness.golden("demo.out", "track"),
                          "differs from tests/golden/track/demo.out")
         self.assertEqual([line for line in result.stdout.split(b"\n") if len(line) > 80], [])
 
@@ -112,7 +63,7 @@ class DemoTracks(TrackCase):
                          b"                    243.4      3\n\n")
 
     def test_asked_ships_in_ascending_order(self):
-        whole = golden("demo.out")
+        whole = harness.golden("demo.out", "track")
         titles = whole[:whole.index(b"\n#") + 1]
         for args in (["290,12"], ["--track=12,290,12"], ["12,290"]):
             with self.subTest(args=args):
@@ -134,7 +85,7 @@ class DemoTracks(TrackCase):
                                         b"farwatcher: ship 150 is in no sight file\n"
                                         b"farwatcher: ship 499 is in no sight file\n")
         self.assertEqual(result.status, 0)
-        whole = golden("demo.out")
+        whole = harness.golden("demo.out", "track")
         self.assertEqual(result.stdout, whole[:whole.index(b"\n#") + 1] + block(whole, 401))
 
     def test_only_ids_never_seen(self):
@@ -157,7 +108,7 @@ class TrackWithoutTheDemo(TrackCase):
                 for name, data in files.items():
                     self.write(name, data)
                 result = self.track()
-                self.assertEqual(result.stderr, NO_SIGHT_FILE)
+                self.assertEqual(result.stderr, harness.NO_SIGHT_FILE)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.status, 1)
 
@@ -240,7 +191,7 @@ class TrackWithoutTheDemo(TrackCase):
         self.write("sight021.db", b"21,3,A,1,1,0,???,5,H,0,0,N\r\n")
         prefix = []
         if os.geteuid() == 0:
-            prefix = unprivileged_prefix(self)
+            prefix = harness.unprivileged_prefix(self)
             os.chmod(self.directory, 0o754)
             os.chmod(self.path("sight021.db"), 0o644)
         else:
@@ -260,7 +211,7 @@ class TrackWithoutTheDemo(TrackCase):
         # limits of the address space from the least that the program starts in upwards, every
         # run either shows the tracks or ends with the program's own report (error 7, at the
         # code location of the history's reading) and status 1: never an abort.
-        if sanitized_binary():
+        if harness.sanitized_binary():
             self.skipTest("the sanitizers reserve more address space than any limit here")
         name = b"N" * 2050
         for turn in range(1, 6):
@@ -310,7 +261,7 @@ class TrackWithoutTheDemo(TrackCase):
             with self.subTest(args=args):
                 before = self.snapshot()
                 result = self.run_with_stderr(None, args)
-                self.assertEqual(result.stderr, b"farwatcher: " + reason + b"\n" + HINT)
+                self.assertEqual(result.stderr, b"farwatcher: " + reason + b"\n" + harness.HINT)
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.status, 2)
                 self.assertEqual(self.snapshot(), before)

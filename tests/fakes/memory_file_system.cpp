@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/ascii.h"
 #include "base/run_error.h"
 
 namespace farwatcher::fakes {
@@ -15,26 +16,58 @@ constexpr std::uint64_t kDevice = 1;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The name's parts joined with `/`: the one spelling of each file and directory.
+// The longest name, and the longest part of one, that the hosts take.
+constexpr std::size_t kMaxNameBytes = 4095;
+constexpr std::size_t kMaxPartBytes = 255;
+
+// The key of the directory that holds `key`; "" for the top directory.
+std::string ParentKey(const std::string& key) {
+  const std::size_t slash = key.rfind('/');
+  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+// The name's parts joined with `/`, "." dropped and ".." taking off the part before it: the one
+// spelling of each file and directory.
 std::string Key(std::string_view name) {
   std::string key;
   std::size_t start = 0;
   while (start < name.size()) {
     std::size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
-    if (end > start) {
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") {
+      key = ParentKey(key);
+    } else if (!part.empty() && part != ".") {
       if (!key.empty()) key.push_back('/');
-      key.append(name.substr(start, end - start));
+      key.append(part);
     }
     start = end + 1;
   }
   return key;
 }
 
-// The key of the directory that holds `key`; "" for the top directory.
-std::string ParentKey(const std::string& key) {
-  const std::size_t slash = key.rfind('/');
-  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return base::AsciiLowerCase(a) == base::AsciiLowerCase(b);
+}
+
+const std::string& KeyOf(const std::string& key) { return key; }
+template <typename Value>
+const std::string& KeyOf(const std::pair<const std::string, Value>& entry) {
+  return entry.first;
+}
+
+// The key of the entry of directory `parent` named `part` in some letter case, the first in
+// byte order; empty when there is none.
+template <typename Keys>
+std::string FirstInAnyCase(const Keys& keys, const std::string& parent, std::string_view part) {
+  const std::string prefix = parent.empty() ? std::string() : parent + "/";
+  for (auto it = keys.lower_bound(prefix); it != keys.end(); ++it) {
+    const std::string& key = KeyOf(*it);
+    if (!key.starts_with(prefix)) break;
+    const std::string_view rest = std::string_view(key).substr(prefix.size());
+    if (rest.find('/') == std::string_view::npos && SameIgnoringCase(rest, part)) return key;
+  }
+  return {};
 }
 
 bool IsAmong(io::FileIdentity identity, std::span<const io::FileIdentity> files) {
@@ -214,6 +247,41 @@ std::map<std::string, std::string> MemoryFileSystem::AllFiles() const {
   return all;
 }
 
+std::string MemoryFileSystem::Find(std::string_view name) const {
+  if (name.size() > kMaxNameBytes) base::Raise(base::error::kBadFileName);
+  const std::string written = Key(name);
+  std::string key;
+  std::size_t start = 0;
+  while (start < written.size()) {
+    std::size_t end = written.find('/', start);
+    if (end == std::string::npos) end = written.size();
+    const std::string_view part = std::string_view(written).substr(start, end - start);
+    if (part.size() > kMaxPartBytes) base::Raise(base::error::kBadFileName);
+    std::string exact = key.empty() ? std::string(part) : key + "/" + std::string(part);
+    if (files_.count(exact) == 0 && directories_.count(exact) == 0) {
+      const std::string file = FirstInAnyCase(files_, key, part);
+      const std::string directory = FirstInAnyCase(directories_, key, part);
+      if (file.empty() && directory.empty()) {
+        // Not found: the rest stays as written (so a new file gets the name given).
+        return exact + std::string(std::string_view(written).substr(end));
+      }
+      exact = file.empty() || (!directory.empty() && directory < file) ? directory : file;
+    }
+    key = std::move(exact);
+    start = end + 1;
+  }
+  return key;
+}
+
+MemoryFileSystem::Found MemoryFileSystem::Reach(std::string_view name,
+                                                const std::string& key) const {
+  const Found found = Look(key);
+  // A name that ends in a separator names a directory: a file there is a path that leads on
+  // from a file.
+  if (found == Found::kFile && !name.empty() && IsSeparator(name.back())) return Found::kNoPath;
+  return found;
+}
+
 MemoryFileSystem::Found MemoryFileSystem::Look(const std::string& key) const {
   if (key.empty()) return Found::kDirectory;
   for (std::string up = ParentKey(key); !up.empty(); up = ParentKey(up)) {
@@ -243,9 +311,10 @@ std::size_t MemoryFileSystem::TakeRoom(std::size_t size) {
 std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForReading(std::string_view name,
                                                                io::HostOperation) {
   ++operations_;
-  const std::string key = Key(name);
+  RaiseInjected(Key(name), Operation::kOpenForReading);
+  const std::string key = Find(name);
   RaiseInjected(key, Operation::kOpenForReading);
-  switch (Look(key)) {
+  switch (Reach(name, key)) {
     case Found::kNoPath:
       base::Raise(base::error::kPathNotFound);
     case Found::kMissing:
@@ -263,9 +332,10 @@ std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForReading(std::string_view 
 std::unique_ptr<io::HostFile> MemoryFileSystem::OpenForWriting(
     std::string_view name, std::span<const io::FileIdentity> openFiles) {
   ++operations_;
-  const std::string key = Key(name);
+  RaiseInjected(Key(name), Operation::kOpenForWriting);
+  const std::string key = Find(name);
   RaiseInjected(key, Operation::kOpenForWriting);
-  switch (Look(key)) {
+  switch (Reach(name, key)) {
     case Found::kNoPath:
       base::Raise(base::error::kPathNotFound);
     case Found::kDirectory:
@@ -300,9 +370,9 @@ bool MemoryFileSystem::IsLinked(const std::string& key) const {
 
 bool MemoryFileSystem::IsPending(const std::string& key,
                                  std::span<const io::FileIdentity> openFiles) const {
-  const auto [first, last] = pending_.equal_range(key);
-  return std::any_of(first, last, [&](const auto& entry) {
-    return IsAmong({kDevice, entry.second}, openFiles);
+  // The name that an output was given stands in any letter case, as its file will.
+  return std::any_of(pending_.begin(), pending_.end(), [&](const auto& entry) {
+    return SameIgnoringCase(entry.first, key) && IsAmong({kDevice, entry.second}, openFiles);
   });
 }
 
@@ -318,9 +388,10 @@ void MemoryFileSystem::ForgetPending(const std::string& key, std::uint64_t inode
 
 void MemoryFileSystem::Remove(std::string_view name, std::span<const io::FileIdentity> openFiles) {
   ++operations_;
-  const std::string key = Key(name);
+  RaiseInjected(Key(name), Operation::kRemove);
+  const std::string key = Find(name);
   RaiseInjected(key, Operation::kRemove);
-  switch (Look(key)) {
+  switch (Reach(name, key)) {
     case Found::kNoPath:
       base::Raise(base::error::kFileNotFound);
     case Found::kMissing:
@@ -341,9 +412,10 @@ void MemoryFileSystem::Remove(std::string_view name, std::span<const io::FileIde
 
 std::vector<io::DirectoryEntry> MemoryFileSystem::ListDirectory(std::string_view name) {
   ++operations_;
-  const std::string key = Key(name);
+  RaiseInjected(Key(name), Operation::kListDirectory);
+  const std::string key = Find(name);
   RaiseInjected(key, Operation::kListDirectory);
-  if (Look(key) != Found::kDirectory) base::Raise(base::error::kPathNotFound);
+  if (Reach(name, key) != Found::kDirectory) base::Raise(base::error::kPathNotFound);
   std::vector<io::DirectoryEntry> entries;
   const auto within = [&](const std::string& entryKey) -> std::optional<std::string> {
     if (entryKey.empty() || ParentKey(entryKey) != key) return std::nullopt;

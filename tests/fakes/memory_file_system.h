@@ -18,17 +18,22 @@ namespace farwatcher::fakes {
 // A host file system in memory, for the tests, benchmarks and fuzzers that need files but not
 // the rules of a real host (those are tested against the hosts themselves, on real files).
 //
-// Names: `/` and `\` both separate the parts of a name, and empty parts are dropped, so
-// "game\target7.dat", "game/target7.dat" and "/game//target7.dat" name the same file. Parts
-// match exactly: no letter case is ignored and there are no drives. The top directory always
-// exists; AddFile and AddDirectory make the directories on the way.
+// Names: `/` and `\` both separate the parts of a name, empty parts and "." are dropped and
+// ".." goes up a directory (not past the top), so "game\target7.dat", "game/target7.dat",
+// "/game//target7.dat" and "game/x/../target7.dat" name the same file. There are no drives. The
+// top directory always exists; AddFile and AddDirectory make the directories on the way. The
+// calls that arrange and look at the files (AddFile, Contents...) take the parts exactly as
+// written.
 //
-// It answers as a host does (io/host_file_system.h): 53 for a missing file; 76 for a missing
-// directory on the way, or a file used as one (53 for Remove); 75 for a directory, and for a
-// read-only file that is to be written or removed; 55 when the file to be written or removed is
-// open on a channel, under whatever name (an output not yet put in place included). Faults that
-// no name explains are injected: Fail for one operation on one name, SetRoom for a disk that
-// fills up.
+// It answers as a host does (io/host_file_system.h), which the tests of the file layer check
+// on the same tables for both: the host's operations find each part of a name in any letter
+// case of A to Z, the part as written first, else the first that matches in byte order, and a
+// new file gets its name as written; a name that ends in a separator reaches only a directory; 64
+// for a name of more than 4095 bytes or a part of more than 255; 53 for a missing file; 76 for a
+// missing directory on the way, or a file used as one (53 for Remove); 75 for a directory, and for
+// a read-only file that is to be written or removed; 55 when the file to be written or removed is
+// open on a channel, under whatever name (an output not yet put in place included). Faults that no
+// name explains are injected: Fail for one operation on one name, SetRoom for a disk that fills up.
 //
 // An output takes the place of its file at the close, as a regular file of a host does: until
 // then the name reaches what it reached (nothing, for a new file), and an output released
@@ -99,8 +104,13 @@ class MemoryFileSystem final : public io::HostFileSystem {
   class MemoryFile;
   enum class Found { kFile, kDirectory, kMissing, kNoPath };
 
+  // The key that the host's operations reach with `name`: each part found in any letter case;
+  // the parts from the first that is not found on, as written. Raises 64 for a name too long.
+  std::string Find(std::string_view name) const;
   // What a name reaches, by its key (the parts joined with `/`).
   Found Look(const std::string& key) const;
+  // What the host's operations reach with `name`, whose key Find gave.
+  Found Reach(std::string_view name, const std::string& key) const;
   // The number injected for the operation under the key, or 0.
   std::int16_t InjectedFailure(const std::string& key, Operation operation) const;
   void RaiseInjected(const std::string& key, Operation operation) const;
