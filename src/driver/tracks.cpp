@@ -1,6 +1,7 @@
 #include "driver/tracks.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/code_locations.h"
@@ -24,7 +25,8 @@ void WriteTable(io::Console& console, const history::History& history,
     if (console.OutputIsTerminal()) {
       history::WriteTrackTable(console, history, ids);
     } else {
-      console.WriteText(history::TrackTableText(history, ids));
+      history::WriteTrackTableText([&console](std::string_view piece) { console.WriteText(piece); },
+                                   history, ids);
     }
   }
   console.Flush();

@@ -11,6 +11,10 @@
 #include <span>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/ascii.h"
 #include "base/byte_scan.h"
 #include "base/run_error.h"
@@ -297,7 +301,11 @@ class PlainRowReader {
 
  private:
   // Past a plain number from `low` to `high` and the separator after it, or nullptr.
-  const char* Number(const char* p, int low, int high, std::int16_t& into) const {
+  [[gnu::always_inline]] const char* Number(const char* p, int low, int high,
+                                            std::int16_t& into) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end_ - p > kWord) return WordNumber(p, low, high, into);
+    }
     const bool negative = p != end_ && *p == '-';
     if (negative) ++p;
     const char* const digits = p;
@@ -316,6 +324,38 @@ class PlainRowReader {
     return p + 1;
   }
 
+  static constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+
+  // Number for a row with more than a word of bytes left: the digits are found and their
+  // value formed eight bytes at a time, without a branch per digit. With each byte xor '0', a
+  // digit is a byte below 10, and adding 118 sets the top bit of every byte that is not (a
+  // carry out of a byte that is not can disturb only the bytes above it, which are not looked
+  // at).
+  [[gnu::always_inline]] const char* WordNumber(const char* p, int low, int high,
+                                                std::int16_t& into) const {
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, kWord);
+    word ^= base::kEveryByte * '0';
+    const std::uint64_t flagged = ((word + base::kEveryByte * 118) | word) & base::kHighBits;
+    // No digit, or more than five digits and a sixth that passes every bound: left to NumberIn.
+    if (flagged == 0) return nullptr;
+    const int length = std::countr_zero(flagged) / 8;
+    if (length == 0 || length > 6 || p[length] != kSeparator) return nullptr;
+    // The digits in the top bytes, the first one lowest, zeros below them; then pairs, fours
+    // and eights of digits are joined.
+    std::uint64_t digits = word << (8 * (8 - length));
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+    digits = (digits * 10000 + (digits >> 32)) & 0x00000000FFFFFFFF;
+    int value = static_cast<int>(digits);
+    if (negative) value = -value;
+    if (value < low || value > high) return nullptr;
+    into = static_cast<std::int16_t>(value);
+    return p + length + 1;
+  }
+
   // Past an unquoted text field and its stop byte: the separator, or for `stop` 0 a line end;
   // nullptr for any other stop.
   const char* Text(const char* p, char stop, std::string_view& field) const {
@@ -330,7 +370,23 @@ class PlainRowReader {
   // a word without such a byte costs a few operations, and in one that has some the lowest
   // flagged byte is the first of them (base/byte_scan.h).
   const char* FieldStop(const char* p) const {
-    constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the vector instructions are there (every x86-64).
+    constexpr std::ptrdiff_t kVector = sizeof(__m128i);
+    const __m128i separators = _mm_set1_epi8(kSeparator);
+    const __m128i carriageReturns = _mm_set1_epi8(kCarriageReturn);
+    const __m128i lineFeeds = _mm_set1_epi8(kLineFeed);
+    const __m128i quotes = _mm_set1_epi8(kQuote);
+    for (; end_ - p >= kVector; p += kVector) {
+      __m128i bytes;
+      std::memcpy(&bytes, p, sizeof bytes);
+      const __m128i stops = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, carriageReturns)),
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, quotes)));
+      const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (found != 0) return p + std::countr_zero(found);
+    }
+#endif
     const auto zeros = [](std::uint64_t word) {
       return (word - base::kEveryByte) & ~word & base::kHighBits;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +15,23 @@ namespace farwatcher::io {
 // or an editor gets text it can show and no byte of another player's name acts on it.
 class GlyphText final : public Output {
  public:
+  // Collects the whole text, for Take.
+  GlyphText() = default;
+  // Hands the text on to `drain` in pieces whenever it holds kDrainBytes or more, and at
+  // Drain(), so that a table of any length takes no more memory than one piece.
+  explicit GlyphText(std::function<void(std::string_view)> drain) : drain_(std::move(drain)) {}
+
+  static constexpr std::size_t kDrainBytes = 64 * 1024;
+
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
   // The text written so far; the output is empty afterwards.
   std::string Take() { return std::move(text_); }
+  // Hands what is held to the drain.
+  void Drain();
 
  private:
+  std::function<void(std::string_view)> drain_;
   std::string text_;
 };
 
