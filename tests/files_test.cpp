@@ -80,6 +80,9 @@ TEST_F(FilesTest, ReadBytesAtFillsWithZerosBeyondTheEnd) {
       {"across a block boundary", big, 65'530, 20},
       {"across two boundaries", big, 60'000, 140'000},
       {"last bytes of a big file", big, 199'990, 16},
+      {"a whole file at once", big, 1, 200'000},
+      {"a large read that straddles the end", big, 190'001, 20'000},
+      {"a large read from inside a block", big, 5, 4'096},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -121,6 +124,10 @@ TEST_F(FilesTest, AFileThatShrinksAfterTheOpenReadsAsZeros) {
   EXPECT_EQ(got, big.substr(69'995, 5) + std::string(5, '\0'));
   EXPECT_EQ(files_.ReadBytesAt(2, 100'001, got), 10);
   EXPECT_EQ(got, std::string(10, '\0'));
+  // A large read too.
+  std::string large(20'000, 'x');
+  EXPECT_EQ(files_.ReadBytesAt(2, 60'001, large), 20'000);
+  EXPECT_EQ(large, big.substr(60'000, 10'000) + std::string(10'000, '\0'));
 }
 
 TEST_F(FilesTest, SetPositionAndReadNextBytes) {

@@ -148,37 +148,73 @@ TrackSelection SelectTracks(const History& history, std::span<const std::int16_t
   return selection;
 }
 
-void WriteTrackTable(io::Output& output, const History& history,
-                     std::span<const std::int16_t> ids) {
-  output.WriteLine(kColumnTitles);
-  output.WriteLine("");
+namespace {
+
+// The table, line by line, into a destination with three kinds of line: the ship's line of
+// items, a line of the table's own bytes, and a turn's line formed by `form` in kTurnLineRoom
+// bytes.
+template <typename Destination>
+void FormTable(Destination& to, const History& history, std::span<const std::int16_t> ids) {
+  to.Line(kColumnTitles);
+  to.Line("");
   io::ItemLine shipLine;
   for (const std::int16_t id : ids) {
     const std::vector<Sighting>& sightings = history.ships.at(id);
     const auto texts = history.latestTexts.find(id);
     FormShipLine(shipLine, id, texts != history.latestTexts.end() ? texts->second : ShipTexts{});
-    output.WriteItemLine("", shipLine);
+    to.ShipLine(shipLine);
     const Sighting* previous = nullptr;
-    char line[kTurnLineRoom];
     for (const Sighting& sighting : sightings) {
-      const char* const end = PutTurnLine(line, sighting, previous);
-      output.WriteLine(std::string_view(line, static_cast<std::size_t>(end - line)));
+      to.TurnLine([&](char* out) { return PutTurnLine(out, sighting, previous); });
       previous = &sighting;
     }
-    output.WriteLine("");
+    to.Line("");
   }
+}
+
+struct ToOutput {
+  io::Output& output;
+  void Line(std::string_view text) { output.WriteLine(text); }
+  void ShipLine(const io::ItemLine& line) { output.WriteItemLine("", line); }
+  template <typename Form>
+  void TurnLine(Form form) {
+    char line[kTurnLineRoom];
+    const char* const end = form(line);
+    output.WriteLine(std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
+};
+
+// A turn's line is printable ASCII, its own UTF-8 text: it is formed straight in the text.
+struct ToGlyphText {
+  io::GlyphText& text;
+  void Line(std::string_view line) { text.WriteLine(line); }
+  void ShipLine(const io::ItemLine& line) { text.WriteItemLine("", line); }
+  template <typename Form>
+  void TurnLine(Form form) {
+    text.EndAsciiLine(form(text.AsciiLineRoom(kTurnLineRoom)));
+  }
+};
+
+}  // namespace
+
+void WriteTrackTable(io::Output& output, const History& history,
+                     std::span<const std::int16_t> ids) {
+  ToOutput to{output};
+  FormTable(to, history, ids);
 }
 
 void WriteTrackTableText(const std::function<void(std::string_view)>& drain, const History& history,
                          std::span<const std::int16_t> ids) {
   io::GlyphText text(drain);
-  WriteTrackTable(text, history, ids);
+  ToGlyphText to{text};
+  FormTable(to, history, ids);
   text.Drain();
 }
 
 std::string TrackTableText(const History& history, std::span<const std::int16_t> ids) {
   io::GlyphText text;
-  WriteTrackTable(text, history, ids);
+  ToGlyphText to{text};
+  FormTable(to, history, ids);
   return text.Take();
 }
 

@@ -25,6 +25,19 @@ class GlyphText final : public Output {
 
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
+  // A line of printable ASCII formed in place: AsciiLineRoom gives room for `count` bytes at
+  // the text's end, EndAsciiLine takes the bytes written there up to `end` as a line. Such bytes
+  // are their own UTF-8 form, so the line costs no conversion.
+  char* AsciiLineRoom(std::size_t count) {
+    const std::size_t at = text_.size();
+    text_.resize(at + count);
+    return text_.data() + at;
+  }
+  void EndAsciiLine(const char* end) {
+    text_.resize(static_cast<std::size_t>(end - text_.data()));
+    text_ += '\n';
+    if (drain_ && text_.size() >= kDrainBytes) Drain();
+  }
   // The text written so far; the output is empty afterwards.
   std::string Take() { return std::move(text_); }
   // Hands what is held to the drain.
