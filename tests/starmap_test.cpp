@@ -186,6 +186,9 @@ TEST(MapFrameTest, ShownRangeLeavesOutWhatLiesFarBeyond) {
       {"a lone point", {42}, 42, 42},
       {"two equal parts: the lower", {0, 1, 5000, 5001}, 0, 1},
       {"planets all at 0, ships among the usual planets", {0, 0, 0, 1500, 2900}, 0, 2900},
+      {"the 16-bit extremes, in any order", {32767, -32768, 32000, -32000, 32767}, 32000, 32767},
+      {"negative and positive around 0, unordered", {300, -200, 0, -1, 256, -256}, -256, 300},
+      {"values beyond 16 bits", {70000, 69000, -1, 40000}, 69000, 70000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

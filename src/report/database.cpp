@@ -51,7 +51,23 @@ class TextField {
   static bool NeedsQuotes(std::string_view text, std::string_view separator) {
     // A one-byte separator (the usual comma) is looked for in the same pass as the rest.
     const auto single = static_cast<unsigned char>(separator.size() == 1 ? separator.front() : '"');
-    const bool found = base::AnyByte(
+    return AnyQuotedByte(text, single) ||
+           (separator.size() > 1 && text.find(separator) != std::string_view::npos);
+  }
+
+  // Some byte is a double quote, a line end byte or `single`.
+  static bool AnyQuotedByte(std::string_view text, unsigned char single) {
+#if defined(__SSE2__)
+    if (text.size() >= sizeof(__m128i)) {
+      return base::AnyVectorByte(text, [single](__m128i bytes) {
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        const __m128i found = _mm_or_si128(_mm_or_si128(is('"'), is('\r')),
+                                           _mm_or_si128(is('\n'), is(static_cast<char>(single))));
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+      });
+    }
+#endif
+    return base::AnyByte(
         text,
         [single](std::uint64_t word) {
           return base::WordHoldsByte(word, '"') || base::WordHoldsByte(word, '\r') ||
@@ -60,7 +76,6 @@ class TextField {
         [single](unsigned char byte) {
           return byte == '"' || byte == '\r' || byte == '\n' || byte == single;
         });
-    return found || (separator.size() > 1 && text.find(separator) != std::string_view::npos);
   }
 
   std::string_view text_;
