@@ -152,6 +152,45 @@ TEST(ParseSightFileTest, RowsThatRead) {
   }
 }
 
+// Rows with no quote take a fast path of their own; a quoted name sends the same row through the
+// general one. Each number form reads alike on both (the same values, or skipped with the same
+// reason), wherever the row stands: with many bytes after it, or as the file's last bytes.
+TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
+  const std::vector<std::string> forms = {
+      "0",     "-0",     "7",      "-7",      "42",     "0042",     "32767",   "-32768",
+      "32768", "-32769", "032767", "-032768", "999999", "1000000",  "0000000", "",
+      "-",     "--1",    "+1",     "1-",      "1.5",    " 1",       "1 ",      "12a",
+      "a12",   ":1",     "/1",     "1\x80",   "\xb1",   "123456789"};
+  const auto fieldsOf = [](const SightFile& file) {
+    std::vector<std::string> out;
+    for (const SightRow& s : file.sightings) {
+      out.push_back(::testing::PrintToString(std::vector<int>{s.turn, s.id, s.x, s.y, s.warp,
+                                                              s.heading.value_or(-999), s.mass,
+                                                              s.origin, s.destination}));
+    }
+    out.push_back(std::to_string(file.skipped.count) + " " + file.skipped.firstReason);
+    return out;
+  };
+  using Field = std::string RowFields::*;
+  for (const Field field : {&RowFields::x, &RowFields::heading, &RowFields::origin,
+                            &RowFields::destination, &RowFields::id}) {
+    for (const std::string& form : forms) {
+      SCOPED_TRACE(form);
+      RowFields plain;
+      plain.*field = form;
+      plain.name = "N";
+      RowFields quoted = plain;
+      quoted.name = "\"N\"";
+      const std::string after = Row(2) + Row(3) + Row(4);
+      for (const std::string& rest : {after, std::string()}) {
+        const SightFile fast = ParseSightFile(Row(1) + plain.Text() + rest, 25, "s");
+        const SightFile general = ParseSightFile(Row(1) + quoted.Text() + rest, 25, "s");
+        EXPECT_EQ(fieldsOf(fast), fieldsOf(general));
+      }
+    }
+  }
+}
+
 // Each bad row stands on line 3, after a row whose quoted name spans two lines, and before a
 // plain row: it is skipped and counted, and the rows around it are read.
 TEST(ParseSightFileTest, BadRowsAreSkippedAndCounted) {
