@@ -304,7 +304,7 @@ class PlainRowReader {
   [[gnu::always_inline]] const char* Number(const char* p, int low, int high,
                                             std::int16_t& into) const {
     if constexpr (std::endian::native == std::endian::little) {
-      if (end_ - p > kWord) return WordNumber(p, low, high, into);
+      if (end_ - p > kWord) return UncheckedNumber(p, low, high, into);
     }
     const bool negative = p != end_ && *p == '-';
     if (negative) ++p;
@@ -326,30 +326,25 @@ class PlainRowReader {
 
   static constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
 
-  // Number for a row with more than a word of bytes left: the digits are found and their
-  // value formed eight bytes at a time, without a branch per digit. With each byte xor '0', a
-  // digit is a byte below 10, and adding 118 sets the top bit of every byte that is not (a
-  // carry out of a byte that is not can disturb only the bytes above it, which are not looked
-  // at).
-  [[gnu::always_inline]] const char* WordNumber(const char* p, int low, int high,
-                                                std::int16_t& into) const {
+  // Number where more than a word of bytes is left: the minus, six digits and the separator
+  // after them all lie inside the bytes, so no digit needs a test of the end (a loop of a few
+  // instructions a digit, fewer than joining the digits of a whole word takes).
+  [[gnu::always_inline]] const char* UncheckedNumber(const char* p, int low, int high,
+                                                     std::int16_t& into) const {
     const bool negative = *p == '-';
     if (negative) ++p;
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, kWord);
-    word ^= base::kEveryByte * '0';
-    const std::uint64_t flagged = ((word + base::kEveryByte * 118) | word) & base::kHighBits;
-    // No digit, or more than five digits and a sixth that passes every bound: left to NumberIn.
-    if (flagged == 0) return nullptr;
-    const int length = std::countr_zero(flagged) / 8;
-    if (length == 0 || length > 6 || p[length] != kSeparator) return nullptr;
-    // The digits in the top bytes, the first one lowest, zeros below them; then pairs, fours
-    // and eights of digits are joined.
-    std::uint64_t digits = word << (8 * (8 - length));
-    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
-    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
-    digits = (digits * 10000 + (digits >> 32)) & 0x00000000FFFFFFFF;
-    int value = static_cast<int>(digits);
+    // The first digit, then up to five more: a sixth passes every bound, and more digits are
+    // left to NumberIn. The minus, six digits and the separator lie inside the word after `p`.
+    const unsigned first = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (first > 9) return nullptr;
+    int value = static_cast<int>(first);
+    int length = 1;
+    for (; length < 6; ++length) {
+      const unsigned digit = static_cast<unsigned char>(p[length]) - static_cast<unsigned>('0');
+      if (digit > 9) break;
+      value = value * 10 + static_cast<int>(digit);
+    }
+    if (p[length] != kSeparator) return nullptr;
     if (negative) value = -value;
     if (value < low || value > high) return nullptr;
     into = static_cast<std::int16_t>(value);
