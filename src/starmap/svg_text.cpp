@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/code_page_437.h"
+#include "text/format.h"
 
 namespace farwatcher::starmap {
 
@@ -69,10 +70,22 @@ void AppendFixed(std::string& out, double value, int decimals) {
     magnitude /= 10;
   }
   if (decimals > 0) *--first = '.';
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  // The whole part two digits at a time.
+  const auto& pairs = text::number_forms::kDigitPairs;
+  while (magnitude >= 100) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(magnitude % 100);
+    magnitude /= 100;
+    first -= 2;
+    first[0] = pairs[pair];
+    first[1] = pairs[pair + 1];
+  }
+  if (magnitude >= 10) {
+    first -= 2;
+    first[0] = pairs[2 * magnitude];
+    first[1] = pairs[2 * magnitude + 1];
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
   if (scaled < 0) *--first = '-';
   out.append(first, end);
 }
