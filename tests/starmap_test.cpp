@@ -90,15 +90,38 @@ TEST(SvgTextTest, FixedDecimals) {
     const char* text;
   };
   const Case cases[] = {
-      {12.34, 1, "12.3"}, {12.36, 1, "12.4"},  {0.05, 1, "0.1"},         {-0.04, 1, "0.0"},
-      {-1.25, 1, "-1.3"}, {1000, 0, "1000"},   {-3.5, 0, "-4"},          {0.9, 2, "0.90"},
-      {7, 1, "7.0"},      {-0.2, 3, "-0.200"}, {1e6 / 3, 1, "333333.3"},
+      {12.34, 1, "12.3"},
+      {12.36, 1, "12.4"},
+      {0.05, 1, "0.1"},
+      {-0.04, 1, "0.0"},
+      {-1.25, 1, "-1.3"},
+      {1000, 0, "1000"},
+      {-3.5, 0, "-4"},
+      {0.9, 2, "0.90"},
+      {7, 1, "7.0"},
+      {-0.2, 3, "-0.200"},
+      {1e6 / 3, 1, "333333.3"},
+      {2.5, 0, "3"},
+      {-2.5, 0, "-3"},
+      {0.49999999999999994, 0, "0"},
+      {123456789.5, 0, "123456790"},
+      {1e17, 0, "100000000000000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string out;
     AppendFixed(out, c.value, c.decimals);
     EXPECT_EQ(out, c.text);
+  }
+  // Halves and their neighbours round as std::llround does.
+  for (int k = -2001; k <= 2001; k += 2) {
+    const double half = k / 2.0;
+    for (const double value : {std::nextafter(half, -1e9), half, std::nextafter(half, 1e9)}) {
+      std::string out;
+      AppendFixed(out, value, 0);
+      const long long rounded = std::llround(value);
+      EXPECT_EQ(out, rounded == 0 ? std::string("0") : std::to_string(rounded)) << value;
+    }
   }
 }
 

@@ -37,6 +37,20 @@ void AppendGlyph(std::string& out, char16_t glyph) {
 
 constexpr std::array<std::int64_t, 4> kPowersOfTen = {1, 10, 100, 1000};
 
+// std::llround, without its call for the values of a picture: below 2^52 a double's part after
+// the point, the value less its whole part, is exact, so comparing it with a half rounds
+// exactly as llround does (halves away from zero). Larger values, infinities and NaN go to
+// llround itself.
+std::int64_t RoundHalfAway(double value) {
+  constexpr double kExactFractions = 4503599627370496.0;  // 2^52
+  if (!(std::fabs(value) < kExactFractions)) return std::llround(value);
+  auto whole = static_cast<std::int64_t>(value);  // toward zero
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  if (fraction <= -0.5) --whole;
+  return whole;
+}
+
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view bytes) {
@@ -57,7 +71,7 @@ void AppendXmlText(std::string& out, std::string_view bytes) {
 
 void AppendFixed(std::string& out, double value, int decimals) {
   const std::int64_t unit = kPowersOfTen.at(static_cast<std::size_t>(decimals));
-  const std::int64_t scaled = std::llround(value * static_cast<double>(unit));
+  const std::int64_t scaled = RoundHalfAway(value * static_cast<double>(unit));
   std::uint64_t magnitude =
       scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
   // The digits from the last one back, the point after `decimals` of them: the map writes
