@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fakes/recording_output.h"
@@ -113,14 +114,19 @@ TEST(SvgTextTest, FixedDecimals) {
     AppendFixed(out, c.value, c.decimals);
     EXPECT_EQ(out, c.text);
   }
-  // Halves and their neighbours round as std::llround does.
+  // Every half rounds away from zero, and the doubles next to it to their nearest whole number
+  // (some C libraries' llround take 0.49999999999999994 up to 1).
   for (int k = -2001; k <= 2001; k += 2) {
     const double half = k / 2.0;
-    for (const double value : {std::nextafter(half, -1e9), half, std::nextafter(half, 1e9)}) {
+    const int below = (k - 1) / 2;
+    const int above = (k + 1) / 2;
+    const std::pair<double, int> around[] = {{std::nextafter(half, -1e9), below},
+                                             {half, k > 0 ? above : below},
+                                             {std::nextafter(half, 1e9), above}};
+    for (const auto& [value, whole] : around) {
       std::string out;
       AppendFixed(out, value, 0);
-      const long long rounded = std::llround(value);
-      EXPECT_EQ(out, rounded == 0 ? std::string("0") : std::to_string(rounded)) << value;
+      EXPECT_EQ(out, std::to_string(whole)) << value;
     }
   }
 }
