@@ -180,6 +180,9 @@ TEST_F(FilesOnMemoryTest, ReadBytesAtFillsWithZerosBeyondTheEnd) {
       {"across a block boundary", big, 65'530, 20},
       {"across two boundaries", big, 60'000, 140'000},
       {"last bytes of a big file", big, 199'990, 16},
+      {"a whole file at once", big, 1, 200'000},
+      {"a large read that straddles the end", big, 190'001, 20'000},
+      {"a large read from inside a block", big, 5, 4'096},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -54,6 +54,10 @@ TEST_F(FilesTest, AFileThatShrinksAfterTheOpenReadsAsZeros) {
   EXPECT_EQ(got, big.substr(69'995, 5) + std::string(5, '\0'));
   EXPECT_EQ(files_.ReadBytesAt(2, 100'001, got), 10);
   EXPECT_EQ(got, std::string(10, '\0'));
+  // A large read too.
+  std::string large(20'000, 'x');
+  EXPECT_EQ(files_.ReadBytesAt(2, 60'001, large), 20'000);
+  EXPECT_EQ(large, big.substr(60'000, 10'000) + std::string(10'000, '\0'));
 }
 
 // --- Text input ------------------------------------------------------------------------------

@@ -130,6 +130,12 @@ TEST(ParseSightFileTest, RowsThatRead) {
        "Pale Kestrel", 45, 42},
       {"many leading zeros", with([](RowFields& r) { r.x = "-0000000000032768"; }), "Vessiri",
        "PALE HERON TRANSPORT", "Pale Kestrel", 45, -32768},
+      {"six digits", with([](RowFields& r) { r.x = "032767"; }), "Vessiri", "PALE HERON TRANSPORT",
+       "Pale Kestrel", 45, 32767},
+      {"minus zero", with([](RowFields& r) { r.x = "-0"; }), "Vessiri", "PALE HERON TRANSPORT",
+       "Pale Kestrel", 45, 0},
+      {"the least number", with([](RowFields& r) { r.x = "-32768"; }), "Vessiri",
+       "PALE HERON TRANSPORT", "Pale Kestrel", 45, -32768},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,6 +152,45 @@ TEST(ParseSightFileTest, RowsThatRead) {
     EXPECT_EQ(file.sightings[0].id, 1);
     EXPECT_EQ(file.sightings[2].id, 2);
     EXPECT_EQ(file.sightings[2].name, "Pale Kestrel");
+  }
+}
+
+// Rows with no quote take a fast path of their own; a quoted name sends the same row through the
+// general one. Each number form reads alike on both (the same values, or skipped with the same
+// reason), wherever the row stands: with many bytes after it, or as the file's last bytes.
+TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
+  const std::vector<std::string> forms = {
+      "0",     "-0",     "7",      "-7",      "42",     "0042",     "32767",   "-32768",
+      "32768", "-32769", "032767", "-032768", "999999", "1000000",  "0000000", "",
+      "-",     "--1",    "+1",     "1-",      "1.5",    " 1",       "1 ",      "12a",
+      "a12",   ":1",     "/1",     "1\x80",   "\xb1",   "123456789"};
+  const auto fieldsOf = [](const SightFile& file) {
+    std::vector<std::string> out;
+    for (const SightRow& s : file.sightings) {
+      out.push_back(::testing::PrintToString(std::vector<int>{s.turn, s.id, s.x, s.y, s.warp,
+                                                              s.heading.value_or(-999), s.mass,
+                                                              s.origin, s.destination}));
+    }
+    out.push_back(std::to_string(file.skipped.count) + " " + file.skipped.firstReason);
+    return out;
+  };
+  using Field = std::string RowFields::*;
+  for (const Field field : {&RowFields::x, &RowFields::heading, &RowFields::origin,
+                            &RowFields::destination, &RowFields::id}) {
+    for (const std::string& form : forms) {
+      SCOPED_TRACE(form);
+      RowFields plain;
+      plain.*field = form;
+      plain.name = "N";
+      RowFields quoted = plain;
+      quoted.name = "\"N\"";
+      const std::string after = Row(2) + Row(3) + Row(4);
+      for (const std::string& rest : {after, std::string()}) {
+        const SightFile fast = ParseSightFile(Row(1) + plain.Text() + rest, 25, "s");
+        const SightFile general = ParseSightFile(Row(1) + quoted.Text() + rest, 25, "s");
+        EXPECT_EQ(fieldsOf(fast), fieldsOf(general));
+      }
+    }
   }
 }
 
@@ -737,6 +782,59 @@ TEST(TrackTableTest, WidestValuesStayInTheirColumns) {
   }
   EXPECT_EQ(titles.find("-->"), values.find("-->"));
   EXPECT_EQ(titles.find(','), values.find(','));
+}
+
+// The distance moved, rounded to a tenth, as a table of moves from (0,0).
+TEST(TrackTableTest, DistanceIsRoundedToATenth) {
+  struct Case {
+    std::int16_t x, y;
+    std::string moved;
+  };
+  const std::vector<Case> cases = {
+      {1, 1, "1.4"},
+      {3, 4, "5.0"},
+      {5, 5, "7.1"},
+      {1, 2, "2.2"},
+      {0, 9, "9.0"},
+      {-7, 24, "25.0"},
+      {1, 3, "3.2"},
+      {99, 1, "99.0"},
+      {2, 3, "3.6"},
+      {-32768, 0, "32768.0"},
+      {32767, -32768, "46340.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moved);
+    History history;
+    history.ships[44] = {At(21, 0, 0), At(22, c.x, c.y)};
+    Lines out;
+    const std::vector<std::int16_t> ids = {44};
+    WriteTrackTable(out, history, ids);
+    ASSERT_EQ(out.lines.size(), 6u);
+    EXPECT_EQ(out.lines[4].substr(61, 10), std::string(10 - c.moved.size(), ' ') + c.moved);
+  }
+}
+
+// The table handed on in pieces is the whole table, each piece ending at a line end.
+TEST(TrackTableTest, TextInPiecesIsTheWholeText) {
+  History history;
+  std::vector<std::int16_t> ids;
+  for (std::int16_t id = 1; id <= 300; ++id) {
+    for (std::int16_t turn = 1; turn <= 10; ++turn) history.ships[id].push_back(At(turn, id, turn));
+    history.latestTexts[id] = {"Sable", "VESPER LONG HAULER", "Name \x01\xe9"};
+    ids.push_back(id);
+  }
+  std::vector<std::string> pieces;
+  WriteTrackTableText([&pieces](std::string_view piece) { pieces.emplace_back(piece); }, history,
+                      ids);
+  ASSERT_GT(pieces.size(), 2u);
+  std::string joined;
+  for (const std::string& piece : pieces) {
+    EXPECT_EQ(piece.back(), '\n');
+    joined += piece;
+  }
+  EXPECT_EQ(joined, TrackTableText(history, ids));
+  EXPECT_NE(joined.find("Name \u263A\u0398"), std::string::npos);
 }
 
 TEST(TrackTableTest, SelectsAskedShipsOnceInAscendingOrder) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fakes/recording_output.h"
@@ -90,15 +91,43 @@ TEST(SvgTextTest, FixedDecimals) {
     const char* text;
   };
   const Case cases[] = {
-      {12.34, 1, "12.3"}, {12.36, 1, "12.4"},  {0.05, 1, "0.1"},         {-0.04, 1, "0.0"},
-      {-1.25, 1, "-1.3"}, {1000, 0, "1000"},   {-3.5, 0, "-4"},          {0.9, 2, "0.90"},
-      {7, 1, "7.0"},      {-0.2, 3, "-0.200"}, {1e6 / 3, 1, "333333.3"},
+      {12.34, 1, "12.3"},
+      {12.36, 1, "12.4"},
+      {0.05, 1, "0.1"},
+      {-0.04, 1, "0.0"},
+      {-1.25, 1, "-1.3"},
+      {1000, 0, "1000"},
+      {-3.5, 0, "-4"},
+      {0.9, 2, "0.90"},
+      {7, 1, "7.0"},
+      {-0.2, 3, "-0.200"},
+      {1e6 / 3, 1, "333333.3"},
+      {2.5, 0, "3"},
+      {-2.5, 0, "-3"},
+      {0.49999999999999994, 0, "0"},
+      {123456789.5, 0, "123456790"},
+      {1e17, 0, "100000000000000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string out;
     AppendFixed(out, c.value, c.decimals);
     EXPECT_EQ(out, c.text);
+  }
+  // Every half rounds away from zero, and the doubles next to it to their nearest whole number
+  // (some C libraries' llround take 0.49999999999999994 up to 1).
+  for (int k = -2001; k <= 2001; k += 2) {
+    const double half = k / 2.0;
+    const int below = (k - 1) / 2;
+    const int above = (k + 1) / 2;
+    const std::pair<double, int> around[] = {{std::nextafter(half, -1e9), below},
+                                             {half, k > 0 ? above : below},
+                                             {std::nextafter(half, 1e9), above}};
+    for (const auto& [value, whole] : around) {
+      std::string out;
+      AppendFixed(out, value, 0);
+      EXPECT_EQ(out, std::to_string(whole)) << value;
+    }
   }
 }
 
@@ -186,6 +215,9 @@ TEST(MapFrameTest, ShownRangeLeavesOutWhatLiesFarBeyond) {
       {"a lone point", {42}, 42, 42},
       {"two equal parts: the lower", {0, 1, 5000, 5001}, 0, 1},
       {"planets all at 0, ships among the usual planets", {0, 0, 0, 1500, 2900}, 0, 2900},
+      {"the 16-bit extremes, in any order", {32767, -32768, 32000, -32000, 32767}, 32000, 32767},
+      {"negative and positive around 0, unordered", {300, -200, 0, -1, 256, -256}, -256, 300},
+      {"values beyond 16 bits", {70000, 69000, -1, 40000}, 69000, 70000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

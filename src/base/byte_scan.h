@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Tests of every byte of a text, eight bytes at a time: a 64-bit word holds eight bytes, and the
 // word tests below answer for all of them at once, without a branch for each byte. The output
 // path asks them of every line it writes (a line is plain, a field needs quotes), and most of
@@ -60,8 +64,39 @@ bool AnyByte(std::string_view text, WordTest wordTest, ByteTest byteTest) {
   return found;
 }
 
+#if defined(__SSE2__)
+// AnyByte sixteen bytes at a time, where the vector instructions are there (every x86-64):
+// `vectorTest` gives the bytes of a vector that pass as a 16-bit mask. A text of fewer than
+// sixteen bytes goes to AnyByte; the last vector is read so that it ends with the text.
+template <typename VectorTest>
+bool AnyVectorByte(std::string_view text, VectorTest vectorTest) {
+  constexpr std::size_t kVector = sizeof(__m128i);
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  const auto vector = [data](std::size_t at) {
+    __m128i value;
+    std::memcpy(&value, data + at, kVector);
+    return value;
+  };
+  unsigned found = vectorTest(vector(size - kVector));
+  for (std::size_t at = 0; at + kVector < size; at += kVector) found |= vectorTest(vector(at));
+  return found != 0;
+}
+#endif
+
 // Every byte is a printable ASCII character, 32 (space) to 126 ('~').
 inline bool IsPrintableAscii(std::string_view text) {
+#if defined(__SSE2__)
+  if (text.size() >= sizeof(__m128i)) {
+    // As signed bytes the printable ones are those above 31 and below 127 (bytes from 128 on
+    // are negative).
+    return !AnyVectorByte(text, [](__m128i bytes) {
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(31)),
+                                              _mm_cmplt_epi8(bytes, _mm_set1_epi8(127)));
+      return static_cast<unsigned>(_mm_movemask_epi8(printable)) ^ 0xFFFFu;
+    });
+  }
+#endif
   return !AnyByte(
       text,
       [](std::uint64_t word) {

@@ -80,9 +80,9 @@ void WriteTable(io::Console& console, std::int16_t turn, const gamedata::PlanetT
     if (console.OutputIsTerminal()) {
       inbound::WriteInboundTable(console, turn, planets, table);
     } else {
-      io::GlyphText text(console);
+      io::GlyphText text([&console](std::string_view piece) { console.WriteText(piece); });
       inbound::WriteInboundTable(text, turn, planets, table);
-      text.Finish();
+      text.Drain();
     }
   }
   console.Flush();

@@ -1,6 +1,7 @@
 #include "driver/tracks.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/channels.h"
@@ -26,9 +27,8 @@ void WriteTable(io::Console& console, const history::History& history,
     if (console.OutputIsTerminal()) {
       history::WriteTrackTable(console, history, ids);
     } else {
-      io::GlyphText text(console);
-      history::WriteTrackTable(text, history, ids);
-      text.Finish();
+      history::WriteTrackTableText([&console](std::string_view piece) { console.WriteText(piece); },
+                                   history, ids);
     }
   }
   console.Flush();

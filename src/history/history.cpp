@@ -11,6 +11,10 @@
 #include <span>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/ascii.h"
 #include "base/byte_scan.h"
 #include "base/run_error.h"
@@ -297,7 +301,11 @@ class PlainRowReader {
 
  private:
   // Past a plain number from `low` to `high` and the separator after it, or nullptr.
-  const char* Number(const char* p, int low, int high, std::int16_t& into) const {
+  [[gnu::always_inline]] const char* Number(const char* p, int low, int high,
+                                            std::int16_t& into) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end_ - p > kWord) return UncheckedNumber(p, low, high, into);
+    }
     const bool negative = p != end_ && *p == '-';
     if (negative) ++p;
     const char* const digits = p;
@@ -316,6 +324,33 @@ class PlainRowReader {
     return p + 1;
   }
 
+  static constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+
+  // Number where more than a word of bytes is left: the minus, six digits and the separator
+  // after them all lie inside the bytes, so no digit needs a test of the end (a loop of a few
+  // instructions a digit, fewer than joining the digits of a whole word takes).
+  [[gnu::always_inline]] const char* UncheckedNumber(const char* p, int low, int high,
+                                                     std::int16_t& into) const {
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    // The first digit, then up to five more: a sixth passes every bound, and more digits are
+    // left to NumberIn. The minus, six digits and the separator lie inside the word after `p`.
+    const unsigned first = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (first > 9) return nullptr;
+    int value = static_cast<int>(first);
+    int length = 1;
+    for (; length < 6; ++length) {
+      const unsigned digit = static_cast<unsigned char>(p[length]) - static_cast<unsigned>('0');
+      if (digit > 9) break;
+      value = value * 10 + static_cast<int>(digit);
+    }
+    if (p[length] != kSeparator) return nullptr;
+    if (negative) value = -value;
+    if (value < low || value > high) return nullptr;
+    into = static_cast<std::int16_t>(value);
+    return p + length + 1;
+  }
+
   // Past an unquoted text field and its stop byte: the separator, or for `stop` 0 a line end;
   // nullptr for any other stop.
   const char* Text(const char* p, char stop, std::string_view& field) const {
@@ -330,7 +365,23 @@ class PlainRowReader {
   // a word without such a byte costs a few operations, and in one that has some the lowest
   // flagged byte is the first of them (base/byte_scan.h).
   const char* FieldStop(const char* p) const {
-    constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the vector instructions are there (every x86-64).
+    constexpr std::ptrdiff_t kVector = sizeof(__m128i);
+    const __m128i separators = _mm_set1_epi8(kSeparator);
+    const __m128i carriageReturns = _mm_set1_epi8(kCarriageReturn);
+    const __m128i lineFeeds = _mm_set1_epi8(kLineFeed);
+    const __m128i quotes = _mm_set1_epi8(kQuote);
+    for (; end_ - p >= kVector; p += kVector) {
+      __m128i bytes;
+      std::memcpy(&bytes, p, sizeof bytes);
+      const __m128i stops = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, carriageReturns)),
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, quotes)));
+      const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (found != 0) return p + std::countr_zero(found);
+    }
+#endif
     const auto zeros = [](std::uint64_t word) {
       return (word - base::kEveryByte) & ~word & base::kHighBits;
     };

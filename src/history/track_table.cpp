@@ -1,11 +1,12 @@
 #include "history/track_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "io/glyph_text.h"
 #include "io/output.h"
 #include "text/format.h"
 
@@ -33,47 +34,57 @@ constexpr std::size_t kNameWidth = 80 - 5 - kRaceWidth - kHullWidth;
 constexpr std::string_view kColumnTitles =
     "  turn       x,y        warp heading    mass     from --> to      moved  turns";
 
-std::string RightAligned(std::string_view text, std::size_t width) {
-  std::string aligned;
-  if (text.size() < width) aligned.assign(width - text.size(), ' ');
-  aligned += text;
-  return aligned;
-}
-
-std::string LeftAligned(std::string_view text, std::size_t width) {
-  std::string aligned(text);
-  if (aligned.size() < width) aligned.append(width - aligned.size(), ' ');
-  return aligned;
-}
-
-std::string Number(std::int16_t value) { return text::NumberText(value); }
-
 // A planet as the listing shows it: three digits, or blanks for none.
-std::string Planet(std::int16_t planet) {
-  return planet > 0 ? text::RightJustifyNumber(planet, 3, "0") : std::string("   ");
+char* PutPlanet(char* out, std::int16_t planet) {
+  if (planet > 0) return text::PutRightJustifiedNumber(out, planet, 3, '0');
+  std::memcpy(out, "   ", 3);
+  return out + 3;
 }
 
-// The straight distance between two positions, with one decimal.
-std::string Distance(const Sighting& from, const Sighting& to) {
+// The straight distance between two positions, with one decimal, right-aligned in `width`
+// columns (it takes at most seven).
+//
+// The decimal is rounded from the distance times ten. That product is off the exact one by far
+// less than any distance between two 16-bit positions comes to a half tenth: the square of
+// such a distance is an integer, the square of a half tenth ((2n + 1) / 20) never is, and so
+// the two are at least 1/400 apart in their squares, more than 1e-8 apart themselves.
+char* PutDistance(char* out, const Sighting& from, const Sighting& to, std::size_t width) {
   const double dx = static_cast<double>(to.x) - from.x;
   const double dy = static_cast<double>(to.y) - from.y;
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, std::hypot(dx, dy),
-                                    std::chars_format::fixed, 1);
-  return std::string(digits, result.ptr);
+  const auto tenths = static_cast<unsigned>(std::hypot(dx, dy) * 10.0 + 0.5);
+  char digits[8];
+  char* const end = digits + sizeof digits;
+  end[-1] = static_cast<char>('0' + tenths % 10);
+  end[-2] = '.';
+  char* first = end - 2;
+  unsigned whole = tenths / 10;
+  do {
+    *--first = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  const auto length = static_cast<std::size_t>(end - first);
+  std::memset(out, ' ', width - length);
+  std::memcpy(out + (width - length), first, length);
+  return out + width;
 }
 
 // The ship's line as items: the id, then each game text in its field, so that the console can
 // tell the game texts from the line's own bytes.
 void FormShipLine(io::ItemLine& line, std::int16_t id, const ShipTexts& latest) {
   constexpr std::size_t kIdWidth = 5;  // "#003 "
-  std::string text = "#" + text::RightJustifyNumber(id, 3, "0") + " ";
-  text += text::LeftJustifyText(latest.race, static_cast<std::int16_t>(kRaceWidth), " ");
-  text += text::LeftJustifyText(latest.hull, static_cast<std::int16_t>(kHullWidth), " ");
-  text += std::string_view(latest.name).substr(0, kNameWidth);
+  char text[80];
+  char* p = text;
+  *p++ = '#';
+  p = text::PutRightJustifiedNumber(p, id, 3, '0');
+  *p++ = ' ';
+  p = text::PutLeftJustifiedText(p, latest.race, kRaceWidth, ' ');
+  p = text::PutLeftJustifiedText(p, latest.hull, kHullWidth, ' ');
+  const std::string_view name = std::string_view(latest.name).substr(0, kNameWidth);
+  if (!name.empty()) std::memcpy(p, name.data(), name.size());
+  p += name.size();
   // A ship without a name (seen by position only) ends after its hull.
-  text.erase(text.find_last_not_of(' ') + 1);
-  const std::string_view all = text;
+  while (p != text && p[-1] == ' ') --p;
+  const std::string_view all(text, static_cast<std::size_t>(p - text));
   line.Clear();
   std::size_t start = 0;
   for (const std::size_t end :
@@ -84,27 +95,40 @@ void FormShipLine(io::ItemLine& line, std::int16_t id, const ShipTexts& latest) 
   }
 }
 
-std::string TurnLine(const Sighting& sighting, const Sighting* previous) {
-  std::string line = RightAligned(Number(sighting.turn), kTurnWidth);
-  line += "  ";
-  line += RightAligned(Number(sighting.x), kNumberWidth);
-  line += ",";
-  line += LeftAligned(Number(sighting.y), kNumberWidth);
-  line += RightAligned(Number(sighting.warp), kWarpWidth);
-  line +=
-      RightAligned(sighting.heading.has_value() ? Number(*sighting.heading) : "???", kHeadingWidth);
-  line += RightAligned(Number(sighting.mass), kMassWidth);
-  line += "kt    ";
-  line += Planet(sighting.origin);
-  line += sighting.origin > 0 || sighting.destination > 0 ? " --> " : "     ";
-  line += Planet(sighting.destination);
+// The longest turn line: the widest value of each column.
+constexpr std::size_t kTurnLineRoom = kTurnWidth + 2 + kNumberWidth + 1 + kNumberWidth +
+                                      kWarpWidth + kHeadingWidth + kMassWidth + 6 + 3 + 5 + 3 +
+                                      kMovedWidth + kTurnsWidth;
+
+// One turn's line, formed in `out` (room for kTurnLineRoom bytes); returns its end. Every
+// number is a 16-bit value, which fits its column.
+char* PutTurnLine(char* out, const Sighting& sighting, const Sighting* previous) {
+  char* p = text::PutRightJustifiedNumber(out, sighting.turn, kTurnWidth, ' ');
+  std::memcpy(p, "  ", 2);
+  p = text::PutRightJustifiedNumber(p + 2, sighting.x, kNumberWidth, ' ');
+  *p++ = ',';
+  p = text::PutLeftJustifiedNumber(p, sighting.y, kNumberWidth, ' ');
+  p = text::PutRightJustifiedNumber(p, sighting.warp, kWarpWidth, ' ');
+  if (sighting.heading.has_value()) {
+    p = text::PutRightJustifiedNumber(p, *sighting.heading, kHeadingWidth, ' ');
+  } else {
+    std::memcpy(p, "     ???", kHeadingWidth);
+    p += kHeadingWidth;
+  }
+  p = text::PutRightJustifiedNumber(p, sighting.mass, kMassWidth, ' ');
+  std::memcpy(p, "kt    ", 6);
+  p = PutPlanet(p + 6, sighting.origin);
+  std::memcpy(p, sighting.origin > 0 || sighting.destination > 0 ? " --> " : "     ", 5);
+  p = PutPlanet(p + 5, sighting.destination);
   if (previous != nullptr) {
-    line += RightAligned(Distance(*previous, sighting), kMovedWidth);
-    line += RightAligned(std::to_string(sighting.turn - previous->turn), kTurnsWidth);
+    p = PutDistance(p, *previous, sighting, kMovedWidth);
+    // At most 499 turns apart.
+    p = text::PutRightJustifiedNumber(p, static_cast<std::int16_t>(sighting.turn - previous->turn),
+                                      kTurnsWidth, ' ');
   }
   // A row without a previous sighting, or without a destination, ends in no spaces.
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
+  while (p != out && p[-1] == ' ') --p;
+  return p;
 }
 
 }  // namespace
@@ -124,23 +148,74 @@ TrackSelection SelectTracks(const History& history, std::span<const std::int16_t
   return selection;
 }
 
-void WriteTrackTable(io::Output& output, const History& history,
-                     std::span<const std::int16_t> ids) {
-  output.WriteLine(kColumnTitles);
-  output.WriteLine("");
+namespace {
+
+// The table, line by line, into a destination with three kinds of line: the ship's line of
+// items, a line of the table's own bytes, and a turn's line formed by `form` in kTurnLineRoom
+// bytes.
+template <typename Destination>
+void FormTable(Destination& to, const History& history, std::span<const std::int16_t> ids) {
+  to.Line(kColumnTitles);
+  to.Line("");
   io::ItemLine shipLine;
   for (const std::int16_t id : ids) {
     const std::vector<Sighting>& sightings = history.ships.at(id);
     const auto texts = history.latestTexts.find(id);
     FormShipLine(shipLine, id, texts != history.latestTexts.end() ? texts->second : ShipTexts{});
-    output.WriteItemLine("", shipLine);
+    to.ShipLine(shipLine);
     const Sighting* previous = nullptr;
     for (const Sighting& sighting : sightings) {
-      output.WriteLine(TurnLine(sighting, previous));
+      to.TurnLine([&](char* out) { return PutTurnLine(out, sighting, previous); });
       previous = &sighting;
     }
-    output.WriteLine("");
+    to.Line("");
   }
+}
+
+struct ToOutput {
+  io::Output& output;
+  void Line(std::string_view text) { output.WriteLine(text); }
+  void ShipLine(const io::ItemLine& line) { output.WriteItemLine("", line); }
+  template <typename Form>
+  void TurnLine(Form form) {
+    char line[kTurnLineRoom];
+    const char* const end = form(line);
+    output.WriteLine(std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
+};
+
+// A turn's line is printable ASCII, its own UTF-8 text: it is formed straight in the text.
+struct ToGlyphText {
+  io::GlyphText& text;
+  void Line(std::string_view line) { text.WriteLine(line); }
+  void ShipLine(const io::ItemLine& line) { text.WriteItemLine("", line); }
+  template <typename Form>
+  void TurnLine(Form form) {
+    text.EndAsciiLine(form(text.AsciiLineRoom(kTurnLineRoom)));
+  }
+};
+
+}  // namespace
+
+void WriteTrackTable(io::Output& output, const History& history,
+                     std::span<const std::int16_t> ids) {
+  ToOutput to{output};
+  FormTable(to, history, ids);
+}
+
+void WriteTrackTableText(const std::function<void(std::string_view)>& drain, const History& history,
+                         std::span<const std::int16_t> ids) {
+  io::GlyphText text(drain);
+  ToGlyphText to{text};
+  FormTable(to, history, ids);
+  text.Drain();
+}
+
+std::string TrackTableText(const History& history, std::span<const std::int16_t> ids) {
+  io::GlyphText text;
+  ToGlyphText to{text};
+  FormTable(to, history, ids);
+  return text.Take();
 }
 
 }  // namespace farwatcher::history

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/history.h"
@@ -35,5 +37,15 @@ TrackSelection SelectTracks(const History& history, std::span<const std::int16_t
 // The table of the ships `ids`, each of which has sightings in `history`; game texts as the
 // files hold them.
 void WriteTrackTable(io::Output& output, const History& history, std::span<const std::int16_t> ids);
+
+// The same table as UTF-8 text, each line ended by '\n': every byte of the table as the UTF-8
+// form of its code page 437 glyph (the table's own bytes are printable ASCII and stay as they
+// are), so that no byte of a name reaches a pager or a terminal as a control byte, and the names
+// read correctly in any editor.
+std::string TrackTableText(const History& history, std::span<const std::int16_t> ids);
+// The same text handed to `drain` in pieces of about 64 KB, each ending at a line end, so that
+// the table of a long history takes no more memory than a piece.
+void WriteTrackTableText(const std::function<void(std::string_view)>& drain, const History& history,
+                         std::span<const std::int16_t> ids);
 
 }  // namespace farwatcher::history

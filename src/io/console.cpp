@@ -213,12 +213,24 @@ void Console::WriteGlyphItem(std::string_view text) {
 }
 
 void Console::WriteText(std::string_view text) {
-  if (!broken_) buffer_.append(text);
   const std::size_t lastLineEnd = text.rfind('\n');
   const std::size_t lastLine =
       lastLineEnd == std::string_view::npos ? column_ + text.size() : text.size() - lastLineEnd - 1;
   column_ = static_cast<int>(std::min<std::size_t>(lastLine, kConsoleWidth));
-  FlushIfFull();
+  if (broken_) return;
+  if (text.size() < (terminalOutput_ ? kFlushSize : kRedirectedFlushSize)) {
+    buffer_.append(text);
+    FlushIfFull();
+    return;
+  }
+  // A text as large as the buffer goes out as it is, after what the buffer holds.
+  Flush();
+  try {
+    device_.Write(text);
+  } catch (const base::RunError&) {
+    broken_ = true;
+    throw;
+  }
 }
 
 // The bytes between bells and line ends go out in runs, which PutColumns writes at once; each

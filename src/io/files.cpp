@@ -18,6 +18,8 @@ namespace {
 
 // Reads and writes go to the host in pieces of this size; whole files of the game fit in a few.
 constexpr std::size_t kBlockSize = 64 * 1024;
+// A read of at least this many bytes bypasses the cache.
+constexpr std::size_t kDirectReadBytes = 4096;
 
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
@@ -293,6 +295,21 @@ class PositionedChannel final : public Channel {
     std::int64_t found = 0;
     if (offset < size_) {
       found = std::min<std::int64_t>(static_cast<std::int64_t>(into.size()), size_ - offset);
+    }
+    if (found >= static_cast<std::int64_t>(kDirectReadBytes)) {
+      // A large read (a whole file read at once) goes from the host straight into `into`,
+      // without the copy out of the cache. Bytes that the host no longer has read as zero.
+      std::int64_t have = 0;
+      while (have < found) {
+        const std::size_t got = File().ReadAt(
+            offset + have,
+            into.subspan(static_cast<std::size_t>(have), static_cast<std::size_t>(found - have)));
+        if (got == 0) break;
+        have += static_cast<std::int64_t>(got);
+      }
+      std::fill(into.begin() + have, into.end(), '\0');
+      offset_ = offset + found;
+      return static_cast<std::int32_t>(found);
     }
     for (std::int64_t done = 0; done < found;) {
       const std::int64_t at = offset + done;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -7,31 +9,42 @@
 
 namespace farwatcher::io {
 
-class Console;
-
-// An output that turns what is written to it into UTF-8 text: each byte as the UTF-8 form of its
-// code page 437 glyph, control bytes included, lines ended by '\n'. The tables meant for people
-// (--track, --inbound) go through it when they do not go to a terminal, so that a pager or an
-// editor gets text it can show and no byte of another player's name acts on it.
-//
-// Made with a console, it hands the text on to Console::WriteText in pieces as it grows, so that
-// a table of any length takes no more memory than a piece; Finish hands on the rest. Made
-// without one, it collects the whole text for Take.
+// An output that collects what is written to it as UTF-8 text: each byte as the UTF-8 form of
+// its code page 437 glyph, control bytes included, lines ended by '\n'. The tables meant for
+// people (--track, --inbound) go through it when they do not go to a terminal, so that a pager
+// or an editor gets text it can show and no byte of another player's name acts on it.
 class GlyphText final : public Output {
  public:
+  // Collects the whole text, for Take.
   GlyphText() = default;
-  explicit GlyphText(Console& console) : console_(&console) {}
+  // Hands the text on to `drain` in pieces whenever it holds kDrainBytes or more, and at
+  // Drain(), so that a table of any length takes no more memory than one piece.
+  explicit GlyphText(std::function<void(std::string_view)> drain) : drain_(std::move(drain)) {}
+
+  static constexpr std::size_t kDrainBytes = 64 * 1024;
 
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
-
-  // With a console: writes what is not written yet.
-  void Finish();
-  // Without a console: the text written so far; the output is empty afterwards.
+  // A line of printable ASCII formed in place: AsciiLineRoom gives room for `count` bytes at
+  // the text's end, EndAsciiLine takes the bytes written there up to `end` as a line. Such bytes
+  // are their own UTF-8 form, so the line costs no conversion.
+  char* AsciiLineRoom(std::size_t count) {
+    const std::size_t at = text_.size();
+    text_.resize(at + count);
+    return text_.data() + at;
+  }
+  void EndAsciiLine(const char* end) {
+    text_.resize(static_cast<std::size_t>(end - text_.data()));
+    text_ += '\n';
+    if (drain_ && text_.size() >= kDrainBytes) Drain();
+  }
+  // The text written so far; the output is empty afterwards.
   std::string Take() { return std::move(text_); }
+  // Hands what is held to the drain.
+  void Drain();
 
  private:
-  Console* console_ = nullptr;
+  std::function<void(std::string_view)> drain_;
   std::string text_;
 };
 

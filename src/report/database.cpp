@@ -51,6 +51,16 @@ class TextField {
 
  private:
   static bool NeedsQuotes(std::string_view text) {
+#if defined(__SSE2__)
+    if (text.size() >= sizeof(__m128i)) {
+      return base::AnyVectorByte(text, [](__m128i bytes) {
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(is('"'), is('\r')), _mm_or_si128(is('\n'), is(kSeparator)));
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+      });
+    }
+#endif
     return base::AnyByte(
         text,
         [](std::uint64_t word) {

@@ -78,8 +78,38 @@ void GameBox::Clamp(int& x, int& y) const {
   y = std::clamp(y, minY_, maxY_);
 }
 
+namespace {
+
+// Sorts the coordinates. Those of a game are 16-bit numbers, thousands of them on a map with
+// tracks: they go through two passes of a radix sort, one per byte, in far fewer steps than a
+// comparison sort takes. Any other values are sorted by comparison.
+void SortCoordinates(std::vector<int>& coordinates) {
+  constexpr int kLowest = -32768;
+  constexpr int kHighest = 32767;
+  constexpr std::size_t kBuckets = 256;
+  for (const int value : coordinates) {
+    if (value < kLowest || value > kHighest) {
+      std::sort(coordinates.begin(), coordinates.end());
+      return;
+    }
+  }
+  std::vector<int> other(coordinates.size());
+  for (const int shift : {0, 8}) {
+    std::array<std::size_t, kBuckets + 1> starts{};
+    const auto bucket = [shift](int value) {
+      return static_cast<std::size_t>(((value - kLowest) >> shift) & 0xFF);
+    };
+    for (const int value : coordinates) ++starts[bucket(value) + 1];
+    for (std::size_t b = 1; b <= kBuckets; ++b) starts[b] += starts[b - 1];
+    for (const int value : coordinates) other[starts[bucket(value)]++] = value;
+    coordinates.swap(other);
+  }
+}
+
+}  // namespace
+
 AxisRange ShownRange(std::vector<int> coordinates) {
-  std::sort(coordinates.begin(), coordinates.end());
+  SortCoordinates(coordinates);
   AxisRange best{};
   std::size_t bestCount = 0;
   std::size_t start = 0;

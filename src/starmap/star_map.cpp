@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,8 @@ constexpr std::array<std::string_view, gamedata::kLastRace + 1> kRaceColours = {
 };
 
 constexpr std::string_view kLineBreak = "&#10;";
+// Room for a usual tooltip: three lines of a listing entry and a few of the map's own.
+constexpr std::size_t kTooltipRoom = 512;
 
 // A planet's tooltip lists this many of the ships bound for it, the soonest, and counts the
 // rest: a tooltip holds no more on a screen, and the map's size stays bounded when every ship
@@ -220,10 +223,22 @@ std::optional<std::array<PicturePoint, 2>> ClipSegment(PicturePoint a, PicturePo
       {{a.x + enter * dx, a.y + enter * dy}, {a.x + leave * dx, a.y + leave * dy}}};
 }
 
+// The parts of a line inside a box, each a run of points: all the points one after another, and
+// where each run ends. Cleared and filled again for every line, it keeps its room.
+struct ClippedLine {
+  std::vector<PicturePoint> points;
+  std::vector<std::size_t> ends;
+  std::size_t Count() const { return ends.size(); }
+  std::span<const PicturePoint> Piece(std::size_t index) const {
+    const std::size_t start = index == 0 ? 0 : ends[index - 1];
+    return std::span<const PicturePoint>(points).subspan(start, ends[index] - start);
+  }
+};
+
 // The parts of the line through `points` inside `box`, each as its own run of points.
-std::vector<std::vector<PicturePoint>> ClipLine(const std::vector<PicturePoint>& points,
-                                                const Box& box) {
-  std::vector<std::vector<PicturePoint>> pieces;
+void ClipLine(const std::vector<PicturePoint>& points, const Box& box, ClippedLine& pieces) {
+  pieces.points.clear();
+  pieces.ends.clear();
   bool joined = false;  // the last piece ends at points[i], uncut
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const auto clipped = ClipSegment(points[i], points[i + 1], box);
@@ -232,11 +247,14 @@ std::vector<std::vector<PicturePoint>> ClipLine(const std::vector<PicturePoint>&
       continue;
     }
     const bool startUncut = Holds(box, points[i]);
-    if (!joined || !startUncut) pieces.push_back({(*clipped)[0]});
-    pieces.back().push_back((*clipped)[1]);
+    if (!joined || !startUncut) {
+      pieces.points.push_back((*clipped)[0]);
+      pieces.ends.push_back(pieces.points.size());
+    }
+    pieces.points.push_back((*clipped)[1]);
+    pieces.ends.back() = pieces.points.size();
     joined = Holds(box, points[i + 1]);
   }
-  return pieces;
 }
 
 // The drawing of each symbol, shared by the map and its key.
@@ -737,10 +755,13 @@ class StarMapWriter {
     svg_.Attribute("stroke", colour);
     svg_.EmitText(">");
     if (!view.track.empty()) {
-      std::vector<PicturePoint> points;
+      std::vector<PicturePoint>& points = trackPoints_;
+      points.clear();
       for (const TrackPoint& point : view.track) points.push_back(At(point.x, point.y));
       points.push_back(view.at);
-      for (const std::vector<PicturePoint>& piece : ClipLine(points, frameBox_)) {
+      ClipLine(points, frameBox_, trackPieces_);
+      for (std::size_t p = 0; p < trackPieces_.Count(); ++p) {
+        const std::span<const PicturePoint> piece = trackPieces_.Piece(p);
         std::string& line = svg_.Line();
         line += "<polyline points=\"";
         for (std::size_t i = 0; i < piece.size(); ++i) {
@@ -803,7 +824,10 @@ class StarMapWriter {
   std::string Tooltip(const ShipView& view) const {
     const MapShip& ship = *view.ship;
     TooltipText tooltip;
-    report::WriteListingEntry(tooltip, "", ship.id, ship.record, game_.races, game_.hulls);
+    tooltip.xml.reserve(kTooltipRoom);
+    // One entry for every tooltip: its lines keep their room from ship to ship.
+    tooltipEntry_.Form(ship.id, ship.record, game_.races, game_.hulls);
+    tooltipEntry_.WriteTo(tooltip, "");
     std::string& xml = tooltip.xml;
     const gamedata::ShipRecord& record = ship.record;
     if (view.track.empty()) {
@@ -1136,6 +1160,10 @@ class StarMapWriter {
   std::vector<std::vector<Arrival>> arrivals_;  // per planet number
   std::vector<std::string> planetNumbers_;      // "001" to "500", which the labels view
   std::vector<std::optional<Label>> planetLabels_;
+  // Scratch room of the tooltips and the tracks, kept from ship to ship.
+  mutable report::ListingEntry tooltipEntry_;
+  std::vector<PicturePoint> trackPoints_;
+  ClippedLine trackPieces_;
 };
 
 }  // namespace

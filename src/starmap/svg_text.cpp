@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/code_page_437.h"
+#include "text/format.h"
 
 namespace farwatcher::starmap {
 
@@ -36,6 +37,20 @@ void AppendGlyph(std::string& out, char16_t glyph) {
 
 constexpr std::array<std::int64_t, 4> kPowersOfTen = {1, 10, 100, 1000};
 
+// std::llround, without its call for the values of a picture: below 2^52 a double's part after
+// the point, the value less its whole part, is exact, so comparing it with a half rounds
+// exactly as llround does (halves away from zero). Larger values, infinities and NaN go to
+// llround itself.
+std::int64_t RoundHalfAway(double value) {
+  constexpr double kExactFractions = 4503599627370496.0;  // 2^52
+  if (!(std::fabs(value) < kExactFractions)) return std::llround(value);
+  auto whole = static_cast<std::int64_t>(value);  // toward zero
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  if (fraction <= -0.5) --whole;
+  return whole;
+}
+
 }  // namespace
 
 void AppendXmlText(std::string& out, std::string_view bytes) {
@@ -56,7 +71,7 @@ void AppendXmlText(std::string& out, std::string_view bytes) {
 
 void AppendFixed(std::string& out, double value, int decimals) {
   const std::int64_t unit = kPowersOfTen.at(static_cast<std::size_t>(decimals));
-  const std::int64_t scaled = std::llround(value * static_cast<double>(unit));
+  const std::int64_t scaled = RoundHalfAway(value * static_cast<double>(unit));
   std::uint64_t magnitude =
       scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
   // The digits from the last one back, the point after `decimals` of them: the map writes
@@ -69,10 +84,22 @@ void AppendFixed(std::string& out, double value, int decimals) {
     magnitude /= 10;
   }
   if (decimals > 0) *--first = '.';
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  // The whole part two digits at a time.
+  const auto& pairs = text::number_forms::kDigitPairs;
+  while (magnitude >= 100) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(magnitude % 100);
+    magnitude /= 100;
+    first -= 2;
+    first[0] = pairs[pair];
+    first[1] = pairs[pair + 1];
+  }
+  if (magnitude >= 10) {
+    first -= 2;
+    first[0] = pairs[2 * magnitude];
+    first[1] = pairs[2 * magnitude + 1];
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
   if (scaled < 0) *--first = '-';
   out.append(first, end);
 }

@@ -59,11 +59,13 @@ std::string FormedText(std::size_t room, Put put) {
 }  // namespace
 
 std::string_view TrimmedView(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  // Plain loops: the names and hull classes of the records are padded with spaces on the
+  // right, and this runs for every text field of every listed ship.
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first != last && *first == ' ') ++first;
+  while (last != first && last[-1] == ' ') --last;
+  return {first, static_cast<std::size_t>(last - first)};
 }
 
 namespace number_forms {
