@@ -2,7 +2,7 @@
 # builds from it: on Linux and other POSIX hosts a .deb and a .tar.gz holding the binary, its man
 # page and bash completion, on Windows a .zip holding farwatcher.exe. Every one of them also
 # holds the README of the installed program (doc/README.installed.md, not the repository's
-# README.md, which is about building and testing), the changelog, the licence (the .deb: Debian's
+# README.md, which runs the demo from the sources and points into doc/), the changelog, the licence (the .deb: Debian's
 # copyright file) and the demo game, a directory that a user copies and runs the program in.
 #
 #   cmake --install build --prefix ~/.local --strip

@@ -7,7 +7,8 @@
 #include "io/code_location.h"
 
 // The code locations of the unhandled-error report ("... at address 0003:0004"): the first
-// group names the subsystem, the second the step within it. The README lists them.
+// group names the subsystem, the second the step within it. The man page and doc/errors.md list
+// them.
 namespace farwatcher::driver::location {
 
 // 0001: the run sequence.

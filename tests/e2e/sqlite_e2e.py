@@ -1,6 +1,6 @@
 """The demo game's database rows loaded into SQLite and read with Python's csv module, by the
-recipes that the README shows: the code blocks are taken from the README itself, so that what
-it tells a user to type is what runs here, and the man page's table must be the README's. Needs
+recipes that doc/files.md shows: the code blocks are taken from that page itself, so that what
+it tells a user to type is what runs here, and the man page's table must be the page's. Needs
 the sqlite3 program; without it the whole suite is skipped, the Python case too, so that CTest
 shows it skipped rather than passed."""
 
@@ -13,7 +13,9 @@ import sys
 import harness
 
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-README_SECTION = "## Loading sight<TTT>.db into SQLite or Python"
+# The page of the recipes, and its section that holds them.
+RECIPES_PAGE = os.path.join("doc", "files.md")
+RECIPES_SECTION = "## Loading sight<TTT>.db into SQLite or Python"
 
 # Ship 7's name with a code page 437 é (byte 130) in place of its "a": the demo game's names are
 # ASCII, and a name with a byte above 127 is what a UTF-8 reader trips over.
@@ -35,21 +37,21 @@ def code_blocks(text):
     return blocks
 
 
-def readme_block(first_line):
-    """The code block of the README's section on loading the database file that starts with
+def recipe_block(first_line):
+    """The code block of the recipes' section on loading the database file that starts with
     `first_line`, as text ending in a line end."""
-    with open(os.path.join(SOURCES, "README.md"), encoding="utf-8") as f:
-        readme = f.read()
-    start = readme.find("\n" + README_SECTION + "\n")
+    with open(os.path.join(SOURCES, RECIPES_PAGE), encoding="utf-8") as f:
+        page = f.read()
+    start = page.find("\n" + RECIPES_SECTION + "\n")
     if start < 0:
-        raise AssertionError("README.md has no section %r" % README_SECTION)
-    end = readme.find("\n## ", start + 1)
-    blocks = code_blocks(readme[start:end if end >= 0 else len(readme)])
+        raise AssertionError("%s has no section %r" % (RECIPES_PAGE, RECIPES_SECTION))
+    end = page.find("\n## ", start + 1)
+    blocks = code_blocks(page[start:end if end >= 0 else len(page)])
     for block in blocks:
         if block[0].startswith(first_line):
             return "\n".join(block) + "\n"
-    raise AssertionError("README section %r has no code block that starts with %r" %
-                         (README_SECTION, first_line))
+    raise AssertionError("%s, section %r, has no code block that starts with %r" %
+                         (RECIPES_PAGE, RECIPES_SECTION, first_line))
 
 
 def words(text):
@@ -58,12 +60,12 @@ def words(text):
 
 SQLITE3 = harness.requires_tool("sqlite3", "apt-get install sqlite3")
 
-# The rows of the demo game's turns 24 and 25, as the README says.
+# The rows of the demo game's turns 24 and 25, as the recipes' page says.
 ROWS = {24: 14, 25: 18}
 
 
 @SQLITE3
-class ReadmeRecipe(harness.FarwatcherCase):
+class DocumentedRecipe(harness.FarwatcherCase):
     """The demo game, with ship 7's name given a high byte, listed for turns 24 and 25 as
     tools/run-demo lists them: turn 24 from its own folder of turn files, then turn 25."""
 
@@ -92,12 +94,12 @@ class ReadmeRecipe(harness.FarwatcherCase):
         return completed.stdout
 
 
-class ReadmeSqliteRecipe(ReadmeRecipe):
+class SqliteRecipe(DocumentedRecipe):
     def ids(self, turn):
         return [int(row.split(b",")[1]) for row in self.rows[turn]]
 
     def test_table_and_imports_load_every_row_with_its_twelve_values(self):
-        self.sqlite(readme_block("CREATE TABLE sighting ("))
+        self.sqlite(recipe_block("CREATE TABLE sighting ("))
         database = sqlite3.connect(self.path("sightings.sqlite"))
         database.text_factory = bytes
         try:
@@ -135,8 +137,8 @@ class ReadmeSqliteRecipe(ReadmeRecipe):
             self.assertIn(b"%5dkt" % row[7], screen)
 
     def test_query_joins_the_two_turns(self):
-        self.sqlite(readme_block("CREATE TABLE sighting ("))
-        lines = self.sqlite(readme_block(".mode column")).splitlines()
+        self.sqlite(recipe_block("CREATE TABLE sighting ("))
+        lines = self.sqlite(recipe_block(".mode column")).splitlines()
         self.assertEqual(lines[0].split()[:2], [b"id", b"name"])
         body = {int(line.split()[0]): line for line in lines[2:]}
         self.assertEqual(len(body), len(lines) - 2, "a ship on more than one line")
@@ -149,10 +151,10 @@ class ReadmeSqliteRecipe(ReadmeRecipe):
                          [b"10414", b"987", b"10450", b"987", b"6", b"???"])
 
 
-class ReadmePythonRecipe(ReadmeRecipe):
+class PythonRecipe(DocumentedRecipe):
     def test_csv_reader_gives_every_row_with_the_names_as_code_page_437(self):
         environment = dict(os.environ, PYTHONIOENCODING="utf-8")
-        completed = subprocess.run([sys.executable, "-c", readme_block("import csv")],
+        completed = subprocess.run([sys.executable, "-c", recipe_block("import csv")],
                                    cwd=self.directory, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, env=environment, timeout=60)
         self.assertEqual(completed.stderr, b"")
@@ -166,14 +168,14 @@ class ReadmePythonRecipe(ReadmeRecipe):
 
 @SQLITE3
 class ManPageRecipe(harness.FarwatcherCase):
-    def test_man_page_creates_the_readme_table(self):
+    def test_man_page_creates_the_recipes_table(self):
         with open(os.path.join(SOURCES, "doc", "farwatcher.1"), encoding="utf-8") as f:
             page = f.read()
         typed = [re.sub(r"^(sqlite|   \.\.\.)> ", "", line) for line in page.splitlines()
                  if re.match(r"(sqlite|   \.\.\.)> ", line)]
         self.assertTrue(typed, "the man page shows no sqlite3 session")
         self.assertEqual(words("\n".join(typed).replace("\\-", "-")),
-                         words(readme_block("CREATE TABLE sighting (")))
+                         words(recipe_block("CREATE TABLE sighting (")))
 
 
 if __name__ == "__main__":
