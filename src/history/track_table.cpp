@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <string>
 #include <string_view>
 
+#include "analysis/arrival.h"
 #include "base/code_page_437.h"
 #include "io/output.h"
 #include "text/format.h"
@@ -59,7 +59,7 @@ std::string Distance(const Sighting& from, const Sighting& to) {
   const double dx = static_cast<double>(to.x) - from.x;
   const double dy = static_cast<double>(to.y) - from.y;
   char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, std::hypot(dx, dy),
+  const auto result = std::to_chars(digits, digits + sizeof digits, analysis::Distance(dx, dy),
                                     std::chars_format::fixed, 1);
   return std::string(digits, result.ptr);
 }
