@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/ascii.h"
+#include "farwatcher_version.h"
 #include "gamedata/tables.h"
 #include "text/format.h"
 
