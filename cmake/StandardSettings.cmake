@@ -1,9 +1,9 @@
 # Compiler settings shared by every target of the project, as INTERFACE targets that each
 # library and executable links. The options are in cmake/Options.cmake.
 
-# ccache, where it is installed, compiles what it has compiled before from its cache; a build
-# without it compiles everything, as it would anyway. A launcher given on the command line
-# (-DCMAKE_CXX_COMPILER_LAUNCHER=...) is kept.
+# Every compile goes through ccache where it is installed, which takes a file it has compiled
+# before with the same flags from its cache; without it the compiler runs as it is. A launcher
+# given on the command line (-DCMAKE_CXX_COMPILER_LAUNCHER=...) is kept.
 if(FARWATCHER_CCACHE AND NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(FARWATCHER_CCACHE_PROGRAM ccache)
   if(FARWATCHER_CCACHE_PROGRAM)
