@@ -6,10 +6,10 @@
 # indirectly lost block, fails the step.
 #
 # memcheck finds the allocations by putting its own malloc in place of the C library's shared
-# one, so the program must load the C library: the step uses the clang preset's build
-# (build-clang/, linked dynamically; the default build's program is a static PIE), which .ci/run
-# has built already and which the step otherwise builds the program of, or the build directory
-# named by FARWATCHER_BUILD_DIR as it is, if its program is dynamically linked.
+# one, so the program must load the C library: the step runs the clang preset's program
+# (build-clang/, linked dynamically; the default build's is a static PIE), which .ci/run has
+# built already and which the step builds where it is not built yet, or the program of the build
+# directory named by FARWATCHER_BUILD_DIR as it is, if that one is dynamically linked.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
