@@ -1,12 +1,6 @@
 // The program's files on a Windows host: drive letters, both separators, letter case, the
 // read-only attribute, files locked by another program, and which file a name reaches.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #undef DeleteFile  // Files::DeleteFile, not the Win32 macro
 

@@ -13,6 +13,7 @@
 #include "driver/run.h"
 #include "fakes/fake_console_device.h"
 #include "fakes/memory_file_system.h"
+#include "farwatcher_version.h"
 #include "io/console.h"
 #include "io/files.h"
 #include "support/game_bytes.h"

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
 # The bench preset builds the benchmarks and the tests; bench/run measures with the other three.
-ensure_packages cmake make g++ python3 libbenchmark-dev libgtest-dev libgmock-dev strace valgrind \
+ensure_packages cmake ninja-build g++ python3 libbenchmark-dev libgtest-dev libgmock-dev strace valgrind \
   time
 
 bench/run --no-wall-time

@@ -19,7 +19,7 @@ source .ci/lib.sh
 
 # dpkg-dev and file: the .deb's library dependencies; groff-base and man-db: the man page
 # checks; lintian: Debian's checks of the .deb.
-ensure_packages cmake make g++ dpkg-dev file groff-base man-db lintian
+ensure_packages cmake ninja-build g++ dpkg-dev file groff-base man-db lintian
 
 fail() {
   echo "packages: $*" >&2

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-ensure_packages cmake make clang libclang-rt-14-dev
+ensure_packages cmake ninja-build clang libclang-rt-14-dev
 
 seconds="${FARWATCHER_FUZZ_SECONDS:-30}"
 # Every target that fuzz/ holds (fuzz_<name>.cpp, seeds in fuzz/corpus/<name>/), so that a new

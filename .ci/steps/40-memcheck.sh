@@ -7,26 +7,26 @@
 # indirectly lost block, fails the step.
 #
 # memcheck finds the allocations by putting its own malloc in place of the C library's shared
-# one, so the program must load the C library: the step builds its own dynamically linked
-# program in build-memcheck/ (the default build's is a static PIE), or uses the build directory
-# named by FARWATCHER_BUILD_DIR as it is, if its program is dynamically linked.
+# one, so the program must load the C library: the step runs the clang preset's program
+# (build-clang/, linked dynamically; the default build's is a static PIE), which .ci/run has
+# built already and which the step builds where it is not built yet, or the program of the build
+# directory named by FARWATCHER_BUILD_DIR as it is, if that one is dynamically linked.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-ensure_packages cmake make g++ valgrind
+ensure_packages cmake ninja-build clang valgrind
 
 if [[ -n "${FARWATCHER_BUILD_DIR:-}" ]]; then
   build="$(cd "$FARWATCHER_BUILD_DIR" && pwd)"
 else
-  build="$PWD/build-memcheck"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARWATCHER_BUILD_TESTS=OFF \
-    -DFARWATCHER_STATIC_PIE=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target farwatcher farwatcher-demo-game
+  build="$PWD/build-clang"
+  [[ -f "$build/CMakeCache.txt" ]] || cmake --preset clang >/dev/null
+  cmake --build --preset clang --target farwatcher farwatcher-demo-game
 fi
 if ! readelf -d "$build/farwatcher" | grep -q '(NEEDED)'; then
   echo "$build/farwatcher is linked statically: memcheck cannot see its allocations there"
-  echo "(configure that build with -DFARWATCHER_STATIC_PIE=OFF)"
+  echo "(configure that build with -DFARWATCHER_STATIC_PIE=OFF, as the clang preset does)"
   exit 1
 fi
 

@@ -10,7 +10,7 @@ source .ci/lib.sh
 # wine64 runs 64-bit programs; googletest holds the GoogleTest sources that the cross build
 # compiles (there is no mingw-w64 package of it); tmux gives the terminal suite its terminal;
 # librsvg2-bin renders the star maps that the Windows program writes.
-ensure_packages cmake make python3 g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+ensure_packages cmake make ninja-build python3 g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   googletest wine wine64 tmux librsvg2-bin
 
 echo "-- cross build (mingw-w64)"

@@ -10,6 +10,12 @@ namespace farwatcher::analysis {
 // size, as the game's square does).
 double DistancePerTurn(std::int16_t warp);
 
+// The straight length of a step of (dx, dy): the square root of the sum of the squares, each
+// step rounded as IEEE 754 prescribes, which sqrt is held to as + - * / are (std::hypot is not,
+// and its last bit differs between C libraries). So every host gives the same bits; for the
+// differences of two game positions the sum is exact and the length correctly rounded.
+double Distance(double dx, double dy);
+
 // The turns a ship at (shipX, shipY) needs to reach (targetX, targetY) at its warp: the distance
 // over DistancePerTurn, rounded up, so a ship that arrives within the next turn needs 1. 0 when
 // it is already there; -1 when it is elsewhere and has no warp to get there with. The distance

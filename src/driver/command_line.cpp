@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
+#include "farwatcher_version.h"
 #include "gamedata/tables.h"
 #include "text/format.h"
 

@@ -1,11 +1,11 @@
 #include "history/track_table.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "analysis/arrival.h"
 #include "io/glyph_text.h"
 #include "io/output.h"
 #include "text/format.h"
@@ -51,7 +51,7 @@ char* PutPlanet(char* out, std::int16_t planet) {
 char* PutDistance(char* out, const Sighting& from, const Sighting& to, std::size_t width) {
   const double dx = static_cast<double>(to.x) - from.x;
   const double dy = static_cast<double>(to.y) - from.y;
-  const auto tenths = static_cast<unsigned>(std::hypot(dx, dy) * 10.0 + 0.5);
+  const auto tenths = static_cast<unsigned>(analysis::Distance(dx, dy) * 10.0 + 0.5);
   char digits[8];
   char* const end = digits + sizeof digits;
   end[-1] = static_cast<char>('0' + tenths % 10);

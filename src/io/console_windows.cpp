@@ -6,12 +6,6 @@
 // and files are read and written as bytes, unchanged. Every console setting is put back at exit,
 // after a Ctrl-C or Ctrl-Break that ends the process, and when the window is closed.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -5,12 +5,6 @@
 // Names are 8-bit bytes and go to the ANSI functions as they are, so the system reads them in
 // the ANSI code page, as it gave the command line to the program.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

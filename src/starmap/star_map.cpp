@@ -328,7 +328,7 @@ void NewBadge(Svg& svg, PicturePoint at) {
 // A line from `from` to just short of `to`, and an arrowhead whose tip stops `gap` short of it.
 // The caller's group gives the colour.
 void ArrowLine(Svg& svg, PicturePoint from, PicturePoint to, double gap, std::string_view colour) {
-  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  const double length = analysis::Distance(to.x - from.x, to.y - from.y);
   const PicturePoint direction{(to.x - from.x) / length, (to.y - from.y) / length};
   const PicturePoint across{-direction.y, direction.x};
   const PicturePoint tip = Along(to, direction, -gap);
@@ -552,7 +552,7 @@ class StarMapWriter {
   PicturePoint ChevronSpot(PicturePoint at, PicturePoint& outwards) const {
     const PicturePoint centre{(frame_.Left() + frame_.Right()) / 2,
                               (frame_.Top() + frame_.Bottom()) / 2};
-    const double length = std::hypot(at.x - centre.x, at.y - centre.y);
+    const double length = analysis::Distance(at.x - centre.x, at.y - centre.y);
     outwards = {(at.x - centre.x) / length, (at.y - centre.y) / length};
     const double halfWidth = (frame_.Right() - frame_.Left()) / 2 - kChevronInset;
     const double halfHeight = (frame_.Bottom() - frame_.Top()) / 2 - kChevronInset;
@@ -775,7 +775,7 @@ class StarMapWriter {
     }
     if (hasOrigin) {
       const PicturePoint origin = PlanetAt(record.origin);
-      if (std::hypot(view.at.x - origin.x, view.at.y - origin.y) >= kShortestLine) {
+      if (analysis::Distance(view.at.x - origin.x, view.at.y - origin.y) >= kShortestLine) {
         if (const auto part = ClipSegment(origin, view.at, frameBox_)) {
           DashedLine(svg_, (*part)[0], (*part)[1]);
         }
@@ -784,7 +784,7 @@ class StarMapWriter {
     if (hasDestination) {
       const PicturePoint planet = PlanetAt(record.destination);
       // Shorter, it would hide under the ship's own marker, which points there anyway.
-      if (std::hypot(planet.x - view.at.x, planet.y - view.at.y) >= kShortestArrow) {
+      if (analysis::Distance(planet.x - view.at.x, planet.y - view.at.y) >= kShortestArrow) {
         if (const auto part = ClipSegment(view.at, planet, frameBox_)) {
           ArrowLine(svg_, (*part)[0], planet, kPlanetRadius + 1, colour);
         }

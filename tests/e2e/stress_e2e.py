@@ -32,7 +32,9 @@ from harness import BANNER, TURN_PROMPT
 RANDOM_GAMES = 280
 GENERATED_GAMES = 20
 FIRST_SEED = 7000
-PARALLEL_RUNS = 8
+# One run at a time on each processor this process may use.
+PARALLEL_RUNS = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (
+    os.cpu_count() or 1)
 
 
 
