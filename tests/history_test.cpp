@@ -14,6 +14,7 @@
 
 #include "base/run_error.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/recording_lines.h"
 #include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "history/track_table.h"
@@ -681,19 +682,7 @@ TEST_F(HistoryInMemoryTest, KeepsOnlyWhatIsAsked) {
 
 // ---- The track table ----------------------------------------------------------------------
 
-class Lines final : public io::Output {
- public:
-  void WriteItem(std::string_view text) override { current_ += text; }
-  void WriteLine(std::string_view text) override {
-    current_ += text;
-    lines.push_back(current_);
-    current_.clear();
-  }
-  std::vector<std::string> lines;
-
- private:
-  std::string current_;
-};
+using Lines = fakes::RecordingLines;
 
 Sighting At(std::int16_t turn, std::int16_t x, std::int16_t y) {
   Sighting s;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/recording_lines.h"
 #include "gamedata/tables.h"
 #include "inbound/inbound_table.h"
 #include "io/output.h"
@@ -12,19 +13,7 @@
 namespace farwatcher::inbound {
 namespace {
 
-class Lines final : public io::Output {
- public:
-  void WriteItem(std::string_view text) override { current_ += text; }
-  void WriteLine(std::string_view text) override {
-    current_ += text;
-    lines.push_back(current_);
-    current_.clear();
-  }
-  std::vector<std::string> lines;
-
- private:
-  std::string current_;
-};
+using Lines = fakes::RecordingLines;
 
 // Planets 10 at (1000,1000), 20 at (2000,1000) and 30 at (1000,3000); 10 and 20 named.
 gamedata::PlanetTable Planets() {

@@ -94,6 +94,13 @@ def golden(name, case="demo"):
         return f.read()
 
 
+def table_block(table, first):
+    """The lines of a table (--track, --inbound) from the line that starts with `first` to the
+    empty line after it, that empty line included."""
+    start = table.index(b"\n" + first) + 1
+    return table[start:table.index(b"\n\n", start) + 2]
+
+
 def unhandled(message, location):
     """The unhandled-error report: the message and the code location of the step that failed."""
     return b"\n" + message + b" in line 0 of module FARWATCH at address " + location + b"\n"

@@ -31,8 +31,7 @@ TOO_LARGE = b"x" * (1024 * 1024 + 1)
 
 def block(table, planet):
     """The lines of one planet in an inbound table, from its line to the empty line after it."""
-    start = table.index(b"\nPlanet %03d " % planet) + 1
-    return table[start:table.index(b"\n\n", start) + 2]
+    return harness.table_block(table, b"Planet %03d " % planet)
 
 
 class InboundCase(harness.FarwatcherCase):

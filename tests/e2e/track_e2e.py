@@ -28,8 +28,7 @@ import harness
 
 def block(table, ship_id):
     """The lines of one ship in a track table, from its ship line to the empty line after it."""
-    start = table.index(b"\n#%03d " % ship_id) + 1
-    return table[start:table.index(b"\n\n", start) + 2]
+    return harness.table_block(table, b"#%03d " % ship_id)
 
 
 class TrackCase(harness.FarwatcherCase):
