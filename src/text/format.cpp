@@ -165,7 +165,7 @@ void ReplaceAll(std::string& text, std::string_view search, std::string_view rep
 }
 
 std::string FieldToText(std::span<const char> field) {
-  return LimitedText(std::string(field.begin(), field.end()));
+  return LimitedText(std::string(field.data(), field.size()));
 }
 
 void TextToField(std::string_view text, std::span<char> field) {
