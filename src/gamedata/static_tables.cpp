@@ -22,7 +22,8 @@ constexpr std::int32_t kPlanetPositionLength = 6;
 
 // Each file is read in one piece and its records then taken from memory: the same bytes as a
 // read of each record on its own (zero past the end of the file), for one call in place of
-// hundreds.
+// hundreds. The read sets every byte of its buffer, so the buffers start with no zeros of their
+// own.
 constexpr std::size_t kHullNamesReach = kHullRecordLength * (kLastHull - 1) + kHullNameLength;
 constexpr std::size_t kPlanetNamesSize = std::size_t{kPlanetNameLength} * kLastPlanet;
 constexpr std::size_t kPlanetPositionsSize = std::size_t{kPlanetPositionLength} * kLastPlanet;
@@ -33,7 +34,7 @@ void LoadHullNames(io::Files& files, int channel, HullNameTable& table) {
   table.fill(std::string());
   files.OpenByteFile(channel, "hullspec.dat");
   // Every byte up to the end of the 200th name, which the names past it do not reach.
-  std::array<char, kHullNamesReach> bytes{};
+  std::array<char, kHullNamesReach> bytes;
   const auto found = static_cast<std::size_t>(files.ReadBytesAt(channel, 1, bytes));
   for (std::size_t k = 1; k <= static_cast<std::size_t>(kLastHull); ++k) {
     const std::size_t start = kHullRecordLength * (k - 1);
@@ -50,7 +51,7 @@ void LoadHullNames(io::Files& files, int channel, HullNameTable& table) {
 void LoadPlanets(io::Files& files, PlanetFileChannels channels, PlanetTable& table) {
   files.OpenRecordFile(channels.names, "planet.nm", kPlanetNameLength);
   {
-    std::array<char, kPlanetNamesSize> names{};
+    std::array<char, kPlanetNamesSize> names;
     files.ReadBytesAt(channels.names, 1, names);
     for (std::size_t n = 1; n <= static_cast<std::size_t>(kLastPlanet); ++n) {
       auto& name = table[n].name;
@@ -60,7 +61,7 @@ void LoadPlanets(io::Files& files, PlanetFileChannels channels, PlanetTable& tab
   files.CloseFile(channels.names);
 
   files.OpenRecordFile(channels.positions, "xyplan.dat", kPlanetPositionLength);
-  std::array<char, kPlanetPositionsSize> positions{};
+  std::array<char, kPlanetPositionsSize> positions;
   files.ReadBytesAt(channels.positions, 1, positions);
   for (std::size_t n = 1; n <= static_cast<std::size_t>(kLastPlanet); ++n) {
     RecordReader record{

@@ -17,7 +17,8 @@ constexpr std::int32_t kTargetRecordLength = 34;
 constexpr std::int32_t kShipPositionRecordLength = 8;
 // The target records are read this many at a time (a count may reach 32767, a megabyte), and
 // the 500 position records at once: a call per block rather than per record, with the same
-// bytes as reading each record on its own.
+// bytes as reading each record on its own. The read sets every byte of its buffer (zero past the
+// end of the file), so the buffers start with no zeros of their own.
 constexpr std::int32_t kTargetRecordsARead = 128;
 
 struct TargetRecord {
@@ -73,7 +74,7 @@ void LoadTargets(io::Files& files, int channel, ShipTable& table) {
   // Positions in 32 bits: record k starts at 3 + 34 x (k - 1), past 32767 from record 965 on,
   // and at most 1114047 for the largest count. Records past the end of the file read as zeros
   // and fail the test below.
-  std::array<char, kTargetRecordLength * kTargetRecordsARead> block{};
+  std::array<char, kTargetRecordLength * kTargetRecordsARead> block;
   for (std::int32_t first = 1; first <= count; first += kTargetRecordsARead) {
     const std::int32_t records = std::min(kTargetRecordsARead, count - first + 1);
     const std::span<char> bytes =
@@ -98,7 +99,7 @@ void LoadTargets(io::Files& files, int channel, ShipTable& table) {
 }
 
 void LoadShipPositions(io::Files& files, int channel, ShipTable& table) {
-  std::array<char, std::size_t{kShipPositionRecordLength} * kLastShip> bytes{};
+  std::array<char, std::size_t{kShipPositionRecordLength} * kLastShip> bytes;
   files.ReadBytesAt(channel, 1, bytes);
   for (std::size_t i = 1; i <= static_cast<std::size_t>(kLastShip); ++i) {
     const ShipPositionRecord record =

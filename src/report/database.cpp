@@ -80,12 +80,12 @@ class TextField {
 class DatabaseRow final : public io::LineText {
  public:
   DatabaseRow(std::int16_t turnNumber, int shipId, const gamedata::ShipRecord& ship,
-              const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls)
+              std::string_view race, std::string_view hull)
       : turnNumber_(turnNumber),
         shipId_(shipId),
         ship_(ship),
-        race_(RaceAdjective(races, ship.owner)),
-        hull_(HullName(hulls, ship.hull)),
+        race_(race),
+        hull_(hull),
         name_(ShipName(ship)) {}
 
   std::size_t MaxSize() const override {
@@ -142,7 +142,14 @@ void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, int shipId,
                       const gamedata::HullNameTable& hulls) {
   // A row only ever goes to a file, where its pieces mean nothing: it is one formed line, which
   // a file forms straight into its own buffer.
-  database.WriteFormedLine(DatabaseRow(turnNumber, shipId, ship, races, hulls));
+  database.WriteFormedLine(DatabaseRow(turnNumber, shipId, ship, RaceAdjective(races, ship.owner),
+                                       HullName(hulls, ship.hull)));
+}
+
+void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, int shipId,
+                      const gamedata::ShipRecord& ship, const TrimmedShipTexts& texts) {
+  database.WriteFormedLine(
+      DatabaseRow(turnNumber, shipId, ship, texts.Race(ship.owner), texts.Hull(ship.hull)));
 }
 
 }  // namespace farwatcher::report

@@ -77,13 +77,25 @@ std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int
 
 void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship,
                         const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls) {
+  Form(shipId, ship, text::TrimmedView(RaceAdjective(races, ship.owner)),
+       text::TrimmedView(HullName(hulls, ship.hull)));
+}
+
+void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship,
+                        const TrimmedShipTexts& texts) {
+  Form(shipId, ship, texts.Race(ship.owner), texts.Hull(ship.hull));
+}
+
+// `race` and `hull` come trimmed; the justification would trim them otherwise.
+void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::string_view race,
+                        std::string_view hull) {
   io::ItemLine& identity = identity_;
   identity.Clear();
   identity.AddItem("#");
   AddRightJustifiedNumber<3, '0'>(identity, static_cast<std::int16_t>(shipId));
   identity.AddItem(" ");
-  AddLeftJustifiedText(identity, RaceAdjective(races, ship.owner), 12);
-  AddLeftJustifiedText(identity, HullName(hulls, ship.hull), 34);
+  AddLeftJustifiedText(identity, race, 12);
+  AddLeftJustifiedText(identity, hull, 34);
   identity.AddItem(WithoutTrailingSpaces(ShipName(ship)));
 
   io::ItemLine& course = course_;
@@ -140,13 +152,13 @@ void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
 
 void ListForeignShips(const gamedata::GameTables& tables, const std::vector<ListedShip>& ships,
                       std::int16_t turnNumber, const ListingOutputs& outputs) {
+  const TrimmedShipTexts texts(tables.races, tables.hulls);
   ListingEntry entry;
   for (const ListedShip& ship : ships) {
-    entry.Form(ship.id, ship.record, tables.races, tables.hulls);
+    entry.Form(ship.id, ship.record, texts);
     entry.WriteTo(outputs.screen, kScreenPrefix);
     entry.WriteTo(outputs.report, kReportPrefix);
-    WriteDatabaseRow(outputs.database, turnNumber, ship.id, ship.record, tables.races,
-                     tables.hulls);
+    WriteDatabaseRow(outputs.database, turnNumber, ship.id, ship.record, texts);
   }
   outputs.screen.WriteLine("");
   // The report ends in the form feed itself, with no line end after it.
