@@ -96,6 +96,25 @@ TEST(TrimTextTest, RemovesOnlySpaces) {
   }
 }
 
+// Runs of spaces shorter than, as long as and longer than the eight that are looked at once,
+// behind texts of every length up to 9, with other bytes among them.
+TEST(TrimTextTest, TrailingSpacesOfEveryLengthGo) {
+  const std::string_view texts[] = {""sv,          "A"sv,        "AB \0"sv,    "\0 \0"sv,
+                                    "A B C D E"sv, "ABCDEFGH"sv, " ABCDEFGH"sv};
+  for (const std::string_view text : texts) {
+    for (std::size_t spaces = 0; spaces <= 25; ++spaces) {
+      const std::string padded = std::string(text) + Repeat(' ', spaces);
+      SCOPED_TRACE(::testing::PrintToString(padded));
+      std::string_view kept = text;
+      while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+      EXPECT_EQ(WithoutTrailingSpaces(padded), kept);
+      while (!kept.empty() && kept.front() == ' ') kept.remove_prefix(1);
+      EXPECT_EQ(TrimmedView(padded), kept);
+      EXPECT_EQ(TrimmedView(Repeat(' ', spaces) + padded), kept);
+    }
+  }
+}
+
 struct JustifyCase {
   std::int16_t value;
   std::int16_t width;

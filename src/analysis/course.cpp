@@ -112,8 +112,7 @@ class CourseSearch {
         reach_(RejectionReach(rangeLimit_)),
         reachSquared_(reach_ * reach_),
         heading_(static_cast<long double>(ship.heading)),
-        headingSine_(std::sin(HeadingRadians(ship.heading))),
-        headingCosine_(std::cos(HeadingRadians(ship.heading))) {}
+        headingDegrees_(ship.heading) {}
 
   // No planet farther than this along x alone passes the range test.
   std::int64_t Reach() const { return reach_; }
@@ -165,7 +164,14 @@ class CourseSearch {
   // differences come out far above the tolerance. The test takes a few products, where the
   // arithmetic it saves takes an arctangent and a remainder. The component across the heading
   // against the one along it: |across| <= tan(angle) x |along|.
-  bool NearCourseLine(float dx, float dy) const {
+  bool NearCourseLine(float dx, float dy) {
+    // The sine and cosine of the heading are worked out at the first planet within range: the
+    // ships of a game that have none (a slow ship in deep space) need neither.
+    if (!headingTurned_) {
+      headingSine_ = std::sin(HeadingRadians(headingDegrees_));
+      headingCosine_ = std::cos(HeadingRadians(headingDegrees_));
+      headingTurned_ = true;
+    }
     const double along = dx * headingSine_ + dy * headingCosine_;
     const double across = dx * headingCosine_ - dy * headingSine_;
     return std::fabs(across) <= kCourseLineSlope * std::fabs(along);
@@ -183,8 +189,10 @@ class CourseSearch {
   std::int64_t reach_;
   std::int64_t reachSquared_;
   long double heading_;
-  double headingSine_;
-  double headingCosine_;
+  std::int16_t headingDegrees_;
+  bool headingTurned_ = false;  // the two below are worked out
+  double headingSine_ = 0.0;
+  double headingCosine_ = 0.0;
   std::int16_t destination_ = 0;
   std::int16_t origin_ = 0;
   float bestAhead_ = kTolerance;

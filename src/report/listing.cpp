@@ -18,12 +18,6 @@ constexpr std::string_view kScreenPrefix = "  ";
 constexpr std::string_view kReportPrefix = "   ";
 constexpr char kFormFeed = '\f';
 
-// Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
-std::string_view WithoutTrailingSpaces(std::string_view name) {
-  const auto last = name.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
-}
-
 // A name whose first byte is zero is no name at all (a ship the target file did not report):
 // the record gets 20 spaces (the empty text stored into the field), so every output of the ship
 // shows the same blank.
@@ -56,10 +50,10 @@ void AddRightJustifiedNumber(io::ItemLine& line, std::int16_t value) {
   line.EndItem();
 }
 
-// The text without its leading and trailing spaces in a field of `width`, cut or filled with
-// spaces.
-void AddLeftJustifiedText(io::ItemLine& line, std::string_view text, std::size_t width) {
-  line.Advance(text::PutLeftJustifiedText(line.Room(width), text, width, ' '));
+// A text without leading and trailing spaces (TrimmedView gave it) in a field of `width`, cut
+// or filled with spaces.
+void AddLeftJustifiedText(io::ItemLine& line, std::string_view trimmed, std::size_t width) {
+  line.Advance(text::PutLeftJustifiedTrimmedText(line.Room(width), trimmed, width, ' '));
   line.EndItem();
 }
 
@@ -86,7 +80,7 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship,
   Form(shipId, ship, texts.Race(ship.owner), texts.Hull(ship.hull));
 }
 
-// `race` and `hull` come trimmed; the justification would trim them otherwise.
+// `race` and `hull` come without their leading and trailing spaces.
 void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::string_view race,
                         std::string_view hull) {
   io::ItemLine& identity = identity_;
@@ -96,7 +90,8 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::strin
   identity.AddItem(" ");
   AddLeftJustifiedText(identity, race, 12);
   AddLeftJustifiedText(identity, hull, 34);
-  identity.AddItem(WithoutTrailingSpaces(ShipName(ship)));
+  // Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
+  identity.AddItem(text::WithoutTrailingSpaces(ShipName(ship)));
 
   io::ItemLine& course = course_;
   course.Clear();

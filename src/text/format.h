@@ -48,8 +48,14 @@ inline char* PutListNumberText(char* out, std::int16_t value);
 inline char* PutRightJustifiedNumber(char* out, std::int16_t value, std::size_t width, char fill);
 inline char* PutLeftJustifiedNumber(char* out, std::int16_t value, std::size_t width, char fill);
 char* PutLeftJustifiedText(char* out, std::string_view text, std::size_t width, char fill);
+// PutLeftJustifiedText of a text that has no leading or trailing spaces (TrimmedView gave it),
+// without looking for them again.
+inline char* PutLeftJustifiedTrimmedText(char* out, std::string_view trimmed, std::size_t width,
+                                         char fill);
 // The text without leading and trailing spaces, as a view into it: TrimText without the copy.
 std::string_view TrimmedView(std::string_view text);
+// The text without its trailing spaces (byte 32 only), as a view into it.
+std::string_view WithoutTrailingSpaces(std::string_view text);
 // The value of the number at the start of the text (0 when there is none): decimal with blanks
 // skipped, sign, point and exponent (E, e, D, d), at most 18 significant digits; &H, &O and &
 // forms; the type marks %, &, # and !. Fails with 6 beyond the range of a double and with 13
@@ -168,6 +174,14 @@ inline char* PutLeftJustifiedNumber(char* out, std::int16_t value, std::size_t w
   if (length > width) return number_forms::PutCutOnTheRight(out, value, width);
   std::memset(out, fill, width);
   number_forms::PutSignedDigits(out, value);
+  return out + width;
+}
+
+inline char* PutLeftJustifiedTrimmedText(char* out, std::string_view trimmed, std::size_t width,
+                                         char fill) {
+  const std::string_view shown = trimmed.substr(0, width);
+  if (!shown.empty()) std::memcpy(out, shown.data(), shown.size());
+  std::memset(out + shown.size(), fill, width - shown.size());
   return out + width;
 }
 
