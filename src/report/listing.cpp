@@ -148,12 +148,13 @@ void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
 void ListForeignShips(const gamedata::GameTables& tables, const std::vector<ListedShip>& ships,
                       std::int16_t turnNumber, const ListingOutputs& outputs) {
   const TrimmedShipTexts texts(tables.races, tables.hulls);
+  const RowFields fields(texts);
   ListingEntry entry;
   for (const ListedShip& ship : ships) {
     entry.Form(ship.id, ship.record, texts);
     entry.WriteTo(outputs.screen, kScreenPrefix);
     entry.WriteTo(outputs.report, kReportPrefix);
-    WriteDatabaseRow(outputs.database, turnNumber, ship.id, ship.record, texts);
+    WriteDatabaseRow(outputs.database, turnNumber, ship.id, ship.record, fields);
   }
   outputs.screen.WriteLine("");
   // The report ends in the form feed itself, with no line end after it.
