@@ -114,7 +114,7 @@ class CourseSearch {
         heading_(static_cast<long double>(ship.heading)),
         headingDegrees_(ship.heading) {}
 
-  // No planet farther than this along x alone passes the range test.
+  // No planet farther than this along x or along y passes the range test.
   std::int64_t Reach() const { return reach_; }
 
   void Examine(const PlanetEntry& planet) {
@@ -214,12 +214,12 @@ float BearingTo(float dx, float dy) {
 }
 
 CourseEstimator::CourseEstimator(const gamedata::PlanetTable& planets) {
-  const auto planetsShown = std::span(planets).subspan(1);
+  const auto numbered = std::span(planets).subspan(1);  // planets 1 to 500; entry 0 is none
   const auto [left, right] = std::minmax_element(
-      planetsShown.begin(), planetsShown.end(),
+      numbered.begin(), numbered.end(),
       [](const gamedata::PlanetRecord& a, const gamedata::PlanetRecord& b) { return a.x < b.x; });
   const auto [bottom, top] = std::minmax_element(
-      planetsShown.begin(), planetsShown.end(),
+      numbered.begin(), numbered.end(),
       [](const gamedata::PlanetRecord& a, const gamedata::PlanetRecord& b) { return a.y < b.y; });
   columns_ = AxisOver(left->x, right->x);
   rows_ = AxisOver(bottom->y, top->y);
@@ -268,8 +268,10 @@ void CourseEstimator::EstimateOriginAndDestination(gamedata::ShipRecord& ship) c
     return;
   }
   CourseSearch search(ship);
-  // The cells that hold the planets within the reach along x and along y. The cells of a row
-  // from one column to another are one run of entries.
+  // The cells that the reach covers along x and along y hold every planet within it along both
+  // axes, the only planets that can pass the range test (RejectionReach); the other planets of
+  // those cells fail that test, as they would wherever they were met. The cells of a row from
+  // one column to another are one run of entries.
   const std::int64_t reach = search.Reach();
   const CellSpan columns = CellsReached(columns_, ship.x - reach, ship.x + reach);
   const CellSpan rows = CellsReached(rows_, ship.y - reach, ship.y + reach);
