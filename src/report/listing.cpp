@@ -50,10 +50,11 @@ void AddRightJustifiedNumber(io::ItemLine& line, std::int16_t value) {
   line.EndItem();
 }
 
-// A text without leading and trailing spaces (TrimmedView gave it) in a field of `width`, cut
-// or filled with spaces.
-void AddLeftJustifiedText(io::ItemLine& line, std::string_view trimmed, std::size_t width) {
-  line.Advance(text::PutLeftJustifiedTrimmedText(line.Room(width), trimmed, width, ' '));
+// A text without leading and trailing spaces (TrimmedView gave it) in a field of kWidth, cut or
+// filled with spaces.
+template <std::size_t kWidth>
+void AddLeftJustifiedText(io::ItemLine& line, std::string_view trimmed) {
+  line.Advance(text::PutLeftJustifiedTrimmedText(line.Room(kWidth), trimmed, kWidth, ' '));
   line.EndItem();
 }
 
@@ -88,8 +89,8 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::strin
   identity.AddItem("#");
   AddRightJustifiedNumber<3, '0'>(identity, static_cast<std::int16_t>(shipId));
   identity.AddItem(" ");
-  AddLeftJustifiedText(identity, race, 12);
-  AddLeftJustifiedText(identity, hull, 34);
+  AddLeftJustifiedText<12>(identity, race);
+  AddLeftJustifiedText<34>(identity, hull);
   // Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
   identity.AddItem(text::WithoutTrailingSpaces(ShipName(ship)));
 

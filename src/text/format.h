@@ -177,11 +177,12 @@ inline char* PutLeftJustifiedNumber(char* out, std::int16_t value, std::size_t w
   return out + width;
 }
 
+// As with the numbers, the fill goes into the whole width first and the text over its start.
 inline char* PutLeftJustifiedTrimmedText(char* out, std::string_view trimmed, std::size_t width,
                                          char fill) {
   const std::string_view shown = trimmed.substr(0, width);
+  std::memset(out, fill, width);
   if (!shown.empty()) std::memcpy(out, shown.data(), shown.size());
-  std::memset(out + shown.size(), fill, width - shown.size());
   return out + width;
 }
 
