@@ -9,7 +9,7 @@ namespace farwatcher::bench {
 namespace {
 
 // The estimation pass of a full listing: every one of the 500 ships against the 500 planets,
-// with the ordering of the planets that the estimator does once per listing.
+// with the grid of the planets that the estimator makes once per listing.
 void BM_CourseEstimatorFullShipTable(benchmark::State& state) {
   BenchGame game = MakeBenchGame();
   for (auto _ : state) {

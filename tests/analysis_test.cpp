@@ -182,6 +182,33 @@ TEST(EstimateOriginAndDestinationTest, StationaryOrHeadinglessShipTakesThePlanet
   });
 }
 
+// Equal differences go to the lower planet number also when the estimator meets the higher one
+// first: here every planet lies in a box of 1500 x 600 units, so that the planets of a tie lie
+// in cells of their own, the higher number in the cell met first.
+TEST(EstimateOriginAndDestinationTest, TiesGoToTheLowerNumberWhereverThePlanetsLie) {
+  PlanetTable planets{};
+  for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+    planets[static_cast<std::size_t>(n)].x = static_cast<std::int16_t>(500 + 3 * n);
+    planets[static_cast<std::size_t>(n)].y = 1600;
+  }
+  const auto place = [&planets](int n, std::int16_t x, std::int16_t y) {
+    planets[static_cast<std::size_t>(n)].x = x;
+    planets[static_cast<std::size_t>(n)].y = y;
+  };
+  place(20, 1100, 1000);  // ahead
+  place(10, 1150, 1000);  // ahead, the same bearing, farther east
+  place(40, 850, 1000);   // behind
+  place(30, 900, 1000);   // behind, the same bearing, nearer
+  ShipRecord ship;
+  ship.x = 1000;
+  ship.y = 1000;
+  ship.warp = 9;
+  ship.heading = 90;
+  CourseEstimator(planets).EstimateOriginAndDestination(ship);
+  EXPECT_EQ(ship.destination, 10);
+  EXPECT_EQ(ship.origin, 30);
+}
+
 // Planets never loaded stay at 0,0 and are candidates like any other.
 TEST(EstimateOriginAndDestinationTest, UnloadedPlanetsAreCandidates) {
   PlanetTable planets{};
@@ -266,7 +293,9 @@ std::int16_t Clamped(long double value) {
 // Many random ships, each with planets crowded where the shortcuts could go wrong: on the edge
 // of the range (exactly at the limit, a unit inside or outside it, at warps whose limit is not a
 // whole float), almost straight ahead and behind, straight along the axes, on the ship itself,
-// at equal positions, and far across the map where 16-bit differences would wrap.
+// at equal positions, and far across the map where 16-bit differences would wrap. In every
+// third trial no planet lies far away, so that the estimator's cells are small and many of them
+// are within the ship's reach, some only in part.
 TEST(EstimateOriginAndDestinationTest, ShortcutsGiveWhatThePlainArithmeticGives) {
   std::mt19937 random(20240521);
   const auto between = [&random](int low, int high) {
@@ -323,6 +352,11 @@ TEST(EstimateOriginAndDestinationTest, ShortcutsGiveWhatThePlainArithmeticGives)
       } else if (kind == 8) {
         planet.x = ship.x;
         planet.y = ship.y;
+      } else if (trial % 3 == 0) {
+        // Anywhere within twice the range.
+        const auto spread = static_cast<int>(std::min(2.0L * limit + 50.0L, 65535.0L));
+        planet.x = Clamped(ship.x + static_cast<long double>(between(-spread, spread)));
+        planet.y = Clamped(ship.y + static_cast<long double>(between(-spread, spread)));
       } else {
         planet.x = static_cast<std::int16_t>(between(-32768, 32767));
         planet.y = static_cast<std::int16_t>(between(-32768, 32767));

@@ -14,6 +14,7 @@
 #include "io/output.h"
 #include "report/database.h"
 #include "report/listing.h"
+#include "report/ship_texts.h"
 #include "support/game_bytes.h"
 
 namespace farwatcher::report {
@@ -103,10 +104,18 @@ std::string Entry(std::string_view line1, std::string_view line2) {
   return std::string(line1) + "\r\n" + std::string(line2) + "\r\n\r\n";
 }
 
+// Each entry and row is formed both from the tables and, as the listing pass forms them, from
+// the texts and fields made once for a pass: the two must be the same bytes.
 std::string ListingOf(const ShipRecord& ship, int id, std::string_view prefix = "  ") {
   const Tables tables;
   RecordingOutput output;
   WriteListingEntry(output, prefix, id, ship, tables.races, tables.hulls);
+  const TrimmedShipTexts texts(tables.races, tables.hulls);
+  ListingEntry entry;
+  entry.Form(id, ship, texts);
+  RecordingOutput pass;
+  entry.WriteTo(pass, prefix);
+  EXPECT_EQ(pass.bytes, output.bytes) << "formed with the texts of a pass";
   return output.bytes;
 }
 
@@ -114,6 +123,10 @@ std::string RowOf(const ShipRecord& ship, int id, std::int16_t turn = 25) {
   const Tables tables;
   RecordingOutput output;
   WriteDatabaseRow(output, turn, id, ship, tables.races, tables.hulls);
+  const TrimmedShipTexts texts(tables.races, tables.hulls);
+  RecordingOutput pass;
+  WriteDatabaseRow(pass, turn, id, ship, RowFields(texts));
+  EXPECT_EQ(pass.bytes, output.bytes) << "formed with the fields of a pass";
   return output.bytes;
 }
 

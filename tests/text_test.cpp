@@ -42,6 +42,38 @@ TEST(IntegerTextTest, NumberAndListItem) {
   }
 }
 
+// Every 16-bit value, so that each count of digits and both signs are covered.
+TEST(IntegerTextTest, EveryValueGivesItsDecimalDigits) {
+  for (int value = -32768; value <= 32767; ++value) {
+    const std::string digits = std::to_string(value);
+    const auto number = static_cast<std::int16_t>(value);
+    ASSERT_EQ(NumberText(number), digits) << value;
+    ASSERT_EQ(ListNumberText(number), (value < 0 ? "" : " ") + digits + " ") << value;
+  }
+}
+
+// The justifications at every width from 0 to 7, for the values where the count of digits
+// changes, against padding or cutting the decimal text.
+TEST(JustifyTest, EveryWidthAtTheDigitCountBoundaries) {
+  const std::int16_t values[] = {0,  9,  10,  99,  100,  999,  1000,  9999,  10000,  32767,
+                                 -1, -9, -10, -99, -100, -999, -1000, -9999, -10000, -32768};
+  for (const std::int16_t value : values) {
+    const std::string digits = std::to_string(value);
+    for (std::int16_t width = 0; width <= 7; ++width) {
+      SCOPED_TRACE(::testing::Message() << value << " width " << width);
+      const auto columns = static_cast<std::size_t>(width);
+      const std::string right = digits.size() > columns
+                                    ? digits.substr(digits.size() - columns)
+                                    : std::string(columns - digits.size(), '0') + digits;
+      const std::string left = digits.size() > columns
+                                   ? digits.substr(0, columns)
+                                   : digits + std::string(columns - digits.size(), ' ');
+      EXPECT_EQ(RightJustifyNumber(value, width, "0"), right);
+      EXPECT_EQ(LeftJustifyNumber(value, width, " "), left);
+    }
+  }
+}
+
 TEST(TrimTextTest, RemovesOnlySpaces) {
   struct Case {
     std::string_view text;
@@ -61,6 +93,25 @@ TEST(TrimTextTest, RemovesOnlySpaces) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
     EXPECT_EQ(TrimText(c.text), c.trimmed);
+  }
+}
+
+// Runs of spaces shorter than, as long as and longer than the eight that are looked at once,
+// behind texts of every length up to 9, with other bytes among them.
+TEST(TrimTextTest, TrailingSpacesOfEveryLengthGo) {
+  const std::string_view texts[] = {""sv,          "A"sv,        "AB \0"sv,    "\0 \0"sv,
+                                    "A B C D E"sv, "ABCDEFGH"sv, " ABCDEFGH"sv};
+  for (const std::string_view text : texts) {
+    for (std::size_t spaces = 0; spaces <= 25; ++spaces) {
+      const std::string padded = std::string(text) + Repeat(' ', spaces);
+      SCOPED_TRACE(::testing::PrintToString(padded));
+      std::string_view kept = text;
+      while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+      EXPECT_EQ(WithoutTrailingSpaces(padded), kept);
+      while (!kept.empty() && kept.front() == ' ') kept.remove_prefix(1);
+      EXPECT_EQ(TrimmedView(padded), kept);
+      EXPECT_EQ(TrimmedView(Repeat(' ', spaces) + padded), kept);
+    }
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,15 +26,7 @@ namespace {
 
 using gamedata::kLastPlanet;
 using PlanetEntry = CourseEstimator::Entry;
-
-// The order of the estimator's planets: by x, then y, then number, so that the planets at one
-// position stand together with the lowest number first. (An object rather than a function, so
-// that the sort and the search compile the comparison in.)
-constexpr auto ByPosition = [](const PlanetEntry& a, const PlanetEntry& b) {
-  if (a.x != b.x) return a.x < b.x;
-  if (a.y != b.y) return a.y < b.y;
-  return a.planet < b.planet;
-};
+using GridAxis = CourseEstimator::Axis;
 
 constexpr float kTolerance = 1.5f;  // degrees; a difference of this much or more never wins
 // 57.2958 as the 32-bit value 57.295799255371094, slightly more than 180/pi.
@@ -78,23 +69,39 @@ std::int64_t RejectionReach(float limit) {
   return static_cast<std::int64_t>(std::ceil(next));
 }
 
-// A ship that stands still or has no heading: the first planet exactly under it is its origin,
-// and also its destination when its warp is exactly 0. "First" is the lowest planet number,
-// which is the first entry at the ship's position in the order of (x, y, number).
-void EstimateAtPosition(gamedata::ShipRecord& ship, std::span<const PlanetEntry> byPosition) {
-  ship.destination = 0;
-  ship.origin = 0;
-  const PlanetEntry wanted{ship.x, ship.y, 0};
-  const auto found = std::lower_bound(byPosition.begin(), byPosition.end(), wanted, ByPosition);
-  if (found == byPosition.end() || found->x != ship.x || found->y != ship.y) return;
-  ship.origin = found->planet;
-  if (ship.warp == 0) ship.destination = found->planet;
+// The cells of an axis over the coordinates first to last: the smallest shift that makes at most
+// kMaxCellsAnAxis of them.
+GridAxis AxisOver(std::int32_t first, std::int32_t last) {
+  GridAxis axis;
+  axis.first = first;
+  axis.last = last;
+  while (((last - first) >> axis.shift) >= CourseEstimator::kMaxCellsAnAxis) ++axis.shift;
+  axis.count = ((last - first) >> axis.shift) + 1;
+  return axis;
+}
+
+// The cell of a coordinate that lies on the axis.
+std::int32_t CellOf(const GridAxis& axis, std::int64_t coordinate) {
+  return static_cast<std::int32_t>((coordinate - axis.first) >> axis.shift);
+}
+
+// The cells that the coordinates low to high reach, as first and last cell; none (first >
+// last) when they lie beside the axis.
+struct CellSpan {
+  std::int32_t first;
+  std::int32_t last;
+};
+CellSpan CellsReached(const GridAxis& axis, std::int64_t low, std::int64_t high) {
+  if (high < axis.first || low > axis.last) return {1, 0};
+  return {CellOf(axis, std::max<std::int64_t>(low, axis.first)),
+          CellOf(axis, std::min<std::int64_t>(high, axis.last))};
 }
 
 // A moving ship with a heading: among the planets within 2 x warp x warp, the one closest to
 // straight ahead is the destination and the one closest to straight behind the origin, each only
 // when strictly under the tolerance; equal differences go to the lower planet number. The
-// planets are handed to Examine in ascending number; the result is what Store writes.
+// planets are handed to Examine in any order (the tie rule does not depend on it); the result is
+// what Store writes.
 class CourseSearch {
  public:
   explicit CourseSearch(const gamedata::ShipRecord& ship)
@@ -105,13 +112,12 @@ class CourseSearch {
         reach_(RejectionReach(rangeLimit_)),
         reachSquared_(reach_ * reach_),
         heading_(static_cast<long double>(ship.heading)),
-        headingSine_(std::sin(HeadingRadians(ship.heading))),
-        headingCosine_(std::cos(HeadingRadians(ship.heading))) {}
+        headingDegrees_(ship.heading) {}
 
-  // No planet farther than this along x alone passes the range test.
+  // No planet farther than this along x or along y passes the range test.
   std::int64_t Reach() const { return reach_; }
 
-  void Examine(int n, const gamedata::PlanetRecord& planet) {
+  void Examine(const PlanetEntry& planet) {
     // Differences in 32 bits, so coordinates far apart never wrap; both are exact as floats.
     const std::int32_t wideDx = std::int32_t{planet.x} - x_;
     const std::int32_t wideDy = std::int32_t{planet.y} - y_;
@@ -129,17 +135,26 @@ class CourseSearch {
     const auto difference =
         static_cast<float>(std::fabs(static_cast<long double>(bearing) - heading_));
     const float ahead = AheadDifference(difference);
-    if (ahead < bestAhead_) {
+    if (Beats(ahead, planet.planet, bestAhead_, destination_)) {
       bestAhead_ = ahead;
-      destination_ = static_cast<std::int16_t>(n);
+      destination_ = planet.planet;
     }
     // Straight behind is measured from the unreduced difference: it has no gap at north.
     const auto behind =
         static_cast<float>(std::fabs(static_cast<long double>(difference) - kHalfTurn));
-    if (behind < bestBehind_) {
+    if (Beats(behind, planet.planet, bestBehind_, origin_)) {
       bestBehind_ = behind;
-      origin_ = static_cast<std::int16_t>(n);
+      origin_ = planet.planet;
     }
+  }
+
+  // Whether a planet's difference wins over the best one so far: a smaller one, or an equal one
+  // of a lower number, so that the planet chosen is the one that a pass in ascending number
+  // keeping only strictly smaller differences would choose. Before any planet has won, the best
+  // is the tolerance with planet 0, which no planet number is below: a difference must be
+  // strictly under the tolerance.
+  static bool Beats(float difference, std::int16_t planet, float best, std::int16_t bestPlanet) {
+    return difference < best || (difference == best && planet < bestPlanet);
   }
 
   // Whether the direction (dx, dy) lies within 2 degrees of the heading or of its opposite;
@@ -149,7 +164,14 @@ class CourseSearch {
   // differences come out far above the tolerance. The test takes a few products, where the
   // arithmetic it saves takes an arctangent and a remainder. The component across the heading
   // against the one along it: |across| <= tan(angle) x |along|.
-  bool NearCourseLine(float dx, float dy) const {
+  bool NearCourseLine(float dx, float dy) {
+    // The sine and cosine of the heading are worked out at the first planet within range: the
+    // ships of a game that have none (a slow ship in deep space) need neither.
+    if (!headingTurned_) {
+      headingSine_ = std::sin(HeadingRadians(headingDegrees_));
+      headingCosine_ = std::cos(HeadingRadians(headingDegrees_));
+      headingTurned_ = true;
+    }
     const double along = dx * headingSine_ + dy * headingCosine_;
     const double across = dx * headingCosine_ - dy * headingSine_;
     return std::fabs(across) <= kCourseLineSlope * std::fabs(along);
@@ -167,8 +189,10 @@ class CourseSearch {
   std::int64_t reach_;
   std::int64_t reachSquared_;
   long double heading_;
-  double headingSine_;
-  double headingCosine_;
+  std::int16_t headingDegrees_;
+  bool headingTurned_ = false;  // the two below are worked out
+  double headingSine_ = 0.0;
+  double headingCosine_ = 0.0;
   std::int16_t destination_ = 0;
   std::int16_t origin_ = 0;
   float bestAhead_ = kTolerance;
@@ -189,42 +213,73 @@ float BearingTo(float dx, float dy) {
   return bearing;
 }
 
-CourseEstimator::CourseEstimator(const gamedata::PlanetTable& planets) : planets_(planets) {
+CourseEstimator::CourseEstimator(const gamedata::PlanetTable& planets) {
+  const auto numbered = std::span(planets).subspan(1);  // planets 1 to 500; entry 0 is none
+  const auto [left, right] = std::minmax_element(
+      numbered.begin(), numbered.end(),
+      [](const gamedata::PlanetRecord& a, const gamedata::PlanetRecord& b) { return a.x < b.x; });
+  const auto [bottom, top] = std::minmax_element(
+      numbered.begin(), numbered.end(),
+      [](const gamedata::PlanetRecord& a, const gamedata::PlanetRecord& b) { return a.y < b.y; });
+  columns_ = AxisOver(left->x, right->x);
+  rows_ = AxisOver(bottom->y, top->y);
+
+  // A counting sort by cell: the number of planets of each cell, then where each cell starts,
+  // then the planets in ascending number, each at the next free place of its cell.
+  std::array<std::int32_t, kLastPlanet> cellOfPlanet{};
   for (int n = 1; n <= kLastPlanet; ++n) {
     const auto& planet = planets[static_cast<std::size_t>(n)];
-    byPosition_[static_cast<std::size_t>(n - 1)] = {planet.x, planet.y,
-                                                    static_cast<std::int16_t>(n)};
+    const std::int32_t cell = CellOf(rows_, planet.y) * columns_.count + CellOf(columns_, planet.x);
+    cellOfPlanet[static_cast<std::size_t>(n - 1)] = cell;
+    ++cellStarts_[static_cast<std::size_t>(cell) + 1];
   }
-  std::sort(byPosition_.begin(), byPosition_.end(), ByPosition);
+  for (std::size_t cell = 1; cell < cellStarts_.size(); ++cell) {
+    cellStarts_[cell] = static_cast<std::uint16_t>(cellStarts_[cell] + cellStarts_[cell - 1]);
+  }
+  std::array<std::uint16_t, kMaxCellsAnAxis * kMaxCellsAnAxis> nextFree{};
+  std::copy_n(cellStarts_.begin(), nextFree.size(), nextFree.begin());
+  for (int n = 1; n <= kLastPlanet; ++n) {
+    const auto& planet = planets[static_cast<std::size_t>(n)];
+    const auto cell = static_cast<std::size_t>(cellOfPlanet[static_cast<std::size_t>(n - 1)]);
+    entries_[nextFree[cell]++] = {planet.x, planet.y, static_cast<std::int16_t>(n)};
+  }
 }
 
 void CourseEstimator::EstimateOriginAndDestination(gamedata::ShipRecord& ship) const {
+  const std::span<const std::uint16_t> starts = cellStarts_;
   if (!IsMoving(ship)) {
-    EstimateAtPosition(ship, byPosition_);
+    // The first planet exactly under the ship is its origin, and also its destination when its
+    // warp is exactly 0. "First" is the lowest planet number, the first one of its cell that
+    // lies there.
+    ship.destination = 0;
+    ship.origin = 0;
+    const CellSpan column = CellsReached(columns_, ship.x, ship.x);
+    const CellSpan row = CellsReached(rows_, ship.y, ship.y);
+    if (column.first > column.last || row.first > row.last) return;
+    const auto cell = static_cast<std::size_t>(row.first * columns_.count + column.first);
+    for (std::size_t i = starts[cell]; i < starts[cell + 1]; ++i) {
+      const Entry& planet = entries_[i];
+      if (planet.x == ship.x && planet.y == ship.y) {
+        ship.origin = planet.planet;
+        if (ship.warp == 0) ship.destination = planet.planet;
+        return;
+      }
+    }
     return;
   }
   CourseSearch search(ship);
-  // The planets within the reach along x and along y, then in ascending number as the search
-  // needs them.
+  // The cells that the reach covers along x and along y hold every planet within it along both
+  // axes, the only planets that can pass the range test (RejectionReach); the other planets of
+  // those cells fail that test, as they would wherever they were met. The cells of a row from
+  // one column to another are one run of entries.
   const std::int64_t reach = search.Reach();
-  const auto first =
-      std::lower_bound(byPosition_.begin(), byPosition_.end(), std::int64_t{ship.x} - reach,
-                       [](const Entry& entry, std::int64_t x) { return entry.x < x; });
-  const auto last =
-      std::upper_bound(first, byPosition_.end(), std::int64_t{ship.x} + reach,
-                       [](std::int64_t x, const Entry& entry) { return x < entry.x; });
-  // One bit per planet number: going through the words in order gives the ascending numbers.
-  constexpr std::size_t kWordBits = 64;
-  std::array<std::uint64_t, kLastPlanet / kWordBits + 1> chosen{};
-  for (auto entry = first; entry != last; ++entry) {
-    if (std::abs(std::int64_t{entry->y} - ship.y) > reach) continue;
-    const auto n = static_cast<std::size_t>(entry->planet);
-    chosen[n / kWordBits] |= std::uint64_t{1} << (n % kWordBits);
-  }
-  for (std::size_t word = 0; word < chosen.size(); ++word) {
-    for (std::uint64_t bits = chosen[word]; bits != 0; bits &= bits - 1) {
-      const std::size_t n = word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
-      search.Examine(static_cast<int>(n), planets_[n]);
+  const CellSpan columns = CellsReached(columns_, ship.x - reach, ship.x + reach);
+  const CellSpan rows = CellsReached(rows_, ship.y - reach, ship.y + reach);
+  for (std::int32_t row = rows.first; columns.first <= columns.last && row <= rows.last; ++row) {
+    const auto rowStart = static_cast<std::size_t>(row * columns_.count);
+    const std::size_t end = starts[rowStart + static_cast<std::size_t>(columns.last) + 1];
+    for (std::size_t i = starts[rowStart + static_cast<std::size_t>(columns.first)]; i < end; ++i) {
+      search.Examine(entries_[i]);
     }
   }
   search.Store(ship);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "gamedata/record_reader.h"
@@ -18,22 +20,29 @@ constexpr std::size_t kHullNameLength = 30;
 constexpr std::int32_t kPlanetNameLength = 20;
 constexpr std::int32_t kPlanetPositionLength = 6;
 
+// Each file is read in one piece and its records then taken from memory: the same bytes as a
+// read of each record on its own (zero past the end of the file), for one call in place of
+// hundreds. The read sets every byte of its buffer, so the buffers start with no zeros of their
+// own.
+constexpr std::size_t kHullNamesReach = kHullRecordLength * (kLastHull - 1) + kHullNameLength;
+constexpr std::size_t kPlanetNamesSize = std::size_t{kPlanetNameLength} * kLastPlanet;
+constexpr std::size_t kPlanetPositionsSize = std::size_t{kPlanetPositionLength} * kLastPlanet;
+
 }  // namespace
 
 void LoadHullNames(io::Files& files, int channel, HullNameTable& table) {
   table.fill(std::string());
   files.OpenByteFile(channel, "hullspec.dat");
-  // Position p of name k is 1 + 60 x (k - 1); with at most 200 names it stays far below the
-  // 32-bit limit. Names past the 200th have no entry and are not read.
-  std::int32_t position = 1;
+  // Every byte up to the end of the 200th name, which the names past it do not reach.
+  std::array<char, kHullNamesReach> bytes;
+  const auto found = static_cast<std::size_t>(files.ReadBytesAt(channel, 1, bytes));
   for (std::size_t k = 1; k <= static_cast<std::size_t>(kLastHull); ++k) {
-    // Bytes past the end of the file read as zero, so a name cut short keeps zero bytes.
-    std::array<char, kHullNameLength> name{};
-    const std::int32_t found = files.ReadBytesAt(channel, position, name);
-    if (found == 0) break;
-    table[k] = text::FieldToText(name);
-    if (found < static_cast<std::int32_t>(kHullNameLength)) break;
-    position += kHullRecordLength;
+    const std::size_t start = kHullRecordLength * (k - 1);
+    // A name that starts at or past the end of the file ends the names; one cut short by it
+    // keeps the zero bytes that the read put after the end, and is the last.
+    if (start >= found) break;
+    table[k] = text::FieldToText(std::span(bytes).subspan(start, kHullNameLength));
+    if (found - start < kHullNameLength) break;
   }
   files.CloseFile(channel);
   table[0] = "(Unknown Class)";
@@ -41,17 +50,23 @@ void LoadHullNames(io::Files& files, int channel, HullNameTable& table) {
 
 void LoadPlanets(io::Files& files, PlanetFileChannels channels, PlanetTable& table) {
   files.OpenRecordFile(channels.names, "planet.nm", kPlanetNameLength);
-  for (std::int32_t n = 1; n <= kLastPlanet; ++n) {
-    files.ReadRecordNumber(channels.names, n, table[static_cast<std::size_t>(n)].name);
+  {
+    std::array<char, kPlanetNamesSize> names;
+    files.ReadBytesAt(channels.names, 1, names);
+    for (std::size_t n = 1; n <= static_cast<std::size_t>(kLastPlanet); ++n) {
+      auto& name = table[n].name;
+      std::memcpy(name.data(), names.data() + name.size() * (n - 1), name.size());
+    }
   }
   files.CloseFile(channels.names);
 
   files.OpenRecordFile(channels.positions, "xyplan.dat", kPlanetPositionLength);
-  for (std::int32_t n = 1; n <= kLastPlanet; ++n) {
-    std::array<char, kPlanetPositionLength> bytes{};
-    files.ReadRecordNumber(channels.positions, n, bytes);
-    RecordReader record(bytes);
-    PlanetRecord& planet = table[static_cast<std::size_t>(n)];
+  std::array<char, kPlanetPositionsSize> positions;
+  files.ReadBytesAt(channels.positions, 1, positions);
+  for (std::size_t n = 1; n <= static_cast<std::size_t>(kLastPlanet); ++n) {
+    RecordReader record{
+        std::span(positions).subspan(kPlanetPositionLength * (n - 1), kPlanetPositionLength)};
+    PlanetRecord& planet = table[n];
     planet.x = record.Int16();
     planet.y = record.Int16();
   }

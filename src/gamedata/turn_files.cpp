@@ -1,8 +1,10 @@
 #include "gamedata/turn_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "gamedata/record_reader.h"
 #include "io/files.h"
@@ -13,6 +15,11 @@ namespace {
 
 constexpr std::int32_t kTargetRecordLength = 34;
 constexpr std::int32_t kShipPositionRecordLength = 8;
+// The target records are read this many at a time (a count may reach 32767, a megabyte), and
+// the 500 position records at once: a call per block rather than per record, with the same
+// bytes as reading each record on its own. The read sets every byte of its buffer (zero past the
+// end of the file), so the buffers start with no zeros of their own.
+constexpr std::int32_t kTargetRecordsARead = 128;
 
 struct TargetRecord {
   std::int16_t id = 0;
@@ -32,7 +39,7 @@ struct ShipPositionRecord {
   std::int16_t mass = 0;
 };
 
-TargetRecord DecodeTargetRecord(const std::array<char, kTargetRecordLength>& bytes) {
+TargetRecord DecodeTargetRecord(std::span<const char, kTargetRecordLength> bytes) {
   RecordReader reader(bytes);
   TargetRecord record;
   record.id = reader.Int16();
@@ -47,7 +54,7 @@ TargetRecord DecodeTargetRecord(const std::array<char, kTargetRecordLength>& byt
 }
 
 ShipPositionRecord DecodeShipPositionRecord(
-    const std::array<char, kShipPositionRecordLength>& bytes) {
+    std::span<const char, kShipPositionRecordLength> bytes) {
   RecordReader reader(bytes);
   ShipPositionRecord record;
   record.x = reader.Int16();
@@ -67,33 +74,40 @@ void LoadTargets(io::Files& files, int channel, ShipTable& table) {
   // Positions in 32 bits: record k starts at 3 + 34 x (k - 1), past 32767 from record 965 on,
   // and at most 1114047 for the largest count. Records past the end of the file read as zeros
   // and fail the test below.
-  std::int32_t position = 3;
-  for (std::int32_t k = 1; k <= count; ++k) {
-    std::array<char, kTargetRecordLength> bytes{};
-    files.ReadBytesAt(channel, position, bytes);
-    const TargetRecord record = DecodeTargetRecord(bytes);
-    // An id above 500 has no entry in the table; such a record is skipped like one of id 0.
-    if (record.x > 0 && record.id > 0 && record.id <= kLastShip) {
-      ShipRecord& ship = table[static_cast<std::size_t>(record.id)];
-      ship.owner = record.owner;
-      ship.warp = record.warp;
-      ship.x = record.x;
-      ship.y = record.y;
-      ship.hull = record.hull;
-      ship.heading = record.heading;
-      ship.name = record.name;
+  std::array<char, kTargetRecordLength * kTargetRecordsARead> block;
+  for (std::int32_t first = 1; first <= count; first += kTargetRecordsARead) {
+    const std::int32_t records = std::min(kTargetRecordsARead, count - first + 1);
+    const std::span<char> bytes =
+        std::span(block).first(static_cast<std::size_t>(kTargetRecordLength * records));
+    files.ReadBytesAt(channel, 3 + kTargetRecordLength * (first - 1), bytes);
+    for (std::size_t at = 0; at < bytes.size(); at += kTargetRecordLength) {
+      const TargetRecord record =
+          DecodeTargetRecord(bytes.subspan(at).first<kTargetRecordLength>());
+      // An id above 500 has no entry in the table; such a record is skipped like one of id 0.
+      if (record.x > 0 && record.id > 0 && record.id <= kLastShip) {
+        ShipRecord& ship = table[static_cast<std::size_t>(record.id)];
+        ship.owner = record.owner;
+        ship.warp = record.warp;
+        ship.x = record.x;
+        ship.y = record.y;
+        ship.hull = record.hull;
+        ship.heading = record.heading;
+        ship.name = record.name;
+      }
     }
-    position += kTargetRecordLength;
   }
 }
 
 void LoadShipPositions(io::Files& files, int channel, ShipTable& table) {
-  for (std::int32_t i = 1; i <= kLastShip; ++i) {
-    std::array<char, kShipPositionRecordLength> bytes{};
-    files.ReadBytesAt(channel, kShipPositionRecordLength * i - 7, bytes);
-    const ShipPositionRecord record = DecodeShipPositionRecord(bytes);
+  std::array<char, std::size_t{kShipPositionRecordLength} * kLastShip> bytes;
+  files.ReadBytesAt(channel, 1, bytes);
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(kLastShip); ++i) {
+    const ShipPositionRecord record =
+        DecodeShipPositionRecord(std::span(bytes)
+                                     .subspan(kShipPositionRecordLength * (i - 1))
+                                     .first<kShipPositionRecordLength>());
     if (record.x > 0 && record.y > 0) {
-      ShipRecord& ship = table[static_cast<std::size_t>(i)];
+      ShipRecord& ship = table[i];
       ship.x = record.x;
       ship.y = record.y;
       ship.owner = record.owner;

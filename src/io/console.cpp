@@ -133,7 +133,9 @@ void Console::WriteItem(std::string_view text) {
 }
 
 void Console::WriteLine(std::string_view text) {
-  WriteItem(text);
+  // An empty text would write nothing: the fit rule never acts for it, as no line lacks room
+  // for no bytes. (The empty line between two entries of a listing is one of these.)
+  if (!text.empty()) WriteItem(text);
   PutLineEnd();
   FlushIfFull();
 }
@@ -285,7 +287,7 @@ void Console::PutByte(unsigned char byte) {
 }
 
 void Console::PutLineEnd() {
-  PutControl("\n");
+  if (!broken_) buffer_.push_back('\n');
   column_ = 0;
 }
 

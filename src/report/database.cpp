@@ -1,8 +1,10 @@
 #include "report/database.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/byte_scan.h"
 #include "base/run_error.h"
@@ -15,77 +17,87 @@ namespace {
 
 constexpr char kSeparator = ',';
 
-// A text field of the row: the text without leading and trailing spaces. One that would break
-// the row apart for a reader (it holds a comma, a double quote or a line end) goes inside
-// double quotes with its own double quotes doubled, the way every CSV reader takes it back. Any
-// other field is written exactly as it is.
-class TextField {
- public:
-  explicit TextField(std::string_view value)
-      : text_(text::TrimmedView(value)), quoted_(NeedsQuotes(text_)) {}
+}  // namespace
 
-  // The field's text, with its doubled quotes, is a text of the program and stays within the
-  // text length limit like any other; 5 beyond it.
-  std::size_t MaxSize() const {
-    std::size_t length = text_.size();
-    if (quoted_) {
-      for (const char c : text_) length += c == '"' ? 1 : 0;
-    }
-    if (length > base::kMaxTextLength) base::Raise(base::error::kIllegalFunctionCall);
-    return quoted_ ? length + 2 : length;
+RowField::RowField(std::string_view value)
+    : text_(text::TrimmedView(value)), quoted_(NeedsQuotes(text_)) {}
+
+std::size_t RowField::MaxSize() const {
+  std::size_t length = text_.size();
+  if (quoted_) {
+    for (const char c : text_) length += c == '"' ? 1 : 0;
   }
+  if (length > base::kMaxTextLength) base::Raise(base::error::kIllegalFunctionCall);
+  return quoted_ ? length + 2 : length;
+}
 
-  char* Put(char* out) const {
-    if (!quoted_) {
-      if (!text_.empty()) std::memcpy(out, text_.data(), text_.size());
-      return out + text_.size();
-    }
-    *out++ = '"';
-    for (const char c : text_) {
-      if (c == '"') *out++ = '"';
-      *out++ = c;
-    }
-    *out++ = '"';
-    return out;
+char* RowField::Put(char* out) const {
+  if (!quoted_) {
+    if (!text_.empty()) std::memcpy(out, text_.data(), text_.size());
+    return out + text_.size();
   }
+  *out++ = '"';
+  for (const char c : text_) {
+    if (c == '"') *out++ = '"';
+    *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
 
- private:
-  static bool NeedsQuotes(std::string_view text) {
+bool RowField::NeedsQuotes(std::string_view text) {
 #if defined(__SSE2__)
-    if (text.size() >= sizeof(__m128i)) {
-      return base::AnyVectorByte(text, [](__m128i bytes) {
-        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(is('"'), is('\r')), _mm_or_si128(is('\n'), is(kSeparator)));
-        return static_cast<unsigned>(_mm_movemask_epi8(found));
-      });
-    }
-#endif
-    return base::AnyByte(
-        text,
-        [](std::uint64_t word) {
-          return base::WordHoldsByte(word, '"') || base::WordHoldsByte(word, '\r') ||
-                 base::WordHoldsByte(word, '\n') || base::WordHoldsByte(word, kSeparator);
-        },
-        [](unsigned char byte) {
-          return byte == '"' || byte == '\r' || byte == '\n' || byte == kSeparator;
-        });
+  if (text.size() >= sizeof(__m128i)) {
+    return base::AnyVectorByte(text, [](__m128i bytes) {
+      const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+      const __m128i found =
+          _mm_or_si128(_mm_or_si128(is('"'), is('\r')), _mm_or_si128(is('\n'), is(kSeparator)));
+      return static_cast<unsigned>(_mm_movemask_epi8(found));
+    });
   }
+#endif
+  return base::AnyByte(
+      text,
+      [](std::uint64_t word) {
+        return base::WordHoldsByte(word, '"') || base::WordHoldsByte(word, '\r') ||
+               base::WordHoldsByte(word, '\n') || base::WordHoldsByte(word, kSeparator);
+      },
+      [](unsigned char byte) {
+        return byte == '"' || byte == '\r' || byte == '\n' || byte == kSeparator;
+      });
+}
 
-  std::string_view text_;
-  bool quoted_;
-};
+RowFields::RowFields(const TrimmedShipTexts& texts) {
+  for (std::int16_t owner = 0; owner <= gamedata::kLastRace; ++owner) {
+    races_.emplace_back(texts.Race(owner));
+  }
+  for (std::int16_t hull = 0; hull <= gamedata::kLastHull; ++hull) {
+    hulls_.emplace_back(texts.Hull(hull));
+  }
+}
+
+const RowField& RowFields::Race(std::int16_t owner) const {
+  if (owner < 0 || owner > gamedata::kLastRace) return none_;
+  return races_[static_cast<std::size_t>(owner)];
+}
+
+const RowField& RowFields::Hull(std::int16_t hull) const {
+  if (hull < 0 || hull > gamedata::kLastHull) return none_;
+  return hulls_[static_cast<std::size_t>(hull)];
+}
+
+namespace {
 
 // The row of one ship, formed straight into the buffer of the file it goes to.
 class DatabaseRow final : public io::LineText {
  public:
   DatabaseRow(std::int16_t turnNumber, int shipId, const gamedata::ShipRecord& ship,
-              const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls)
+              const RowField& race, const RowField& hull)
       : turnNumber_(turnNumber),
         shipId_(shipId),
         ship_(ship),
-        race_(RaceAdjective(races, ship.owner)),
-        hull_(HullName(hulls, ship.hull)),
+        race_(race),
+        hull_(hull),
         name_(ShipName(ship)) {}
 
   std::size_t MaxSize() const override {
@@ -101,7 +113,7 @@ class DatabaseRow final : public io::LineText {
       out = text::PutNumberText(out, value);
       separator();
     };
-    const auto field = [&](const TextField& text) { out = text.Put(out); };
+    const auto field = [&](const RowField& text) { out = text.Put(out); };
     number(turnNumber_);
     number(static_cast<std::int16_t>(shipId_));
     field(race_);
@@ -130,9 +142,9 @@ class DatabaseRow final : public io::LineText {
   std::int16_t turnNumber_;
   int shipId_;
   const gamedata::ShipRecord& ship_;
-  TextField race_;
-  TextField hull_;
-  TextField name_;
+  const RowField& race_;
+  const RowField& hull_;
+  RowField name_;
 };
 
 }  // namespace
@@ -142,7 +154,15 @@ void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, int shipId,
                       const gamedata::HullNameTable& hulls) {
   // A row only ever goes to a file, where its pieces mean nothing: it is one formed line, which
   // a file forms straight into its own buffer.
-  database.WriteFormedLine(DatabaseRow(turnNumber, shipId, ship, races, hulls));
+  const RowField race(RaceAdjective(races, ship.owner));
+  const RowField hull(HullName(hulls, ship.hull));
+  database.WriteFormedLine(DatabaseRow(turnNumber, shipId, ship, race, hull));
+}
+
+void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, int shipId,
+                      const gamedata::ShipRecord& ship, const RowFields& fields) {
+  database.WriteFormedLine(
+      DatabaseRow(turnNumber, shipId, ship, fields.Race(ship.owner), fields.Hull(ship.hull)));
 }
 
 }  // namespace farwatcher::report

@@ -18,12 +18,6 @@ constexpr std::string_view kScreenPrefix = "  ";
 constexpr std::string_view kReportPrefix = "   ";
 constexpr char kFormFeed = '\f';
 
-// Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
-std::string_view WithoutTrailingSpaces(std::string_view name) {
-  const auto last = name.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
-}
-
 // A name whose first byte is zero is no name at all (a ship the target file did not report):
 // the record gets 20 spaces (the empty text stored into the field), so every output of the ship
 // shows the same blank.
@@ -56,10 +50,11 @@ void AddRightJustifiedNumber(io::ItemLine& line, std::int16_t value) {
   line.EndItem();
 }
 
-// The text without its leading and trailing spaces in a field of `width`, cut or filled with
-// spaces.
-void AddLeftJustifiedText(io::ItemLine& line, std::string_view text, std::size_t width) {
-  line.Advance(text::PutLeftJustifiedText(line.Room(width), text, width, ' '));
+// A text without leading and trailing spaces (TrimmedView gave it) in a field of kWidth, cut or
+// filled with spaces.
+template <std::size_t kWidth>
+void AddLeftJustifiedText(io::ItemLine& line, std::string_view trimmed) {
+  line.Advance(text::PutLeftJustifiedTrimmedText(line.Room(kWidth), trimmed, kWidth, ' '));
   line.EndItem();
 }
 
@@ -77,14 +72,27 @@ std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int
 
 void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship,
                         const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls) {
+  Form(shipId, ship, text::TrimmedView(RaceAdjective(races, ship.owner)),
+       text::TrimmedView(HullName(hulls, ship.hull)));
+}
+
+void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship,
+                        const TrimmedShipTexts& texts) {
+  Form(shipId, ship, texts.Race(ship.owner), texts.Hull(ship.hull));
+}
+
+// `race` and `hull` come without their leading and trailing spaces.
+void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::string_view race,
+                        std::string_view hull) {
   io::ItemLine& identity = identity_;
   identity.Clear();
   identity.AddItem("#");
   AddRightJustifiedNumber<3, '0'>(identity, static_cast<std::int16_t>(shipId));
   identity.AddItem(" ");
-  AddLeftJustifiedText(identity, RaceAdjective(races, ship.owner), 12);
-  AddLeftJustifiedText(identity, HullName(hulls, ship.hull), 34);
-  identity.AddItem(WithoutTrailingSpaces(ShipName(ship)));
+  AddLeftJustifiedText<12>(identity, race);
+  AddLeftJustifiedText<34>(identity, hull);
+  // Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
+  identity.AddItem(text::WithoutTrailingSpaces(ShipName(ship)));
 
   io::ItemLine& course = course_;
   course.Clear();
@@ -140,13 +148,14 @@ void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
 
 void ListForeignShips(const gamedata::GameTables& tables, const std::vector<ListedShip>& ships,
                       std::int16_t turnNumber, const ListingOutputs& outputs) {
+  const TrimmedShipTexts texts(tables.races, tables.hulls);
+  const RowFields fields(texts);
   ListingEntry entry;
   for (const ListedShip& ship : ships) {
-    entry.Form(ship.id, ship.record, tables.races, tables.hulls);
+    entry.Form(ship.id, ship.record, texts);
     entry.WriteTo(outputs.screen, kScreenPrefix);
     entry.WriteTo(outputs.report, kReportPrefix);
-    WriteDatabaseRow(outputs.database, turnNumber, ship.id, ship.record, tables.races,
-                     tables.hulls);
+    WriteDatabaseRow(outputs.database, turnNumber, ship.id, ship.record, fields);
   }
   outputs.screen.WriteLine("");
   // The report ends in the form feed itself, with no line end after it.

@@ -9,6 +9,8 @@
 
 namespace farwatcher::report {
 
+class TrimmedShipTexts;
+
 // Where the listing pass writes: the console, the text report sight<TTT>.txt and the database
 // file sight<TTT>.db.
 struct ListingOutputs {
@@ -42,12 +44,18 @@ class ListingEntry {
  public:
   void Form(int shipId, const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
             const gamedata::HullNameTable& hulls);
+  // Form with the race and hull texts that the caller has trimmed once for all its ships
+  // (TrimmedShipTexts); the same lines.
+  void Form(int shipId, const gamedata::ShipRecord& ship, const TrimmedShipTexts& texts);
   // The three lines of the entry, each text line after the indent `prefix`, each piece of the
   // layout an item of its own (so the console's fit rule sees the same pieces as the layout),
   // then an empty line.
   void WriteTo(io::Output& output, std::string_view prefix) const;
 
  private:
+  void Form(int shipId, const gamedata::ShipRecord& ship, std::string_view race,
+            std::string_view hull);
+
   io::ItemLine identity_;  // id, race, hull, name
   io::ItemLine course_;    // position, warp, heading, mass, origin and destination
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,5 +31,27 @@ inline std::string_view HullName(const gamedata::HullNameTable& hulls, std::int1
 inline std::string_view ShipName(const gamedata::ShipRecord& ship) {
   return {ship.name.data(), ship.name.size()};
 }
+
+// The race adjectives and hull names without their leading and trailing spaces, as every line
+// of a ship shows them: trimmed once for a listing pass rather than for each of its lines. The
+// tables must outlive it.
+class TrimmedShipTexts {
+ public:
+  TrimmedShipTexts(const gamedata::RaceTable& races, const gamedata::HullNameTable& hulls);
+
+  // TrimmedView(RaceAdjective(races, owner)) and TrimmedView(HullName(hulls, hull)).
+  std::string_view Race(std::int16_t owner) const {
+    if (owner < 0 || owner > gamedata::kLastRace) return {};
+    return races_[static_cast<std::size_t>(owner)];
+  }
+  std::string_view Hull(std::int16_t hull) const {
+    if (hull < 0 || hull > gamedata::kLastHull) return {};
+    return hulls_[static_cast<std::size_t>(hull)];
+  }
+
+ private:
+  std::array<std::string_view, gamedata::kLastRace + 1> races_;
+  std::array<std::string_view, gamedata::kLastHull + 1> hulls_;
+};
 
 }  // namespace farwatcher::report

@@ -43,11 +43,6 @@ char FillCharacter(std::string_view fill) {
   return fill.front();
 }
 
-char* PutFill(char* out, std::size_t count, char fill) {
-  for (char* const end = out + count; out < end; ++out) *out = fill;
-  return out;
-}
-
 // A text formed by `put` in at most `room` bytes, as a text of its own.
 template <typename Put>
 std::string FormedText(std::size_t room, Put put) {
@@ -58,14 +53,26 @@ std::string FormedText(std::size_t room, Put put) {
 
 }  // namespace
 
+std::string_view WithoutTrailingSpaces(std::string_view text) {
+  // The names and hull classes of the records are padded with spaces on the right, often more
+  // than half of them, and this runs for every text field of every listed ship: eight spaces
+  // at a time while there are, then byte by byte.
+  constexpr std::string_view kEightSpaces = "        ";
+  std::size_t length = text.size();
+  while (length >= kEightSpaces.size() &&
+         std::memcmp(text.data() + length - kEightSpaces.size(), kEightSpaces.data(),
+                     kEightSpaces.size()) == 0) {
+    length -= kEightSpaces.size();
+  }
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return text.substr(0, length);
+}
+
 std::string_view TrimmedView(std::string_view text) {
-  // Plain loops: the names and hull classes of the records are padded with spaces on the
-  // right, and this runs for every text field of every listed ship.
   const char* first = text.data();
-  const char* last = first + text.size();
+  const char* const last = first + text.size();
   while (first != last && *first == ' ') ++first;
-  while (last != first && last[-1] == ' ') --last;
-  return {first, static_cast<std::size_t>(last - first)};
+  return WithoutTrailingSpaces({first, static_cast<std::size_t>(last - first)});
 }
 
 namespace number_forms {
@@ -88,9 +95,7 @@ char* PutCutOnTheRight(char* out, std::int16_t value, std::size_t width) {
 }  // namespace number_forms
 
 char* PutLeftJustifiedText(char* out, std::string_view text, std::size_t width, char fill) {
-  const std::string_view shown = TrimmedView(text).substr(0, width);
-  if (!shown.empty()) std::memcpy(out, shown.data(), shown.size());
-  return PutFill(out + shown.size(), width - shown.size(), fill);
+  return PutLeftJustifiedTrimmedText(out, TrimmedView(text), width, fill);
 }
 
 std::string NumberText(std::int16_t value) {
@@ -165,7 +170,7 @@ void ReplaceAll(std::string& text, std::string_view search, std::string_view rep
 }
 
 std::string FieldToText(std::span<const char> field) {
-  return LimitedText(std::string(field.begin(), field.end()));
+  return LimitedText(std::string(field.data(), field.size()));
 }
 
 void TextToField(std::string_view text, std::span<char> field) {

@@ -48,8 +48,14 @@ inline char* PutListNumberText(char* out, std::int16_t value);
 inline char* PutRightJustifiedNumber(char* out, std::int16_t value, std::size_t width, char fill);
 inline char* PutLeftJustifiedNumber(char* out, std::int16_t value, std::size_t width, char fill);
 char* PutLeftJustifiedText(char* out, std::string_view text, std::size_t width, char fill);
+// PutLeftJustifiedText of a text that has no leading or trailing spaces (TrimmedView gave it),
+// without looking for them again.
+inline char* PutLeftJustifiedTrimmedText(char* out, std::string_view trimmed, std::size_t width,
+                                         char fill);
 // The text without leading and trailing spaces, as a view into it: TrimText without the copy.
 std::string_view TrimmedView(std::string_view text);
+// The text without its trailing spaces (byte 32 only), as a view into it.
+std::string_view WithoutTrailingSpaces(std::string_view text);
 // The value of the number at the start of the text (0 when there is none): decimal with blanks
 // skipped, sign, point and exponent (E, e, D, d), at most 18 significant digits; &H, &O and &
 // forms; the type marks %, &, # and !. Fails with 6 beyond the range of a double and with 13
@@ -95,27 +101,45 @@ constexpr std::size_t Length(std::int16_t value) {
   return DigitCount(Magnitude(value)) + (value < 0 ? 1 : 0);
 }
 
-// The digits of the magnitude, ending right before `end`.
-inline void PutDigitsBefore(char* end, unsigned magnitude) {
-  while (magnitude >= 100) {
-    const unsigned pair = 2 * (magnitude % 100);
-    magnitude /= 100;
-    end -= 2;
-    end[0] = kDigitPairs[pair];
-    end[1] = kDigitPairs[pair + 1];
-  }
-  if (magnitude >= 10) {
-    end[-2] = kDigitPairs[2 * magnitude];
-    end[-1] = kDigitPairs[2 * magnitude + 1];
-  } else {
-    end[-1] = static_cast<char>('0' + magnitude);
-  }
+// The two digits of 0 to 99 at `out`.
+inline void PutDigitPair(char* out, unsigned pair) {
+  out[0] = kDigitPairs[2 * pair];
+  out[1] = kDigitPairs[2 * pair + 1];
 }
 
-// NumberText in the `length` bytes that end at `end`.
-inline void PutNumberBefore(char* end, std::int16_t value, std::size_t length) {
-  if (value < 0) end[-static_cast<std::ptrdiff_t>(length)] = '-';
-  PutDigitsBefore(end, Magnitude(value));
+// The digits of a magnitude of at most 32768 at `out`; returns their end. Straight-line by the
+// number of digits: this runs for every number of every line of a listing.
+inline char* PutDigits(char* out, unsigned magnitude) {
+  if (magnitude < 100) {
+    if (magnitude < 10) {
+      *out = static_cast<char>('0' + magnitude);
+      return out + 1;
+    }
+    PutDigitPair(out, magnitude);
+    return out + 2;
+  }
+  if (magnitude >= 10000) {
+    *out++ = static_cast<char>('0' + magnitude / 10000);
+    magnitude %= 10000;
+    PutDigitPair(out, magnitude / 100);
+    PutDigitPair(out + 2, magnitude % 100);
+    return out + 4;
+  }
+  const unsigned high = magnitude / 100;  // 1 to 99
+  if (high < 10) {
+    *out++ = static_cast<char>('0' + high);
+  } else {
+    PutDigitPair(out, high);
+    out += 2;
+  }
+  PutDigitPair(out, magnitude % 100);
+  return out + 2;
+}
+
+// NumberText at `out`; returns its end.
+inline char* PutSignedDigits(char* out, std::int16_t value) {
+  if (value < 0) *out++ = '-';
+  return PutDigits(out, Magnitude(value));
 }
 
 // The justifications of a number longer than the width: cut to the width.
@@ -125,15 +149,12 @@ char* PutCutOnTheRight(char* out, std::int16_t value, std::size_t width);
 }  // namespace number_forms
 
 inline char* PutNumberText(char* out, std::int16_t value) {
-  char* const end = out + number_forms::Length(value);
-  number_forms::PutNumberBefore(end, value, number_forms::Length(value));
-  return end;
+  return number_forms::PutSignedDigits(out, value);
 }
 
 inline char* PutListNumberText(char* out, std::int16_t value) {
   *out = value < 0 ? '-' : ' ';
-  char* const end = out + 1 + number_forms::DigitCount(number_forms::Magnitude(value));
-  number_forms::PutDigitsBefore(end, number_forms::Magnitude(value));
+  char* const end = number_forms::PutDigits(out + 1, number_forms::Magnitude(value));
   *end = ' ';
   return end + 1;
 }
@@ -144,7 +165,7 @@ inline char* PutRightJustifiedNumber(char* out, std::int16_t value, std::size_t 
   const std::size_t length = number_forms::Length(value);
   if (length > width) return number_forms::PutCutOnTheLeft(out, value, width);
   std::memset(out, fill, width);
-  number_forms::PutNumberBefore(out + width, value, length);
+  number_forms::PutSignedDigits(out + (width - length), value);
   return out + width;
 }
 
@@ -152,7 +173,16 @@ inline char* PutLeftJustifiedNumber(char* out, std::int16_t value, std::size_t w
   const std::size_t length = number_forms::Length(value);
   if (length > width) return number_forms::PutCutOnTheRight(out, value, width);
   std::memset(out, fill, width);
-  number_forms::PutNumberBefore(out + length, value, length);
+  number_forms::PutSignedDigits(out, value);
+  return out + width;
+}
+
+// As with the numbers, the fill goes into the whole width first and the text over its start.
+inline char* PutLeftJustifiedTrimmedText(char* out, std::string_view trimmed, std::size_t width,
+                                         char fill) {
+  const std::string_view shown = trimmed.substr(0, width);
+  std::memset(out, fill, width);
+  if (!shown.empty()) std::memcpy(out, shown.data(), shown.size());
   return out + width;
 }
 
