@@ -21,6 +21,7 @@
 
 #include "base/run_error.h"
 #include "io/directory_listing.h"
+#include "io/ending_signals_posix.h"
 #include "io/host_file_system.h"
 #include "io/host_path_posix.h"
 #include "io/replacement_posix.h"
@@ -195,7 +196,11 @@ class PosixFile final : public HostFile {
   // room for them all, and then cut to their length. 0 or the errno of the failure.
   int WriteInPlace(int descriptor) {
     const std::string held = std::exchange(inPlace_->held, {});
-    if (!inPlace_->regular) return WriteAll(descriptor, held, -1);
+    if (!inPlace_->regular) {
+      // A FIFO's reader may take its time, or never come back: a signal must still end the run.
+      const ending_signals::LetThrough letThrough;
+      return WriteAll(descriptor, held, -1);
+    }
     if (const int errorCode = FindRoom(descriptor, held.size())) return errorCode;
     if (const int errorCode = WriteAll(descriptor, held, 0)) return errorCode;
     return ftruncate(descriptor, static_cast<off_t>(held.size())) == 0 ? 0 : errno;
@@ -385,6 +390,12 @@ class PosixFileSystem final : public HostFileSystem {
   std::vector<DirectoryEntry> ListDirectory(std::string_view name) override {
     posix::RefuseDrive(name);
     return ListHostDirectory(name.empty() ? std::string() : posix::HostPath(name));
+  }
+
+  // One hold of the ending signals for all the renames, instead of one each.
+  void CloseTogether(const std::function<void()>& closes) override {
+    const ending_signals::HeldBack heldBack;
+    closes();
   }
 };
 

@@ -370,6 +370,39 @@ class FifoAsAnOutput(FaultCase):
         self.assertEqual(result.status, 0)
         self.assertEqual(received, golden("sight025.txt"))
 
+    def test_signal_while_the_report_waits_for_its_reader(self):
+        # The wide game's report is more than the FIFO holds: its close waits for a reader that
+        # has stopped reading. A signal still ends the run there, and the database file, whose
+        # close comes after, is the earlier one.
+        self.wide_game()
+        self.write("sight042.db", b"OLD")
+        os.mkfifo(self.path("sight042.txt"))
+        reader = os.open(self.path("sight042.txt"), os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=self.directory,
+                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                process.stdin.write(b"42\n")
+                process.stdin.close()
+                ready, _, _ = select.select([reader], [], [], 30)
+                self.assertTrue(ready, "the report never reached its FIFO")
+                time.sleep(0.2)
+                self.assertIsNone(process.poll(), "the whole report went through the FIFO")
+                process.send_signal(signal.SIGTERM)
+                self.assertEqual(process.wait(timeout=30), -signal.SIGTERM)
+            finally:
+                process.kill()
+                process.wait(timeout=60)
+        finally:
+            os.close(reader)
+        self.assertEqual(self.read_bytes("sight042.db"), b"OLD")
+        self.assertEqual(leftovers(self.directory), [])
+
+    def read_bytes(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
 
 @harness.posix_only("file size limits are a POSIX matter")
 class FailedRerun(FaultCase):
