@@ -13,6 +13,7 @@ namespace farwatcher {
 namespace {
 
 using io::ending_signals::HeldBack;
+using io::ending_signals::LetThrough;
 using io::ending_signals::Register;
 using io::ending_signals::Step;
 using io::ending_signals::Unregister;
@@ -132,6 +133,39 @@ TEST(EndingSignalsDeathTest, ASignalRunsTheStepsInOrderAndEndsTheProcessByItself
           std::_Exit(0);
         },
         ::testing::KilledBySignal(signalNumber), "^held;outputs;$");
+    // A hold inside another keeps the signal waiting until the outer one ends; a step that
+    // lets it through inside the hold gets it at once.
+    EXPECT_EXIT(
+        {
+          Register(Step::kUnfinishedOutputs, WriteOutputs);
+          {
+            const HeldBack outer;
+            { const HeldBack inner; }
+            raise(signalNumber);
+            Say("held;");
+            {
+              const LetThrough letThrough;
+              Say("never;");
+            }
+          }
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(signalNumber), "^held;outputs;$");
+    EXPECT_EXIT(
+        {
+          Register(Step::kUnfinishedOutputs, WriteOutputs);
+          {
+            const HeldBack outer;
+            {
+              const LetThrough letThrough;
+              const HeldBack inside;  // a hold of its own again
+              raise(signalNumber);
+              Say("held inside;");
+            }
+          }
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(signalNumber), "^held inside;outputs;$");
   }
 }
 

@@ -23,6 +23,7 @@
 #include "fakes/memory_file_system.h"
 #include "io/host_file_system.h"
 #include "io/output.h"
+#include "io/replacement_posix.h"
 #include "support/files_fixture.h"
 #include "support/temp_dir.h"
 
@@ -240,34 +241,46 @@ TEST_F(FilesTest, AnOutputTakesThePlaceOfItsFileAtTheClose) {
       {"permission bits are kept", true,
        fs::perms::owner_all | fs::perms::group_write | fs::perms::others_read},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove("sight001.db");
-    if (c.existed) {
-      WriteFileBytes("sight001.db", "old rows");
-      fs::permissions("sight001.db", c.permissions);
+  // The new file has no name until the close where the host can make one so; the other way,
+  // that of a file system without such files, names it from the start.
+  for (const bool unnamed : {true, false}) {
+    posix::AllowUnnamedFiles(unnamed);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (unnamed ? ", unnamed" : ", named"));
+      fs::remove("sight001.db");
+      if (c.existed) {
+        WriteFileBytes("sight001.db", "old rows");
+        fs::permissions("sight001.db", c.permissions);
+      }
+      files_.OpenTextOutput(3, "sight001.db");
+      files_.WriteItem(3, rows);
+      // Until the close the name reaches the earlier file (or none), in any letter case ...
+      if (c.existed) {
+        EXPECT_EQ(ReadFileBytes("sight001.db"), "old rows");
+      } else {
+        EXPECT_FALSE(fs::exists("sight001.db"));
+      }
+      EXPECT_EQ(ErrorNumberOf([&] { files_.OpenTextOutput(4, "SIGHT001.DB"); }),
+                base::error::kFileAlreadyOpen);
+      // ... and the new file has no name, or one that none of the program's names (found
+      // ignoring case) and no pattern such as sight*.db reaches.
+      const std::vector<std::string> pending = OtherEntries({"sight001.db"});
+      if (unnamed) {
+        EXPECT_EQ(pending, std::vector<std::string>{});
+      } else {
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending[0].front(), '.');
+        EXPECT_TRUE(pending[0].ends_with(".tmp")) << pending[0];
+      }
+      files_.CloseFile(3);
+      EXPECT_EQ(ReadFileBytes("sight001.db"), rows);
+      if (c.existed) {
+        EXPECT_EQ(fs::status("sight001.db").permissions(), c.permissions);
+      }
+      EXPECT_EQ(OtherEntries({"sight001.db"}), std::vector<std::string>{});
     }
-    files_.OpenTextOutput(3, "sight001.db");
-    files_.WriteItem(3, rows);
-    // Until the close the name reaches the earlier file (or none) ...
-    if (c.existed) {
-      EXPECT_EQ(ReadFileBytes("sight001.db"), "old rows");
-    } else {
-      EXPECT_FALSE(fs::exists("sight001.db"));
-    }
-    // ... and the new one has a name that none of the program's names (found ignoring case)
-    // and no pattern such as sight*.db reaches.
-    const std::vector<std::string> pending = OtherEntries({"sight001.db"});
-    ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].front(), '.');
-    EXPECT_TRUE(pending[0].ends_with(".tmp")) << pending[0];
-    files_.CloseFile(3);
-    EXPECT_EQ(ReadFileBytes("sight001.db"), rows);
-    if (c.existed) {
-      EXPECT_EQ(fs::status("sight001.db").permissions(), c.permissions);
-    }
-    EXPECT_EQ(OtherEntries({"sight001.db"}), std::vector<std::string>{});
   }
+  posix::AllowUnnamedFiles(true);
 }
 
 // A run that fails after the open leaves the earlier file whole, and nothing beside it.
@@ -282,23 +295,47 @@ TEST_F(FilesTest, AnOutputThatIsNotCompletedLeavesTheEarlierFile) {
       {"abandoned, no earlier file", false, [](Files& files) { files.AbandonAllFiles(); }},
       {"still open when Files ends", true, [](Files&) {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove("sight001.txt");
-    if (c.existed) WriteFileBytes("sight001.txt", "old report");
-    {
-      Files files(*host_);
-      files.OpenTextOutput(2, "sight001.txt");
-      files.WriteItem(2, Pattern(100'000));
-      c.end(files);
+  for (const bool unnamed : {true, false}) {
+    posix::AllowUnnamedFiles(unnamed);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (unnamed ? ", unnamed" : ", named"));
+      fs::remove("sight001.txt");
+      if (c.existed) WriteFileBytes("sight001.txt", "old report");
+      {
+        Files files(*host_);
+        files.OpenTextOutput(2, "sight001.txt");
+        files.WriteItem(2, Pattern(100'000));
+        c.end(files);
+      }
+      if (c.existed) {
+        EXPECT_EQ(ReadFileBytes("sight001.txt"), "old report");
+      } else {
+        EXPECT_FALSE(fs::exists("sight001.txt"));
+      }
+      EXPECT_EQ(OtherEntries({"sight001.txt"}), std::vector<std::string>{});
     }
-    if (c.existed) {
-      EXPECT_EQ(ReadFileBytes("sight001.txt"), "old report");
-    } else {
-      EXPECT_FALSE(fs::exists("sight001.txt"));
-    }
-    EXPECT_EQ(OtherEntries({"sight001.txt"}), std::vector<std::string>{});
   }
+  posix::AllowUnnamedFiles(true);
+}
+
+// A close whose rename is refused (the target became a directory with files meanwhile) raises
+// 57 and leaves no new file, with or without a name, beside what is there.
+TEST_F(FilesTest, AnOutputWhoseRenameIsRefusedLeavesNothingBehind) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    posix::AllowUnnamedFiles(unnamed);
+    fs::remove_all("sight001.txt");
+    WriteFileBytes("sight001.txt", "old report");
+    files_.OpenTextOutput(2, "sight001.txt");
+    files_.WriteLine(2, "new report");
+    fs::remove("sight001.txt");
+    fs::create_directory("sight001.txt");
+    WriteFileBytes("sight001.txt/inside", "");
+    EXPECT_EQ(ErrorNumberOf([&] { files_.CloseFile(2); }), base::error::kDeviceIoError);
+    EXPECT_EQ(OtherEntries({"sight001.txt"}), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists("sight001.txt/inside"));
+  }
+  posix::AllowUnnamedFiles(true);
 }
 
 // Another run may put its own file in place of the one that an output will replace. The

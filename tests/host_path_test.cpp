@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -57,6 +58,38 @@ TEST_F(HostPathTest, NamesMapOntoTheEntriesThatMatchThemIgnoringCase) {
   // A name from the root is looked up from there.
   const std::string root = dir_.Path().string();
   EXPECT_EQ(HostPath(root + "\\GAME\\HULLSPEC.DAT"), root + "/game/hullspec.dat");
+}
+
+// What the lookup tells of the last part, which its callers then need not ask again: the entry
+// itself where it was found as written (a link not followed), none where nothing matches, and
+// nothing known otherwise.
+TEST_F(HostPathTest, TheLookupTellsWhatItSawOfTheLastPart) {
+  using Kind = io::posix::LastPart::Kind;
+  fs::create_directory("game");
+  WriteFileBytes("game/hullspec.dat", "");
+  fs::create_symlink("hullspec.dat", "game/link.dat");
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool link;
+  };
+  const Case cases[] = {
+      {"game/hullspec.dat", Kind::kFound, false},    {"game/link.dat", Kind::kFound, true},
+      {"GAME/HULLSPEC.DAT", Kind::kUnknown, false},  // found ignoring case: not looked at
+      {"game/new.dat", Kind::kMissing, false},       {"nodir/new.dat", Kind::kMissing, false},
+      {"game/hullspec.dat/", Kind::kUnknown, false},  // a separator at the end: the host decides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    io::posix::LastPart lastPart;
+    const std::string path = HostPath(c.name, lastPart);
+    EXPECT_EQ(path, HostPath(c.name));
+    EXPECT_EQ(lastPart.kind, c.kind);
+    if (c.kind == Kind::kFound) {
+      EXPECT_EQ(S_ISLNK(lastPart.entry.st_mode), c.link);
+      EXPECT_EQ(S_ISREG(lastPart.entry.st_mode), !c.link);
+    }
+  }
 }
 
 TEST_F(HostPathTest, ANameWithADriveIsRefused) {

@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __GLIBC__  // set by the headers above
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -49,6 +52,11 @@ bool WaitFor(int fd, short events, int milliseconds) {
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
+#ifdef __GLIBC__
+constexpr int kHeapStep = 1 << 20;
+constexpr int kHeapKept = 8 << 20;
+#endif
+
 class PosixConsoleDevice final : public ConsoleDevice {
  public:
   PosixConsoleDevice()
@@ -56,7 +64,14 @@ class PosixConsoleDevice final : public ConsoleDevice {
     // A closed pipe on standard output is a failed write (57), not the end of the process; a
     // write past the size limit of the process fails with no room (61) in the same way.
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    IgnoreSizeLimitSignal();
+#ifdef __GLIBC__
+    // A run needs a few hundred KiB of memory: the C library takes it from the kernel in one
+    // step of at least 1 MiB (pages never touched cost nothing) and keeps what is freed until
+    // the process ends, rather than growing and shrinking the heap a little at a time.
+    mallopt(M_TOP_PAD, kHeapStep);
+    mallopt(M_TRIM_THRESHOLD, kHeapKept);
+#endif
     static const bool exitHandlerRegistered = std::atexit(RestoreAtExit) == 0;
     static_cast<void>(exitHandlerRegistered);
   }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace farwatcher::io::ending_signals {
 
@@ -99,13 +100,43 @@ void Unregister(Step step) {
   if (installed) Release();
 }
 
-HeldBack::HeldBack() {
+namespace {
+
+// The holds that are open, and the signal mask from before the outermost (when it could be
+// set).
+int holdDepth = 0;
+bool maskSet = false;
+sigset_t beforeHold;
+
+const sigset_t& Held() {
   static const sigset_t held = HeldSignals();
-  held_ = pthread_sigmask(SIG_BLOCK, &held, &before_) == 0;
+  return held;
+}
+
+}  // namespace
+
+HeldBack::HeldBack() {
+  if (holdDepth++ > 0) return;
+  maskSet = pthread_sigmask(SIG_BLOCK, &Held(), &beforeHold) == 0;
 }
 
 HeldBack::~HeldBack() {
-  if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  if (--holdDepth > 0) return;
+  if (maskSet) pthread_sigmask(SIG_SETMASK, &beforeHold, nullptr);
+  maskSet = false;
+}
+
+LetThrough::LetThrough() {
+  if (holdDepth == 0) return;
+  // A hold made meanwhile is an outermost one again.
+  depth_ = std::exchange(holdDepth, 0);
+  if (maskSet) pthread_sigmask(SIG_SETMASK, &beforeHold, nullptr);
+}
+
+LetThrough::~LetThrough() {
+  if (depth_ == 0) return;
+  holdDepth = depth_;
+  if (maskSet) pthread_sigmask(SIG_BLOCK, &Held(), nullptr);
 }
 
 }  // namespace farwatcher::io::ending_signals

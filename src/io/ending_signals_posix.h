@@ -59,18 +59,29 @@ void Unregister(Step step);
 
 // Holds back the ending signals (faults aside: an instruction that faults cannot wait) for as
 // long as it lives, so that two steps that must not be parted (a new file made and entered for
-// removal, or taken out and renamed) see no signal between them. A signal that comes meanwhile
-// is delivered once the scope ends.
+// removal, a new file linked and renamed) see no signal between them. A signal that comes
+// meanwhile is delivered once the scope ends. A hold inside another asks nothing of the host
+// (the program has one thread): the signals wait for the end of the outermost.
 class HeldBack {
  public:
   HeldBack();
   ~HeldBack();
   HeldBack(const HeldBack&) = delete;
   HeldBack& operator=(const HeldBack&) = delete;
+};
+
+// Inside a hold, lets the ending signals through again for as long as it lives: for a step that
+// may wait for another program (a write into a FIFO), which a signal must still be able to end.
+// Nothing to do outside a hold.
+class LetThrough {
+ public:
+  LetThrough();
+  ~LetThrough();
+  LetThrough(const LetThrough&) = delete;
+  LetThrough& operator=(const LetThrough&) = delete;
 
  private:
-  sigset_t before_{};
-  bool held_ = false;
+  int depth_ = 0;  // the holds it stands in for
 };
 
 }  // namespace farwatcher::io::ending_signals

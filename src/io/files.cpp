@@ -543,17 +543,19 @@ void Files::CloseAllFiles() {
   }
   // After a failed close the outputs still open are abandoned, not closed: the run has failed.
   std::optional<base::RunError> failure;
-  for (int channel = 1; channel <= kLastChannel; ++channel) {
-    if (failure.has_value() && channels_[channel] != nullptr && channels_[channel]->IsOutput()) {
-      channels_[channel].reset();
-      continue;
+  host_.CloseTogether([&] {
+    for (int channel = 1; channel <= kLastChannel; ++channel) {
+      if (failure.has_value() && channels_[channel] != nullptr && channels_[channel]->IsOutput()) {
+        channels_[channel].reset();
+        continue;
+      }
+      try {
+        CloseFile(channel);
+      } catch (const base::RunError& e) {
+        if (!failure.has_value()) failure = e;
+      }
     }
-    try {
-      CloseFile(channel);
-    } catch (const base::RunError& e) {
-      if (!failure.has_value()) failure = e;
-    }
-  }
+  });
   if (failure.has_value()) throw *failure;
 }
 

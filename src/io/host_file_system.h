@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -120,6 +121,12 @@ class HostFileSystem {
   // gives them, so that a directory of many files costs a few system calls. 76 for a directory
   // that is missing or not a directory, 70 for one that may not be read or searched.
   virtual std::vector<DirectoryEntry> ListDirectory(std::string_view name) = 0;
+
+  // Runs `closes`, the closes of a run's outputs one after the other, as one step for the
+  // signals that end the process, where the host has them: a signal that comes meanwhile ends
+  // the run once every output is in place. A close that may wait for another program (a FIFO
+  // written in place) lets it through.
+  virtual void CloseTogether(const std::function<void()>& closes) { closes(); }
 };
 
 // The file system of this host (host_file_system_posix.cpp or host_file_system_windows.cpp).

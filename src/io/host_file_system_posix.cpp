@@ -21,6 +21,7 @@
 
 #include "base/run_error.h"
 #include "io/directory_listing.h"
+#include "io/ending_signals_posix.h"
 #include "io/host_file_system.h"
 #include "io/host_path_posix.h"
 #include "io/replacement_posix.h"
@@ -90,13 +91,13 @@ int FindRoom(int descriptor, std::size_t size) {
   return ReserveRoom(descriptor, size);
 }
 
-// Where an output goes at its close: the new file beside the target, renamed over it.
+// Where an output goes at its close: the new file made for the target, put in its place.
 // `heldTarget` stays open on the file being replaced until then: the output's identity is that
 // file's device and inode, and a file that is still open keeps its inode number even after
 // another process has renamed a file over it, so no file made meanwhile can take the number
 // and be refused as already open (55).
 struct Replacement {
-  std::string newPath;
+  posix::NewFile newFile;
   std::string targetPath;
   int heldTarget = -1;
 };
@@ -111,22 +112,25 @@ struct InPlace {
 
 class PosixFile final : public HostFile {
  public:
-  PosixFile(int descriptor, const struct stat& status) : PosixFile(descriptor, status, {}, {}) {}
-
-  PosixFile(int descriptor, const struct stat& status, std::optional<Replacement> replacement,
-            std::optional<InPlace> inPlace)
+  // A file opened for reading.
+  PosixFile(int descriptor, const struct stat& status)
       : descriptor_(descriptor),
         identity_(IdentityOf(status)),
-        // An output starts empty, whatever its target holds.
-        size_(S_ISREG(status.st_mode) && !replacement.has_value() && !inPlace.has_value()
-                  ? static_cast<std::int64_t>(status.st_size)
-                  : 0),
-        replacement_(std::move(replacement)),
-        inPlace_(std::move(inPlace)) {}
+        size_(S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : 0) {}
+
+  // An output: it starts empty, whatever its target holds. A replacement's bytes go to its new
+  // file, which the replacement owns.
+  PosixFile(FileIdentity identity, Replacement replacement)
+      : descriptor_(replacement.newFile.descriptor),
+        identity_(identity),
+        size_(0),
+        replacement_(std::move(replacement)) {}
+  PosixFile(int descriptor, FileIdentity identity, InPlace inPlace)
+      : descriptor_(descriptor), identity_(identity), size_(0), inPlace_(std::move(inPlace)) {}
 
   ~PosixFile() override {
-    if (descriptor_ >= 0) close(descriptor_);
     Discard();
+    if (descriptor_ >= 0) close(descriptor_);
   }
 
   PosixFile(const PosixFile&) = delete;
@@ -161,6 +165,19 @@ class PosixFile final : public HostFile {
   }
 
   void Close() override {
+    if (replacement_.has_value()) {
+      descriptor_ = -1;  // the new file's: closed as it is put in place
+      try {
+        posix::PutInPlace(replacement_->newFile, replacement_->targetPath);
+      } catch (const base::RunError&) {
+        ReleaseTarget();
+        replacement_.reset();
+        throw;
+      }
+      ReleaseTarget();
+      replacement_.reset();
+      return;
+    }
     const int descriptor = std::exchange(descriptor_, -1);
     int errorCode = inPlace_.has_value() ? WriteInPlace(descriptor) : 0;
     // On Linux the descriptor is released also when close is interrupted; retrying could close
@@ -172,16 +189,6 @@ class PosixFile final : public HostFile {
     }
     if (inPlace_.has_value() && !inPlace_->createdPath.empty()) posix::Keep(inPlace_->createdPath);
     inPlace_.reset();
-    if (!replacement_.has_value()) return;
-    try {
-      posix::PutInPlace(replacement_->newPath, replacement_->targetPath);
-    } catch (const base::RunError&) {
-      ReleaseTarget();
-      replacement_.reset();
-      throw;
-    }
-    ReleaseTarget();
-    replacement_.reset();
   }
 
  private:
@@ -189,7 +196,11 @@ class PosixFile final : public HostFile {
   // room for them all, and then cut to their length. 0 or the errno of the failure.
   int WriteInPlace(int descriptor) {
     const std::string held = std::exchange(inPlace_->held, {});
-    if (!inPlace_->regular) return WriteAll(descriptor, held, -1);
+    if (!inPlace_->regular) {
+      // A FIFO's reader may take its time, or never come back: a signal must still end the run.
+      const ending_signals::LetThrough letThrough;
+      return WriteAll(descriptor, held, -1);
+    }
     if (const int errorCode = FindRoom(descriptor, held.size())) return errorCode;
     if (const int errorCode = WriteAll(descriptor, held, 0)) return errorCode;
     return ftruncate(descriptor, static_cast<off_t>(held.size())) == 0 ? 0 : errno;
@@ -199,12 +210,13 @@ class PosixFile final : public HostFile {
   // created; held bytes are dropped.
   void Discard() {
     if (replacement_.has_value()) {
-      posix::Discard(replacement_->newPath);
+      descriptor_ = -1;
+      posix::Discard(replacement_->newFile);
       ReleaseTarget();
     }
     replacement_.reset();
     if (inPlace_.has_value() && !inPlace_->createdPath.empty()) {
-      posix::Discard(inPlace_->createdPath);
+      posix::DiscardCreated(inPlace_->createdPath);
     }
     inPlace_.reset();
   }
@@ -243,32 +255,24 @@ struct stat StatusOf(int descriptor, const std::string& path, Operation operatio
   return status;
 }
 
-// The open output descriptor as a file written in place.
+// Opens an output without waiting (O_NONBLOCK): the open of a FIFO would otherwise wait for
+// the program at its other end, possibly for ever. A regular file keeps the flag, which changes
+// nothing for it; InPlaceOutput takes it away from anything else, whose transfers must wait as
+// usual.
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  return OpenRetrying(path, flags | O_NONBLOCK);
+}
+
+// The output descriptor from OpenWithoutWaiting as a file written in place.
 std::unique_ptr<HostFile> InPlaceOutput(int descriptor, const std::string& path,
                                         std::string createdPath = {}) {
   const struct stat status = StatusOf(descriptor, path, Operation::kTextOutput);
+  const bool regular = S_ISREG(status.st_mode);
+  // F_SETFL sets only the status flags, and none but O_NONBLOCK was asked for.
+  if (!regular) fcntl(descriptor, F_SETFL, 0);
   return std::make_unique<PosixFile>(
-      descriptor, status, std::nullopt,
-      InPlace{
-          .regular = S_ISREG(status.st_mode), .createdPath = std::move(createdPath), .held = {}});
-}
-
-// Opens without waiting: the open of a FIFO would otherwise wait for the program at its other
-// end, possibly for ever. The transfers themselves wait as usual.
-int OpenWithoutWaiting(const std::string& path, int flags) {
-  const int descriptor = OpenRetrying(path, flags | O_NONBLOCK);
-  if (descriptor < 0) return descriptor;
-  const int status = fcntl(descriptor, F_GETFL);
-  if (status != -1) fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
-  return descriptor;
-}
-
-// The bits that a new file created with 0666 gets: the process's umask, read once (setting it
-// is the only way to read it) while the program has no other thread.
-mode_t NewFileMode() {
-  const mode_t mask = umask(022);
-  umask(mask);
-  return 0666 & ~mask;
+      descriptor, IdentityOf(status),
+      InPlace{.regular = regular, .createdPath = std::move(createdPath), .held = {}});
 }
 
 // Opens an existing file for reading: by the name as written, and only when that reaches
@@ -293,7 +297,7 @@ class PosixFileSystem final : public HostFileSystem {
  public:
   // Past the size limit of the process a write fails with EFBIG (61, as a full disk) instead of
   // the signal ending the process with the outputs cut.
-  PosixFileSystem() : newFileMode_(NewFileMode()) { std::signal(SIGXFSZ, SIG_IGN); }
+  PosixFileSystem() { IgnoreSizeLimitSignal(); }
 
   std::unique_ptr<HostFile> OpenForReading(std::string_view name, Operation operation) override {
     posix::RefuseDrive(name);
@@ -303,18 +307,28 @@ class PosixFileSystem final : public HostFileSystem {
   std::unique_ptr<HostFile> OpenForWriting(std::string_view name,
                                            std::span<const FileIdentity> openFiles) override {
     posix::RefuseDrive(name);
-    const std::string path = posix::HostPath(name);
+    posix::LastPart lastPart;
+    const std::string path = posix::HostPath(name, lastPart);
     // What exists is examined before anything changes. A path that fails for another reason
     // than a missing file fails here: the open would name a trailing separator as a directory.
-    struct stat status {};
-    const bool exists = stat(path.c_str(), &status) == 0;
+    // The lookup of the name has seen an entry that is no symbolic link, or seen none: that
+    // is what the path reaches.
+    const bool direct =
+        (lastPart.kind == posix::LastPart::Kind::kFound && !S_ISLNK(lastPart.entry.st_mode)) ||
+        lastPart.kind == posix::LastPart::Kind::kMissing;
+    struct stat status = lastPart.entry;
+    bool exists = lastPart.kind == posix::LastPart::Kind::kFound;
+    if (!direct) {
+      exists = stat(path.c_str(), &status) == 0;
+      if (!exists && errno != ENOENT) {
+        base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
+      }
+    }
     if (exists) {
       if (S_ISDIR(status.st_mode) || IsReadOnly(status)) {
         base::Raise(base::error::kPathFileAccessError);
       }
       if (IsAmong(status, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
-    } else if (errno != ENOENT) {
-      base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
     }
 
     if (exists && S_ISREG(status.st_mode)) {
@@ -322,15 +336,12 @@ class PosixFileSystem final : public HostFileSystem {
       // that (permissions, a read-only file system) refuses the replacement too.
       const int target = OpenWithoutWaiting(path, O_WRONLY);
       if (target < 0) base::Raise(FailureNumber(errno, path, Operation::kTextOutput));
-      const std::string targetPath = posix::ThroughLinks(path);
-      std::string newPath;
-      const int descriptor =
-          posix::MayReplace(targetPath, status)
-              ? posix::CreateReplacement(targetPath, &status, target, newFileMode_, newPath)
-              : -1;
-      if (descriptor >= 0) {
-        return std::make_unique<PosixFile>(descriptor, status,
-                                           Replacement{newPath, targetPath, target}, std::nullopt);
+      const std::string targetPath = direct ? path : posix::ThroughLinks(path);
+      posix::NewFile newFile;
+      if (posix::MayReplace(targetPath, status) &&
+          posix::CreateReplacement(targetPath, &status, target, newFile)) {
+        return std::make_unique<PosixFile>(IdentityOf(status),
+                                           Replacement{std::move(newFile), targetPath, target});
       }
       // No new file can take its place (other names, a directory that takes no new file, an
       // access control list that the new file cannot be given): written in place at the close.
@@ -338,18 +349,12 @@ class PosixFileSystem final : public HostFileSystem {
     }
 
     if (!exists && !path.empty() && path.back() != '/') {
-      const std::string target = posix::ThroughLinks(path);
+      const std::string target = direct ? path : posix::ThroughLinks(path);
       if (posix::IsBeingReplaced(target, openFiles)) base::Raise(base::error::kFileAlreadyOpen);
-      std::string newPath;
-      const int descriptor = posix::CreateReplacement(target, nullptr, -1, newFileMode_, newPath);
-      if (descriptor >= 0) {
-        struct stat created {};
-        if (fstat(descriptor, &created) == 0) {
-          return std::make_unique<PosixFile>(descriptor, created, Replacement{newPath, target},
-                                             std::nullopt);
-        }
-        close(descriptor);
-        posix::Discard(newPath);
+      posix::NewFile newFile;
+      if (posix::CreateReplacement(target, nullptr, -1, newFile)) {
+        const FileIdentity identity = newFile.identity;
+        return std::make_unique<PosixFile>(identity, Replacement{std::move(newFile), target});
       }
       // Otherwise the file itself is created, and a refusal is the one that creation meets. It
       // stays empty until the close, and goes again when the run fails.
@@ -387,8 +392,11 @@ class PosixFileSystem final : public HostFileSystem {
     return ListHostDirectory(name.empty() ? std::string() : posix::HostPath(name));
   }
 
- private:
-  mode_t newFileMode_;
+  // One hold of the ending signals for all the renames, instead of one each.
+  void CloseTogether(const std::function<void()>& closes) override {
+    const ending_signals::HeldBack heldBack;
+    closes();
+  }
 };
 
 }  // namespace

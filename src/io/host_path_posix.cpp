@@ -61,6 +61,12 @@ bool ParentDirectoryExists(std::string path) {
 }  // namespace
 
 std::string HostPath(std::string_view name) {
+  LastPart lastPart;
+  return HostPath(name, lastPart);
+}
+
+std::string HostPath(std::string_view name, LastPart& lastPart) {
+  lastPart = {};
   std::string path;
   if (!name.empty() && IsSeparator(name.front())) path = "/";
   bool missing = false;
@@ -71,21 +77,33 @@ std::string HostPath(std::string_view name) {
     const std::string_view part = name.substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
+    lastPart = {};
     std::string exact = Join(path, part);
-    struct stat status {};
-    if (missing || lstat(exact.c_str(), &status) == 0 || errno != ENOENT) {
+    if (missing) {
+      lastPart.kind = LastPart::Kind::kMissing;
+      path = std::move(exact);
+      continue;
+    }
+    if (lstat(exact.c_str(), &lastPart.entry) == 0) {
+      lastPart.kind = LastPart::Kind::kFound;
+      path = std::move(exact);
+      continue;
+    }
+    if (errno != ENOENT) {
       path = std::move(exact);
       continue;
     }
     if (const std::optional<std::string> found = FindIgnoringCase(path, part)) {
       path = Join(path, *found);
     } else {
+      lastPart.kind = LastPart::Kind::kMissing;
       path = std::move(exact);
       missing = true;
     }
   }
   if (!name.empty() && IsSeparator(name.back()) && !path.empty() && path.back() != '/') {
     path.push_back('/');
+    lastPart = {};
   }
   return path;
 }

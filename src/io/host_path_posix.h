@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,19 @@ namespace farwatcher::io::posix {
 // reports). A separator at the end stays, so that a file named with one is refused as the host
 // refuses it.
 std::string HostPath(std::string_view name);
+
+// What HostPath learnt of the last part of the path on its way, so that its caller need not
+// ask the host again.
+struct LastPart {
+  enum class Kind {
+    kUnknown,  // not looked at as written (found ignoring case, or the name ends in a separator)
+    kFound,    // `entry` is what the path names itself (lstat: a symbolic link not followed)
+    kMissing,  // no entry matches it, as written or ignoring case (nor its directory, maybe)
+  };
+  Kind kind = Kind::kUnknown;
+  struct stat entry {};
+};
+std::string HostPath(std::string_view name, LastPart& lastPart);
 
 // The host path of a name whose every part is an entry as written: each `\` a `/`. HostPath
 // gives the same path for such a name, at the cost of a lookup of each part.

@@ -1,10 +1,10 @@
 #include "io/replacement_posix.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/auxv.h>
 #include <sys/xattr.h>
 #endif
 
@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -52,9 +54,13 @@ void RemovePending() {
   }
 }
 
-bool RegisterCleanUp() {
+// The handler is installed only once a file that a signal must remove exists: a run whose new
+// files have no names needs none.
+void RegisterCleanUp() {
+  static bool registered = false;
+  if (registered) return;
   ending_signals::Register(ending_signals::Step::kUnfinishedOutputs, RemovePending);
-  return true;
+  registered = true;
 }
 
 // With the ending signals held back (ending_signals::HeldBack).
@@ -85,6 +91,172 @@ int OpenNew(const std::string& path, mode_t mode) {
     const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor >= 0 || errno != EINTR) return descriptor;
   }
+}
+
+// The effective user and group. The program never changes them, so they are those the kernel
+// started it with, which it hands every process in its auxiliary vector: read without asking
+// the kernel again.
+uid_t EffectiveUser() {
+#ifdef __linux__
+  errno = 0;
+  const unsigned long user = getauxval(AT_EUID);
+  if (errno == 0) return static_cast<uid_t>(user);
+#endif
+  return geteuid();
+}
+gid_t EffectiveGroup() {
+#ifdef __linux__
+  errno = 0;
+  const unsigned long group = getauxval(AT_EGID);
+  if (errno == 0) return static_cast<gid_t>(group);
+#endif
+  return getegid();
+}
+
+// The bits that a new file created with 0666 gets: the process's umask, read once (setting it
+// is the only way to read it) while the program has no other thread, and only by a run that
+// makes a file for no target.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(022);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+std::string DirectoryToOpen(const std::string& directory) {
+  return directory.empty() ? std::string(".") : directory;
+}
+
+// A name of a new file for the target `base` in `directory` that no other file is likely to
+// have: the clock's nanoseconds mixed with a count of this process's names. The file system
+// decides in the end (O_EXCL, or a link that refuses an existing name): a name taken is
+// followed by another.
+std::string UniqueName(const std::string& directory, const std::string& base) {
+  static unsigned counter = 0;
+  const auto ticks =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const unsigned long long mixed = (ticks + counter++) * 0x9E3779B97F4A7C15ULL;
+  char unique[17];
+  std::snprintf(unique, sizeof unique, "%08llx", mixed >> 32);
+  return directory + "." + base + "." + unique + ".tmp";
+}
+
+constexpr int kNameAttempts = 100;
+
+bool unnamedAllowed = true;
+
+#ifdef O_TMPFILE
+// A file made without a name is given one through its entry in /proc/self/fd, which needs no
+// privilege (a link by the descriptor itself, AT_EMPTY_PATH, does). Where /proc is not there,
+// new files are named from their creation.
+bool CanNameUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+int OpenUnnamed(const std::string& directory, mode_t mode) {
+  for (;;) {
+    const int descriptor =
+        open(DirectoryToOpen(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (descriptor >= 0 || errno != EINTR) return descriptor;
+  }
+}
+
+// The file system (or the kernel) makes no file without a name; EOPNOTSUPP is also ENOTSUP. A
+// kernel that does not know O_TMPFILE takes it for O_DIRECTORY and refuses to write a
+// directory.
+bool RefusesUnnamed(int errorCode) {
+  return errorCode == EOPNOTSUPP || errorCode == EISDIR || errorCode == EINVAL;
+}
+
+// Gives the unnamed file on `descriptor` a name beside `target`, closes it and renames it over
+// the target, with the ending signals held back from the link to the rename, so that no
+// signal that can be caught leaves the name behind. 0, or the errno of the failure, after
+// which the file is gone: its descriptor is closed either way.
+int LinkInPlace(int descriptor, const std::string& target) {
+  const std::string directory = DirectoryPart(target);
+  const std::string base = target.substr(directory.size());
+  char procPath[32];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", descriptor);
+  int failure = EEXIST;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = UniqueName(directory, base);
+    failure = 0;
+    bool linked = false;
+    {
+      const ending_signals::HeldBack heldBack;
+      if (linkat(AT_FDCWD, procPath, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        failure = errno;
+      } else {
+        linked = true;
+        // Closed before the rename, as a named new file is: a close that fails (a file system
+        // that writes its bytes only now) keeps the target as it was.
+        if (close(descriptor) != 0 && errno != EINTR) failure = errno;
+        if (failure == 0 && rename(name.c_str(), target.c_str()) != 0) failure = errno;
+        if (failure != 0) unlink(name.c_str());
+      }
+    }
+    if (linked) return failure;
+    if (failure != EEXIST) break;
+  }
+  close(descriptor);
+  return failure;
+}
+#endif
+
+// The named new file: made and entered for removal with the ending signals held back.
+bool CreateNamed(const std::string& directory, const std::string& base, mode_t mode,
+                 NewFile& made) {
+  RegisterCleanUp();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string path = UniqueName(directory, base);
+    int openError = 0;
+    {
+      const ending_signals::HeldBack heldBack;
+      made.descriptor = OpenNew(path, mode);
+      if (made.descriptor >= 0) {
+        HoldPending(path);
+      } else {
+        openError = errno;
+      }
+    }
+    if (made.descriptor >= 0) {
+      made.path = std::move(path);
+      return true;
+    }
+    if (openError != EEXIST) {
+      errno = openError;
+      return false;
+    }
+  }
+  return false;
+}
+
+// The new files for targets that are not there yet, by descriptor: the names they will take.
+struct AwaitedName {
+  int descriptor;
+  FileIdentity identity;
+  std::string directory;
+  std::string base;
+};
+std::vector<AwaitedName> awaitedNames;
+
+void ForgetAwaited(int descriptor) {
+  std::erase_if(awaitedNames, [descriptor](const AwaitedName& awaited) {
+    return awaited.descriptor == descriptor;
+  });
+}
+
+// Two directory parts of host paths name the same directory.
+bool SameDirectory(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  struct stat firstStatus {};
+  struct stat secondStatus {};
+  return stat(DirectoryToOpen(first).c_str(), &firstStatus) == 0 &&
+         stat(DirectoryToOpen(second).c_str(), &secondStatus) == 0 &&
+         IdentityOf(firstStatus) == IdentityOf(secondStatus);
 }
 
 #ifdef __linux__
@@ -119,24 +291,50 @@ std::vector<char> ReadAttribute(Get get, bool& failed) {
   return {};
 }
 
-// Gives the new file the target's access control list, or takes away the one it inherited
-// from its directory where the target has none. False when the target's list cannot be read or
-// given: the target is then written in place, so that its list stays.
-bool CopyAccessAcl(int from, int to) {
+// The list of a file that has none beyond its permission bits: the owner, the group and the
+// others with the bits of `mode`. The entries' numbers are little-endian, as the kernel keeps
+// them whatever the processor.
+std::vector<char> BitsAsAcl(mode_t mode) {
+  constexpr std::uint32_t kVersion = 2;
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  std::vector<char> acl;
+  const auto put = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put(kVersion, 4);
+  const std::pair<std::uint16_t, int> classes[] = {
+      {kAclUserObject, 6}, {kAclGroupObject, 3}, {kAclOther, 0}};
+  for (const auto& [tag, shift] : classes) {
+    put(tag, 2);
+    put((mode >> shift) & 07, 2);
+    put(kNoId, 4);
+  }
+  return acl;
+}
+
+bool NoAclsHere(int errorCode) { return errorCode == ENOTSUP || errorCode == EOPNOTSUPP; }
+
+// Gives the new file the target's access control list, and so the target's permission bits
+// 0777. A target with no list beyond its bits gets them as a list of the three classes: the
+// kernel keeps such a list as the bits alone, so that one call gives the new file the bits and
+// takes away any list it inherited from its directory. False when the target's list cannot be
+// read or given: the target is then written in place, so that its list stays. `bitsGiven`
+// tells whether the bits came with the list (not on a file system without lists).
+bool CopyAccessAcl(int from, int to, mode_t mode, bool& bitsGiven) {
+  bitsGiven = false;
   bool failed = false;
-  const std::vector<char> acl = ReadAttribute(
+  std::vector<char> acl = ReadAttribute(
       [from](char* into, std::size_t size) { return fgetxattr(from, kAccessAcl, into, size); },
       failed);
   if (failed) return false;
-  if (acl.empty()) {
-    // The bits set afterwards say it all, as they do for the target.
-    if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP &&
-        errno != EOPNOTSUPP) {
-      return false;
-    }
+  const bool bitsOnly = acl.empty();
+  if (bitsOnly) acl = BitsAsAcl(mode);
+  if (fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0) {
+    bitsGiven = true;
     return true;
   }
-  return fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0;
+  // A file system that keeps no lists has given the new file none from its directory either.
+  return bitsOnly && NoAclsHere(errno);
 }
 
 // A new file for no target in a directory with a default access control list inherits that
@@ -172,7 +370,10 @@ bool InheritDefaultAcl(const std::string& directory, int to) {
   return fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0;
 }
 #else
-bool CopyAccessAcl(int, int) { return true; }
+bool CopyAccessAcl(int, int, mode_t, bool& bitsGiven) {
+  bitsGiven = false;
+  return true;
+}
 bool InheritDefaultAcl(const std::string&, int) { return false; }
 #endif
 
@@ -180,16 +381,20 @@ bool InheritDefaultAcl(const std::string&, int) { return false; }
 // bit. False when the list cannot be kept. A failure of the rest leaves the new file as the
 // process makes it; the bytes are what matters.
 bool KeepPermissions(int descriptor, const struct stat& replaced, int replacedDescriptor) {
-  if (replaced.st_uid != geteuid() || replaced.st_gid != getegid()) {
+  if (replaced.st_uid != EffectiveUser() || replaced.st_gid != EffectiveGroup()) {
     // The owner when the process may give it (root), else at least the group.
     const bool ownerKept = fchown(descriptor, replaced.st_uid, replaced.st_gid) == 0 ||
                            fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) == 0;
     static_cast<void>(ownerKept);
   }
   // The list before the bits: it sets the group bits to its mask, the target's own group bits.
-  if (!CopyAccessAcl(replacedDescriptor, descriptor)) return false;
-  // After the owner: a change of owner clears the set-user-id and set-group-id bits.
-  static_cast<void>(fchmod(descriptor, replaced.st_mode & 07777));
+  bool bitsGiven = false;
+  if (!CopyAccessAcl(replacedDescriptor, descriptor, replaced.st_mode, bitsGiven)) return false;
+  // After the owner: a change of owner clears the set-user-id and set-group-id bits. The list
+  // gives none of them, nor the sticky bit.
+  if (!bitsGiven || (replaced.st_mode & 07000) != 0) {
+    static_cast<void>(fchmod(descriptor, replaced.st_mode & 07777));
+  }
   return true;
 }
 
@@ -199,57 +404,76 @@ FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-int CreateReplacement(const std::string& target, const struct stat* replaced,
-                      int replacedDescriptor, mode_t newFileMode, std::string& newPath) {
-  static const bool registered = RegisterCleanUp();
-  static_cast<void>(registered);
-  static std::atomic<unsigned> counter{0};
+void AllowUnnamedFiles(bool allowed) { unnamedAllowed = allowed; }
+
+bool CreateReplacement(const std::string& target, const struct stat* replaced,
+                       int replacedDescriptor, NewFile& made) {
+  made = {};
   const std::string directory = DirectoryPart(target);
   const std::string base = target.substr(directory.size());
   // No one may open the new file who may not open its target: 0600 at most, and no more than
   // the target allows its owner. The umask narrows it further; the bits are set afterwards.
   const mode_t creationMode = replaced != nullptr ? (replaced->st_mode & 0600) : 0600;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto ticks = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    const unsigned long long mixed = (ticks * 0x9E3779B97F4A7C15ULL) ^
-                                     (static_cast<unsigned long long>(getpid()) << 20) ^ counter++;
-    char unique[17];
-    std::snprintf(unique, sizeof unique, "%08llx", mixed & 0xFFFFFFFFULL);
-    newPath = directory + "." + base + "." + unique + ".tmp";
-    int descriptor = -1;
-    int openError = 0;
-    {
-      const ending_signals::HeldBack heldBack;
-      descriptor = OpenNew(newPath, creationMode);
-      if (descriptor >= 0) {
-        HoldPending(newPath);
-      } else {
-        openError = errno;
-      }
-    }
-    if (descriptor < 0) {
-      if (openError == EEXIST) continue;
-      errno = openError;
-      return -1;
-    }
-    if (replaced != nullptr) {
-      if (!KeepPermissions(descriptor, *replaced, replacedDescriptor)) {
-        close(descriptor);
-        Discard(newPath);
-        return -1;
-      }
-    } else if (!InheritDefaultAcl(directory, descriptor)) {
-      static_cast<void>(fchmod(descriptor, newFileMode));
-    }
-    return descriptor;
+  bool named = true;
+#ifdef O_TMPFILE
+  if (unnamedAllowed && CanNameUnnamedFiles()) {
+    made.descriptor = OpenUnnamed(directory, creationMode);
+    if (made.descriptor < 0 && !RefusesUnnamed(errno)) return false;
+    named = made.descriptor < 0;
   }
-  return -1;
+#endif
+  if (named && !CreateNamed(directory, base, creationMode, made)) return false;
+  if (replaced != nullptr) {
+    if (!KeepPermissions(made.descriptor, *replaced, replacedDescriptor)) {
+      Discard(made);
+      return false;
+    }
+    return true;
+  }
+  if (!InheritDefaultAcl(directory, made.descriptor)) {
+    static_cast<void>(fchmod(made.descriptor, NewFileMode()));
+  }
+  struct stat status {};
+  if (fstat(made.descriptor, &status) != 0) {
+    Discard(made);
+    return false;
+  }
+  made.identity = IdentityOf(status);
+  awaitedNames.push_back({made.descriptor, made.identity, directory, base});
+  return true;
+}
+
+void PutInPlace(NewFile& file, const std::string& target) {
+  const int descriptor = std::exchange(file.descriptor, -1);
+  ForgetAwaited(descriptor);
+  int failure = 0;
+  if (file.path.empty()) {
+#ifdef O_TMPFILE
+    failure = LinkInPlace(descriptor, target);
+#endif
+  } else {
+    if (close(descriptor) != 0 && errno != EINTR) failure = errno;
+    if (failure == 0) {
+      const ending_signals::HeldBack heldBack;
+      ForgetPending(file.path);
+      if (rename(file.path.c_str(), target.c_str()) != 0) failure = errno;
+    }
+    if (failure != 0) DiscardCreated(file.path);
+  }
+  file.path.clear();
+  if (failure != 0) base::Raise(TransferFailureNumber(static_cast<HostErrorCode>(failure)));
+}
+
+void Discard(NewFile& file) {
+  if (file.descriptor >= 0) {
+    ForgetAwaited(file.descriptor);
+    close(std::exchange(file.descriptor, -1));
+  }
+  if (!file.path.empty()) DiscardCreated(std::exchange(file.path, {}));
 }
 
 int CreateInPlace(const std::string& path) {
-  static const bool registered = RegisterCleanUp();
-  static_cast<void>(registered);
+  RegisterCleanUp();
   const ending_signals::HeldBack heldBack;
   // As any program creates a file: the umask decides the bits. It is empty until its close.
   const int descriptor = OpenNew(path, 0666);
@@ -259,59 +483,33 @@ int CreateInPlace(const std::string& path) {
 
 void Keep(const std::string& path) { ForgetPending(path); }
 
-void PutInPlace(const std::string& newPath, const std::string& target) {
-  int renameError = 0;
-  {
-    const ending_signals::HeldBack heldBack;
-    ForgetPending(newPath);
-    if (rename(newPath.c_str(), target.c_str()) != 0) renameError = errno;
-  }
-  if (renameError != 0) {
-    unlink(newPath.c_str());
-    base::Raise(TransferFailureNumber(static_cast<HostErrorCode>(renameError)));
-  }
-}
-
-void Discard(const std::string& newPath) {
-  unlink(newPath.c_str());
-  ForgetPending(newPath);
+void DiscardCreated(const std::string& path) {
+  unlink(path.c_str());
+  ForgetPending(path);
 }
 
 bool MayReplace(const std::string& target, const struct stat& replaced) {
   if (replaced.st_nlink > 1) return false;
-  const std::string directory = DirectoryPart(target);
+  // The owner of the file, and a privileged user, may rename over it in any directory they may
+  // write: only for others does the directory's sticky bit matter.
+  const uid_t user = EffectiveUser();
+  if (user == 0 || replaced.st_uid == user) return true;
   struct stat status {};
-  if (stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return false;
-  if ((status.st_mode & S_ISVTX) == 0) return true;
-  const uid_t user = geteuid();
-  return user == 0 || replaced.st_uid == user || status.st_uid == user;
+  if (stat(DirectoryToOpen(DirectoryPart(target)).c_str(), &status) != 0) return false;
+  return (status.st_mode & S_ISVTX) == 0 || status.st_uid == user;
 }
 
 bool IsBeingReplaced(const std::string& target, std::span<const FileIdentity> openFiles) {
-  if (openFiles.empty()) return false;
   const std::string directory = DirectoryPart(target);
-  const std::string prefix = "." + target.substr(directory.size()) + ".";
-  constexpr std::string_view kSuffix = ".tmp";
-  constexpr std::size_t kUniqueLength = 8;
-  DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
-  if (stream == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view name(entry->d_name);
-    if (name.size() != prefix.size() + kUniqueLength + kSuffix.size() ||
-        !base::EqualIgnoringAsciiCase(name.substr(0, prefix.size()), prefix) ||
-        !name.ends_with(kSuffix)) {
-      continue;
-    }
-    struct stat status {};
-    if (lstat((directory + std::string(name)).c_str(), &status) == 0 &&
-        std::find(openFiles.begin(), openFiles.end(), IdentityOf(status)) != openFiles.end()) {
-      found = true;
-      break;
+  const std::string_view base = std::string_view(target).substr(directory.size());
+  for (const AwaitedName& awaited : awaitedNames) {
+    if (std::find(openFiles.begin(), openFiles.end(), awaited.identity) != openFiles.end() &&
+        base::EqualIgnoringAsciiCase(awaited.base, base) &&
+        SameDirectory(awaited.directory, directory)) {
+      return true;
     }
   }
-  closedir(stream);
-  return found;
+  return false;
 }
 
 }  // namespace farwatcher::io::posix

@@ -15,6 +15,11 @@ using HostErrorCode = std::uint32_t;
 // write (on POSIX hosts; the signal that would end the process there is ignored).
 bool IsNoRoom(HostErrorCode code);
 
+// From now on a write past the size limit of the process fails with no room (61) instead of
+// ending the process with its outputs cut: on POSIX hosts SIGXFSZ is ignored, once however
+// often this is called. Nothing to do on Windows.
+void IgnoreSizeLimitSignal();
+
 // The number of a failed read, write or close of a file or of the console: 61 when there was no
 // room to write, 57 for any other failure.
 inline std::int16_t TransferFailureNumber(HostErrorCode code) {

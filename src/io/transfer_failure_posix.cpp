@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 
 #include "io/transfer_failure.h"
 
@@ -9,6 +10,11 @@ namespace farwatcher::io {
 bool IsNoRoom(HostErrorCode code) {
   const int error = static_cast<int>(code);
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+void IgnoreSizeLimitSignal() {
+  static const bool ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  static_cast<void>(ignored);
 }
 
 }  // namespace farwatcher::io

@@ -8,4 +8,6 @@ bool IsNoRoom(HostErrorCode code) {
   return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
 }
 
+void IgnoreSizeLimitSignal() {}  // Windows has no size limit signal
+
 }  // namespace farwatcher::io

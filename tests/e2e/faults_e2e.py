@@ -33,6 +33,36 @@ def leftovers(directory):
                   if name.startswith(".") or name.endswith(".tmp"))
 
 
+def unnamed_files(pid, directory):
+    """How many files without a name the process holds open in the directory: /proc shows each
+    as the directory's path, '#' and the file's inode number, and ' (deleted)'."""
+    directory = os.path.realpath(directory)
+    count = 0
+    for entry in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, entry))
+        except OSError:
+            continue
+        if target.endswith(" (deleted)") and os.path.dirname(target) == directory:
+            count += 1
+    return count
+
+
+def without_proc_prefix(case):
+    """The command prefix that runs the binary with no /proc mounted (a mount namespace of its
+    own), where new files cannot be given a name after their creation and so are named from
+    it; skips the case where no such namespace may be made."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        case.skipTest("a mount namespace without /proc needs root and unshare")
+    prefix = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+              'umount -l /proc && exec "$@"', "sh"]
+    probe = subprocess.run([*prefix, "true"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if probe.returncode != 0:
+        case.skipTest("no mount namespace without /proc here: %s"
+                      % probe.stderr.decode().strip())
+    return prefix
+
+
 class FaultCase(harness.FarwatcherCase):
     def run_faulty(self, stdin=b"42\n", args=(), stdout=subprocess.PIPE, preexec_fn=None,
                    prefix=()):
@@ -340,6 +370,39 @@ class FifoAsAnOutput(FaultCase):
         self.assertEqual(result.status, 0)
         self.assertEqual(received, golden("sight025.txt"))
 
+    def test_signal_while_the_report_waits_for_its_reader(self):
+        # The wide game's report is more than the FIFO holds: its close waits for a reader that
+        # has stopped reading. A signal still ends the run there, and the database file, whose
+        # close comes after, is the earlier one.
+        self.wide_game()
+        self.write("sight042.db", b"OLD")
+        os.mkfifo(self.path("sight042.txt"))
+        reader = os.open(self.path("sight042.txt"), os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            process = subprocess.Popen([*harness.RUNNER, harness.BINARY], cwd=self.directory,
+                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                process.stdin.write(b"42\n")
+                process.stdin.close()
+                ready, _, _ = select.select([reader], [], [], 30)
+                self.assertTrue(ready, "the report never reached its FIFO")
+                time.sleep(0.2)
+                self.assertIsNone(process.poll(), "the whole report went through the FIFO")
+                process.send_signal(signal.SIGTERM)
+                self.assertEqual(process.wait(timeout=30), -signal.SIGTERM)
+            finally:
+                process.kill()
+                process.wait(timeout=60)
+        finally:
+            os.close(reader)
+        self.assertEqual(self.read_bytes("sight042.db"), b"OLD")
+        self.assertEqual(leftovers(self.directory), [])
+
+    def read_bytes(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
 
 @harness.posix_only("file size limits are a POSIX matter")
 class FailedRerun(FaultCase):
@@ -351,6 +414,7 @@ class FailedRerun(FaultCase):
         {"demo": self.demo_game, "wide": self.wide_game}[game]()
         first = self.run_faulty()
         self.assertEqual(first.status, 0)
+        self.game_and_outputs = os.listdir(self.directory)
         return {name: first.file(name) for name in ("sight042.db", "sight042.txt")}
 
     def test_size_limit(self):
@@ -395,17 +459,23 @@ class FailedRerun(FaultCase):
 
     def test_run_killed_while_writing(self):
         # A run that is stopped in the middle of its listing leaves the earlier outputs as they
-        # were. A signal that can be caught removes its new files on the way out; SIGKILL
+        # were, and nothing beside them. Its new files have no names until the close, so no
+        # signal leaves one, not even SIGKILL. Where new files must be named from their
+        # creation (no /proc), a signal that can be caught removes them on the way out; SIGKILL
         # leaves them behind, and they must neither take the place of the earlier outputs nor
         # be taken for files of the game by a later run.
         earlier = self.first_run("wide")
-        for signal_number, left_behind in ((signal.SIGTERM, 0), (signal.SIGINT, 0),
-                                           (signal.SIGHUP, 0), (signal.SIGUSR1, 0),
-                                           (signal.SIGRTMIN, 0), (signal.SIGRTMAX, 0),
-                                           (signal.SIGKILL, 2)):
-            with self.subTest(signal=int(signal_number)):
+        signals = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGUSR1,
+                   signal.SIGRTMIN, signal.SIGRTMAX, signal.SIGKILL)
+        ways = [("unnamed", lambda: [],
+                 lambda process, before: unnamed_files(process.pid, self.directory) == 2),
+                ("named", lambda: without_proc_prefix(self),
+                 lambda process, before: len(leftovers(self.directory)) == len(before) + 2)]
+        for (way, prefix, begun), signal_number in ((w, n) for w in ways for n in signals):
+            with self.subTest(way=way, signal=int(signal_number)):
+                left_behind = 2 if way == "named" and signal_number == signal.SIGKILL else 0
                 before = leftovers(self.directory)
-                process = subprocess.Popen([*harness.RUNNER, harness.BINARY],
+                process = subprocess.Popen([*prefix(), *harness.RUNNER, harness.BINARY],
                                            cwd=self.directory, stdin=subprocess.PIPE,
                                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
                 try:
@@ -414,7 +484,7 @@ class FailedRerun(FaultCase):
                     # Nobody reads the screen: the listing stops in its middle, with both files
                     # begun.
                     deadline = time.monotonic() + 30
-                    while len(leftovers(self.directory)) < len(before) + 2:
+                    while not begun(process, before):
                         self.assertLess(time.monotonic(), deadline, "the outputs were never begun")
                         self.assertIsNone(process.poll(), "the run ended with its screen unread")
                         time.sleep(0.01)
@@ -426,6 +496,9 @@ class FailedRerun(FaultCase):
                     process.stdout.close()
                 left = leftovers(self.directory)
                 self.assertEqual(len(left), len(before) + left_behind)
+                self.assertEqual(sorted(name for name in os.listdir(self.directory)
+                                        if name not in left),
+                                 sorted(self.game_and_outputs), way)
                 for name in ("sight042.db", "sight042.txt"):
                     self.assertEqual(self.read_file(name), earlier[name])
                 # None of them answers to a name of the program or to the patterns of the
@@ -433,11 +506,12 @@ class FailedRerun(FaultCase):
                 for name in left:
                     self.assertFalse(name.lower().startswith(("sight", "target", "shipxy",
                                                               "player")))
+        left = leftovers(self.directory)
         again = self.run_faulty()
         self.assertEqual(again.status, 0)
         for name in ("sight042.db", "sight042.txt"):
             self.assertEqual(again.file(name), earlier[name])
-        self.assertEqual(len(leftovers(self.directory)), 2)
+        self.assertEqual(leftovers(self.directory), left)
 
     def read_file(self, name):
         with open(self.path(name), "rb") as f:
@@ -581,54 +655,68 @@ class NewFilePermissions(FaultCase):
     than the target allows its owner), so that no one reads it who may not read the target, and
     then gets every permission bit and the access control list of the target."""
 
-    def created_modes(self, umask, args=()):
-        """Runs the program under strace; the mode of each new file's open, by output name."""
+    def created_modes(self, umask, prefix=()):
+        """Runs the program under strace; the mode of each new file's open, by output name. A
+        file made without a name is known by the name that it is linked to at the close."""
         if shutil.which("strace") is None:
             self.skipTest("strace is not installed (apt-get install strace)")
         trace = self.path("trace.out")
         completed = subprocess.run(
-            ["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, harness.BINARY, *args],
-            input=b"42\n", cwd=self.directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            preexec_fn=lambda: os.umask(umask), timeout=60)
+            [*prefix, "strace", "-f", "-qq", "-e", "trace=openat,linkat", "-o", trace,
+             harness.BINARY], input=b"42\n", cwd=self.directory, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, preexec_fn=lambda: os.umask(umask), timeout=60)
         if completed.returncode != 0 and b"ptrace" in completed.stderr:
             self.skipTest("strace cannot trace here: %s" % completed.stderr.decode().strip())
         self.assertEqual(completed.returncode, 0, completed.stderr)
-        modes = {}
+
+        def mode_of(line):
+            return int(line.rsplit(",", 1)[1].split(")")[0].strip(), 8)
+
+        def target_of(name):
+            return name[1:].rsplit(".", 2)[0]
+
+        modes, unnamed = {}, {}
         with open(trace) as f:
             for line in f:
-                if "O_CREAT" not in line or ".tmp\"" not in line:
-                    continue
-                name = line.split('"')[1]
-                target = name[1:].rsplit(".", 2)[0]
-                modes[target] = int(line.rsplit(",", 1)[1].split(")")[0].strip(), 8)
+                pid = line.split()[0]
+                if "O_TMPFILE" in line:
+                    unnamed[(pid, line.rsplit("=", 1)[1].strip())] = mode_of(line)
+                elif line.split()[1].startswith("linkat(") and "/proc/self/fd/" in line:
+                    quoted = line.split('"')
+                    descriptor = quoted[1].rsplit("/", 1)[1]
+                    modes[target_of(quoted[3])] = unnamed.pop((pid, descriptor))
+                elif "O_CREAT" in line and ".tmp\"" in line:
+                    modes[target_of(line.split('"')[1])] = mode_of(line)
         os.remove(trace)
         return modes
 
     def test_mode_at_creation_and_afterwards(self):
         # None: no earlier file, so the new one gets what any file created here gets.
         targets = (None, 0o600, 0o640, 0o2640, 0o1600, 0o620)
-        for umask in (0o022, 0o077):
-            for target in targets:
-                with self.subTest(umask=oct(umask), target=target and oct(target)):
-                    self.new_directory()
-                    self.demo_game()
-                    if target is not None:
-                        self.write("sight042.db", b"earlier rows\r\n")
-                        os.chmod(self.path("sight042.db"), target)
-                    modes = self.created_modes(umask)
-                    allowed = 0o600 if target is None else target & 0o600
-                    self.assertEqual(modes.get("sight042.db"), allowed)
-                    self.assertEqual(modes.get("sight042.txt"), 0o600)
-                    final = os.stat(self.path("sight042.db")).st_mode & 0o7777
-                    if target is None:
-                        self.assertEqual(final, 0o666 & ~umask)
-                    elif os.geteuid() == 0 or target & 0o2000 == 0:
-                        self.assertEqual(final, target)
-                    else:
-                        # Set-group-id only where the process may give it.
-                        self.assertEqual(final & ~0o2000, target & ~0o2000)
-                    self.assertEqual(self.read_bytes("sight042.db"), golden_rows(42))
-                    self.assertEqual(leftovers(self.directory), [])
+        # New files without a name, and named ones where /proc is missing.
+        ways = [("unnamed", lambda: []), ("named", lambda: without_proc_prefix(self))]
+        for (way, prefix), umask, target in ((w, u, t) for w in ways for u in (0o022, 0o077)
+                                             for t in targets):
+            with self.subTest(way=way, umask=oct(umask), target=target and oct(target)):
+                self.new_directory()
+                self.demo_game()
+                if target is not None:
+                    self.write("sight042.db", b"earlier rows\r\n")
+                    os.chmod(self.path("sight042.db"), target)
+                modes = self.created_modes(umask, prefix())
+                allowed = 0o600 if target is None else target & 0o600
+                self.assertEqual(modes.get("sight042.db"), allowed)
+                self.assertEqual(modes.get("sight042.txt"), 0o600)
+                final = os.stat(self.path("sight042.db")).st_mode & 0o7777
+                if target is None:
+                    self.assertEqual(final, 0o666 & ~umask)
+                elif os.geteuid() == 0 or target & 0o2000 == 0:
+                    self.assertEqual(final, target)
+                else:
+                    # Set-group-id only where the process may give it.
+                    self.assertEqual(final & ~0o2000, target & ~0o2000)
+                self.assertEqual(self.read_bytes("sight042.db"), golden_rows(42))
+                self.assertEqual(leftovers(self.directory), [])
 
     def read_bytes(self, name):
         with open(self.path(name), "rb") as f:

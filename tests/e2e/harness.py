@@ -287,11 +287,14 @@ def exit_status(result):
     if result.testsRun == 0:
         print("no case ran: the suite has lost its cases")
         return 1
+    # A subtest that skipped is part of a case that ran: only whole cases count.
+    whole_cases = [case for case, _ in result.skipped if not hasattr(case, "test_case")]
     if result.skipped:
-        print("\nskipped %d of %d cases:" % (len(result.skipped), result.testsRun))
+        print("\nskipped %d of %d cases, %d subtests:"
+              % (len(whole_cases), result.testsRun, len(result.skipped) - len(whole_cases)))
         for case, reason in result.skipped:
             print("  %s: %s" % (case.id(), reason))
-    if len(result.skipped) == result.testsRun:
+    if len(whole_cases) == result.testsRun:
         return SKIPPED
     return 0
 
