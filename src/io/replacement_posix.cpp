@@ -93,9 +93,9 @@ int OpenNew(const std::string& path, mode_t mode) {
   }
 }
 
-// The effective user and group. The program never changes them, so they are those the kernel
-// started it with, which it hands every process in its auxiliary vector: read without asking
-// the kernel again.
+// The effective user. The program never changes it, so it is the one the kernel started it
+// with, which it hands every process in its auxiliary vector: read without asking the kernel
+// again.
 uid_t EffectiveUser() {
 #ifdef __linux__
   errno = 0;
@@ -103,14 +103,6 @@ uid_t EffectiveUser() {
   if (errno == 0) return static_cast<uid_t>(user);
 #endif
   return geteuid();
-}
-gid_t EffectiveGroup() {
-#ifdef __linux__
-  errno = 0;
-  const unsigned long group = getauxval(AT_EGID);
-  if (errno == 0) return static_cast<gid_t>(group);
-#endif
-  return getegid();
 }
 
 // The bits that a new file created with 0666 gets: the process's umask, read once (setting it
@@ -381,12 +373,13 @@ bool InheritDefaultAcl(const std::string&, int) { return false; }
 // bit. False when the list cannot be kept. A failure of the rest leaves the new file as the
 // process makes it; the bytes are what matters.
 bool KeepPermissions(int descriptor, const struct stat& replaced, int replacedDescriptor) {
-  if (replaced.st_uid != EffectiveUser() || replaced.st_gid != EffectiveGroup()) {
-    // The owner when the process may give it (root), else at least the group.
-    const bool ownerKept = fchown(descriptor, replaced.st_uid, replaced.st_gid) == 0 ||
-                           fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) == 0;
-    static_cast<void>(ownerKept);
-  }
+  // The owner when the process may give it (root), else at least the group. The group is given
+  // even when it is the process's own: in a set-group-id directory the new file starts with the
+  // directory's group, and would hand the target to that group's members.
+  const bool ownerKept = (replaced.st_uid != EffectiveUser() &&
+                          fchown(descriptor, replaced.st_uid, replaced.st_gid) == 0) ||
+                         fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+  static_cast<void>(ownerKept);
   // The list before the bits: it sets the group bits to its mask, the target's own group bits.
   bool bitsGiven = false;
   if (!CopyAccessAcl(replacedDescriptor, descriptor, replaced.st_mode, bitsGiven)) return false;

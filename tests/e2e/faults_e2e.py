@@ -737,6 +737,38 @@ class NewFilePermissions(FaultCase):
             self.skipTest("the file system here keeps no access control lists: %s"
                           % done.stderr.decode().strip())
 
+    def test_owner_and_group_kept(self):
+        # A new file starts with the process's user and group, or the directory's group where
+        # the directory is set-group-id: the target's owner and group must come back either way.
+        if os.geteuid() != 0:
+            self.skipTest("giving a file another owner needs root")
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("no user nobody")
+        other = (nobody.pw_uid, nobody.pw_gid)
+        cases = (  # (way, directory's group or None when not set-group-id, target's owner)
+            ("unnamed", other[1], (0, 0)), ("unnamed", None, other),
+            ("unnamed", other[1], other), ("named", other[1], (0, 0)), ("named", None, other))
+        for way, directory_group, owner in cases:
+            with self.subTest(way=way, directory_group=directory_group, owner=owner):
+                prefix = without_proc_prefix(self) if way == "named" else []
+                self.new_directory()
+                self.demo_game()
+                if directory_group is not None:
+                    os.chown(self.directory, 0, directory_group)
+                    os.chmod(self.directory, 0o2755)
+                self.write("sight042.db", b"earlier rows\r\n")
+                os.chown(self.path("sight042.db"), *owner)
+                os.chmod(self.path("sight042.db"), 0o640)
+                result = self.run_faulty(prefix=prefix)
+                self.assertEqual(result.status, 0)
+                self.assertEqual(result.file("sight042.db"), golden_rows(42))
+                status = os.stat(self.path("sight042.db"))
+                self.assertEqual((status.st_uid, status.st_gid), owner)
+                self.assertEqual(status.st_mode & 0o7777, 0o640)
+                self.assertEqual(leftovers(self.directory), [])
+
     def test_access_control_list_kept(self):
         try:
             user = pwd.getpwnam("nobody").pw_uid
