@@ -7,6 +7,7 @@
 #include <numbers>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,6 +108,19 @@ TEST(SvgTextTest, FixedDecimals) {
       {0.49999999999999994, 0, "0"},
       {123456789.5, 0, "123456790"},
       {1e17, 0, "100000000000000000"},
+      // Each length of the whole part, and a rounding that carries into one digit more.
+      {9.96, 1, "10.0"},
+      {99.25, 1, "99.3"},
+      {-99.75, 1, "-99.8"},
+      {999.96, 1, "1000.0"},
+      {1234.5, 1, "1234.5"},
+      {9999.96, 1, "10000.0"},
+      {-12345.67, 1, "-12345.7"},
+      {0.005, 2, "0.01"},
+      {-0.995, 2, "-1.00"},
+      {0.0625, 3, "0.063"},
+      {-0.0004, 3, "0.000"},
+      {9.9995, 3, "10.000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -128,6 +142,37 @@ TEST(SvgTextTest, FixedDecimals) {
       AppendFixed(out, value, 0);
       EXPECT_EQ(out, std::to_string(whole)) << value;
     }
+  }
+}
+
+TEST(SvgTextTest, FixedDecimalsOutOfRange) {
+  std::string out;
+  EXPECT_THROW(AppendFixed(out, 1, 4), std::out_of_range);
+  EXPECT_THROW(AppendFixed(out, 1, -1), std::out_of_range);
+  EXPECT_EQ(out, "");
+}
+
+TEST(SvgTextTest, IntegerDigits) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {-7, "-7"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
+      {-999, "-999"},
+      {1000, "1000"},
+      {9999, "9999"},
+      {10000, "10000"},
+      {-32768, "-32768"},
+      {1234567890123, "1234567890123"},
+      {INT64_MAX, "9223372036854775807"},
+      {INT64_MIN, "-9223372036854775808"},
+  };
+  for (const auto& [value, text] : cases) {
+    std::string out = "x";
+    AppendInteger(out, value);
+    EXPECT_EQ(out, std::string("x") + text);
   }
 }
 
