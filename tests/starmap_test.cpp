@@ -1081,6 +1081,71 @@ TEST_F(StarMapTest, NewAndTurnedShips) {
 
 // ---- Labels ----
 
+// The grid of FreeSpace finds what a test against every box taken finds: boxes of every size,
+// some across many cells, some reaching out of the area or touching others' edges, taken and
+// tested in turn.
+TEST(FreeSpaceTest, SameAnswersAsATestAgainstEveryBox) {
+  const Box area{10, 20, 310, 200};
+  FreeSpace space(area);
+  std::vector<Box> taken;
+  const auto freeOfAll = [&](const Box& box) {
+    return box.Inside(area) && std::none_of(taken.begin(), taken.end(),
+                                            [&](const Box& other) { return other.Overlaps(box); });
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<double>((seed >> 16) % static_cast<std::uint32_t>(range));
+  };
+  int frees = 0;
+  for (int i = 0; i < 3000; ++i) {
+    // Corners on a half-pixel lattice, so that edges often meet exactly; some boxes far larger
+    // than a cell, some beyond the area.
+    const double left = next(700) / 2 - 20;
+    const double top = next(480) / 2 - 20;
+    const double size = i % 50 == 0 ? 80 : 1 + next(40) / 2;
+    const Box box{left, top, left + size, top + next(30) / 2 + 0.5};
+    SCOPED_TRACE(i);
+    const bool free = freeOfAll(box);
+    ASSERT_EQ(space.IsFree(box), free);
+    frees += free ? 1 : 0;
+    if (free || i % 3 == 0) {
+      space.Take(box);
+      if (box.Overlaps(area)) taken.push_back(box);
+    }
+  }
+  EXPECT_GT(frees, 100);  // the case tests both answers
+  EXPECT_LT(frees, 2900);
+  // Edges that touch do not overlap; a box beyond the area is never free.
+  FreeSpace edges(area);
+  edges.Take({50, 50, 60, 60});
+  EXPECT_TRUE(edges.IsFree({60, 50, 70, 60}));
+  EXPECT_TRUE(edges.IsFree({40, 40, 50, 50}));
+  EXPECT_FALSE(edges.IsFree({59.5, 59.5, 70, 70}));
+  EXPECT_FALSE(edges.IsFree({300, 100, 310.5, 110}));
+  EXPECT_TRUE(edges.IsFree({300, 190, 310, 200}));
+}
+
+// Of the spots around a thing, the first free one is taken, and a label with no free spot is put
+// inside the area over what lies there.
+TEST(FreeSpaceTest, FirstFreeSpotThenFirstInside) {
+  const Box area{0, 0, 200, 100};
+  FreeSpace space(area);
+  const auto spots = LabelSpots("#044", 100, 50, 8, 10);
+  space.Take(BoxAround(100, 50, 8));
+  space.Take(LabelBox(spots[0], 10));  // the spot to the right is taken
+  EXPECT_EQ(space.TakeFirstFree(spots, 10), 1u);
+  EXPECT_EQ(space.TakeFirstFree(spots, 10), 2u);
+  // Near the left edge only the spots to the right stay inside.
+  const auto atEdge = LabelSpots("#045", 5, 50, 4, 10);
+  FreeSpace crowded(area);
+  crowded.Take({0, 0, 200, 100});
+  EXPECT_EQ(crowded.TakeFirstFree(atEdge, 10), atEdge.size());
+  EXPECT_EQ(crowded.TakeFirstInside(atEdge, 10), 0u);
+  const auto nowhere = LabelSpots("#046", -50, -50, 4, 10);
+  EXPECT_EQ(crowded.TakeFirstInside(nowhere, 10), 0u);
+}
+
 // A label of the map as written: its text, where it sits and its font size.
 struct WrittenLabel {
   std::string text;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +54,8 @@ std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, doubl
                                 double fontSize);
 
 // The boxes taken so far within the area that labels must keep to. A grid of cells holds each
-// box in every cell it covers, so a test looks only at the boxes near it.
+// box in every cell it covers, so a test looks only at the boxes near it, and the answer is the
+// one a test against every box taken would give.
 class FreeSpace {
  public:
   explicit FreeSpace(const Box& area);
@@ -69,14 +71,34 @@ class FreeSpace {
 
  private:
   static constexpr double kCell = 24;  // pixels
+  // The cells that a box covers, each way from the first to the last.
+  struct Cells {
+    std::size_t firstColumn;
+    std::size_t lastColumn;
+    std::size_t firstRow;
+    std::size_t lastRow;
+  };
+  Cells CellsOf(const Box& box) const;
   std::size_t Column(double x) const;
   std::size_t Row(double y) const;
+
+  // The boxes of each cell are a list through entries_: each cell's latest entry, and each
+  // entry's box and the entry before it in the same cell. A cell's list only grows, so the lists
+  // of all cells share one array.
+  static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+  struct Entry {
+    std::uint32_t box;
+    std::uint32_t next;
+  };
 
   Box area_;
   std::size_t columns_;
   std::size_t rows_;
+  double lastColumn_;  // the last cell's number each way, to compare a coordinate's with
+  double lastRow_;
   std::vector<Box> boxes_;
-  std::vector<std::vector<std::size_t>> cells_;  // row-major, the indices into boxes_
+  std::vector<std::uint32_t> latestEntry_;  // per cell, row-major
+  std::vector<Entry> entries_;
 };
 
 }  // namespace farwatcher::starmap
