@@ -532,8 +532,12 @@ class StarMapWriter {
   // The box that the map shows: of the planets, the ships and their tracks, less what lies far
   // out (see ShownRange).
   static GameBox ShownBox(const MapGame& game, const std::vector<MapShip>& ships) {
+    std::size_t count = gamedata::kLastPlanet;
+    for (const MapShip& ship : ships) count += 1 + ship.track.size();
     std::vector<int> xs;
     std::vector<int> ys;
+    xs.reserve(count);
+    ys.reserve(count);
     const auto add = [&](int x, int y) {
       xs.push_back(x);
       ys.push_back(y);
