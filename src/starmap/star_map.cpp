@@ -194,9 +194,10 @@ class Svg {
   // Room for `count` bytes after the line's; the pieces are written there, then Advance takes
   // them into the line.
   char* Room(std::size_t count) {
-    if (line_.size() - size_ < count) line_.resize(std::max(2 * line_.size(), size_ + count));
+    if (line_.size() - size_ < count) Grow(count);
     return line_.data() + size_;
   }
+  void Grow(std::size_t count) { line_.resize(std::max(2 * line_.size(), size_ + count)); }
   void Advance(const char* end) { size_ = static_cast<std::size_t>(end - line_.data()); }
   static char* Put(char* out, std::string_view text) {
     if (!text.empty()) std::memcpy(out, text.data(), text.size());

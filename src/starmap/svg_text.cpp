@@ -1,12 +1,10 @@
 #include "starmap/svg_text.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
 #include "base/code_page_437.h"
-#include "text/format.h"
 
 namespace farwatcher::starmap {
 
@@ -53,89 +51,6 @@ char* PutGlyph(char* out, char16_t glyph) {
   return out;
 }
 
-// std::llround, without its call for the values of a picture: below 2^52 a double's part after
-// the point, the value less its whole part, is exact, so comparing it with a half rounds
-// exactly as llround does (halves away from zero). Larger values, infinities and NaN go to
-// llround itself.
-std::int64_t RoundHalfAway(double value) {
-  constexpr double kExactFractions = 4503599627370496.0;  // 2^52
-  if (!(std::fabs(value) < kExactFractions)) return std::llround(value);
-  auto whole = static_cast<std::int64_t>(value);  // toward zero
-  const double fraction = value - static_cast<double>(whole);
-  if (fraction >= 0.5) ++whole;
-  if (fraction <= -0.5) --whole;
-  return whole;
-}
-
-const auto& kPairs = text::number_forms::kDigitPairs;
-
-// Writes the `count` last digits of `value`, leading zeros included, so that they end at `end`:
-// two at a time from the last one back.
-void PutLastDigits(char* end, std::uint64_t value, int count) {
-  for (; count >= 2; count -= 2) {
-    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
-    value /= 100;
-    end -= 2;
-    end[0] = kPairs[pair];
-    end[1] = kPairs[pair + 1];
-  }
-  if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
-}
-
-void PutPair(char* at, std::uint32_t pair) { std::memcpy(at, &kPairs[2 * pair], 2); }
-
-// The digits of `value` without leading zeros (one 0 for zero). The whole parts of a picture's
-// numbers have one to four digits: each length is a short step of 32-bit arithmetic of its own,
-// and longer numbers are counted.
-char* PutDigits(char* out, std::uint64_t value) {
-  if (value >= 10000) {
-    int count = 5;
-    for (std::uint64_t limit = 100000; count < 20 && value >= limit; limit *= 10) ++count;
-    PutLastDigits(out + count, value, count);
-    return out + count;
-  }
-  const auto small = static_cast<std::uint32_t>(value);
-  if (small < 10) {
-    *out = static_cast<char>('0' + small);
-    return out + 1;
-  }
-  if (small < 100) {
-    PutPair(out, small);
-    return out + 2;
-  }
-  const std::uint32_t high = small / 100;
-  const std::uint32_t low = small % 100;
-  if (small < 1000) {
-    *out = static_cast<char>('0' + high);
-    PutPair(out + 1, low);
-    return out + 3;
-  }
-  PutPair(out, high);
-  PutPair(out + 2, low);
-  return out + 4;
-}
-
-// PutFixed for a number of decimals known where it is compiled, so that the unit's multiplication
-// and division are constants.
-template <int kDecimals>
-char* PutDecimals(char* out, double value) {
-  constexpr std::uint64_t kUnit = kDecimals == 0   ? 1
-                                  : kDecimals == 1 ? 10
-                                  : kDecimals == 2 ? 100
-                                                   : 1000;
-  const std::int64_t scaled = RoundHalfAway(value * static_cast<double>(kUnit));
-  if (scaled < 0) *out++ = '-';
-  const std::uint64_t magnitude =
-      scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-  out = PutDigits(out, magnitude / kUnit);
-  if constexpr (kDecimals > 0) {
-    *out = '.';
-    PutLastDigits(out + 1 + kDecimals, magnitude % kUnit, kDecimals);
-    out += 1 + kDecimals;
-  }
-  return out;
-}
-
 }  // namespace
 
 char* PutXmlText(char* out, std::string_view bytes) {
@@ -159,30 +74,22 @@ void AppendXmlText(std::string& out, std::string_view bytes) {
   out.resize(static_cast<std::size_t>(PutXmlText(out.data() + size, bytes) - out.data()));
 }
 
-char* PutFixed(char* out, double value, int decimals) {
-  switch (decimals) {
-    case 0:
-      return PutDecimals<0>(out, value);
-    case 1:
-      return PutDecimals<1>(out, value);
-    case 2:
-      return PutDecimals<2>(out, value);
-    case 3:
-      return PutDecimals<3>(out, value);
-    default:
-      throw std::out_of_range("PutFixed: decimals");
-  }
+namespace number_steps {
+
+char* PutLongDigits(char* out, std::uint64_t value) {
+  int count = 5;
+  for (std::uint64_t limit = 100000; count < 20 && value >= limit; limit *= 10) ++count;
+  PutLastDigits(out + count, value, count);
+  return out + count;
 }
+
+void ThrowDecimalsOutOfRange() { throw std::out_of_range("PutFixed: decimals"); }
+
+}  // namespace number_steps
 
 void AppendFixed(std::string& out, double value, int decimals) {
   char digits[kNumberRoom];
   out.append(digits, PutFixed(digits, value, decimals));
-}
-
-char* PutInteger(char* out, std::int64_t value) {
-  if (value < 0) *out++ = '-';
-  return PutDigits(
-      out, value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
 }
 
 void AppendInteger(std::string& out, std::int64_t value) {
