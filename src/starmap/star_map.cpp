@@ -117,8 +117,14 @@ std::string_view PlanetName(const gamedata::PlanetRecord& planet) {
   return WithoutPadding(std::string_view(planet.name.data(), planet.name.size()));
 }
 
-std::string ThreeDigits(int number) {
-  return text::RightJustifyNumber(static_cast<std::int16_t>(number), 3, "0");
+// A number in three digits, zeros in front ("007"), as the listing shows ids and planets.
+char* PutThreeDigits(char* out, int number) {
+  return text::PutRightJustifiedNumber(out, static_cast<std::int16_t>(number), 3, '0');
+}
+
+void AppendThreeDigits(std::string& out, int number) {
+  char digits[3];
+  out.append(digits, PutThreeDigits(digits, number));
 }
 
 // A compass heading as 0 to 359.
@@ -151,6 +157,7 @@ class Svg {
     Advance(PutFixed(Room(kNumberRoom), value, decimals));
   }
   void Integer(std::int64_t value) { Advance(PutInteger(Room(kNumberRoom), value)); }
+  void ThreeDigits(int number) { Advance(PutThreeDigits(Room(3), number)); }
   // A game text, escaped (svg_text.h).
   void XmlText(std::string_view bytes) {
     Advance(PutXmlText(Room(kXmlBytesPerByte * bytes.size()), bytes));
@@ -417,7 +424,7 @@ void NextTurn(Svg& svg, PicturePoint from, PicturePoint to, bool marker) {
 }
 
 // Track dots of one colour and age: round caps on strokes of no length, one path for them all.
-void TrackDots(Svg& svg, const std::vector<PicturePoint>& dots, std::string_view colour,
+void TrackDots(Svg& svg, std::span<const PicturePoint> dots, std::string_view colour,
                double opacity) {
   svg.Add("<path d=\"");
   for (const PicturePoint& dot : dots) {
@@ -567,12 +574,18 @@ class StarMapWriter {
     const gamedata::ShipRecord& record = ship.record;
     view.at = At(record.x, record.y);
     view.markedAt = view.at;
+    view.track.reserve(ship.track.size());
     for (const TrackPoint& point : ship.track) {
       if (point.turn < game_.turnNumber) view.track.push_back(point);
     }
-    std::stable_sort(view.track.begin(), view.track.end(),
-                     [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; });
-    view.labelText = "#" + ThreeDigits(ship.id);
+    // The history hands the sightings over oldest first: the sort, which needs a buffer, is
+    // only for those that come in another order.
+    const auto byTurn = [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; };
+    if (!std::is_sorted(view.track.begin(), view.track.end(), byTurn)) {
+      std::stable_sort(view.track.begin(), view.track.end(), byTurn);
+    }
+    view.labelText = '#';
+    AppendThreeDigits(view.labelText, ship.id);
     if (!Holds(frameBox_, view.at)) {
       view.beyond = true;
       view.markedAt = ChevronSpot(view.at, view.outwards);
@@ -615,13 +628,16 @@ class StarMapWriter {
           {analysis::TurnsToArrive(record.x, record.y, record.warp, planet.x, planet.y), i});
     }
     // Soonest first, a ship that never arrives last; equal ones in the listing's order.
+    const auto sooner = [](const Arrival& a, const Arrival& b) {
+      const auto key = [](const Arrival& arrival) {
+        return arrival.turns < 0 ? INT64_MAX : arrival.turns;
+      };
+      return key(a) < key(b);
+    };
     for (std::vector<Arrival>& bound : arrivals_) {
-      std::stable_sort(bound.begin(), bound.end(), [](const Arrival& a, const Arrival& b) {
-        const auto key = [](const Arrival& arrival) {
-          return arrival.turns < 0 ? INT64_MAX : arrival.turns;
-        };
-        return key(a) < key(b);
-      });
+      if (!std::is_sorted(bound.begin(), bound.end(), sooner)) {
+        std::stable_sort(bound.begin(), bound.end(), sooner);
+      }
     }
   }
 
@@ -649,12 +665,13 @@ class StarMapWriter {
       view.label = spots[chosen];
     }
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
-      planetNumbers_.push_back(ThreeDigits(n));
+      PutThreeDigits(planetNumbers_[static_cast<std::size_t>(n - 1)].data(), n);
     }
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       const PicturePoint p = PlanetAt(n);
-      const auto spots = LabelSpots(planetNumbers_[static_cast<std::size_t>(n - 1)], p.x, p.y,
-                                    PlanetClearance(n), kPlanetFontSize);
+      const std::array<char, 3>& number = planetNumbers_[static_cast<std::size_t>(n - 1)];
+      const auto spots =
+          LabelSpots({number.data(), number.size()}, p.x, p.y, PlanetClearance(n), kPlanetFontSize);
       const std::size_t chosen = space.TakeFirstFree(spots, kPlanetFontSize);
       if (chosen < spots.size()) planetLabels_[static_cast<std::size_t>(n)] = spots[chosen];
     }
@@ -839,23 +856,40 @@ class StarMapWriter {
   }
 
   // One path per colour and age: a few dozen elements however many ships there are. The dots
-  // are sorted into their paths in one pass, each path's in the ships' and the turns' order.
+  // are sorted into their paths by counting, each path's in the ships' and the turns' order.
   void WriteTrackDots() {
-    std::array<std::array<std::vector<PicturePoint>, kTrackAges + 1>, kRaceColours.size()> paths;
+    constexpr std::size_t kPaths = kRaceColours.size() * kTrackAges;
+    const auto pathOf = [this](const ShipView& view, const TrackPoint& point) {
+      const auto colour = static_cast<std::size_t>(ColourIndex(view.ship->record.owner));
+      const auto age =
+          static_cast<std::size_t>(std::min(game_.turnNumber - point.turn, kTrackAges));
+      return colour * kTrackAges + age - 1;
+    };
+    struct Dot {
+      std::size_t path;
+      PicturePoint at;
+    };
+    std::vector<Dot> inFrame;
+    std::array<std::size_t, kPaths + 1> starts{};
     for (const ShipView& view : views_) {
-      auto& colour = paths[static_cast<std::size_t>(ColourIndex(view.ship->record.owner))];
       for (const TrackPoint& point : view.track) {
         const PicturePoint p = At(point.x, point.y);
         if (!Holds(frameBox_, p)) continue;
-        colour[static_cast<std::size_t>(std::min(game_.turnNumber - point.turn, kTrackAges))]
-            .push_back(p);
+        inFrame.push_back({pathOf(view, point), p});
+        ++starts[inFrame.back().path + 1];
       }
     }
-    for (std::size_t colour = 0; colour < kRaceColours.size(); ++colour) {
-      for (int age = 1; age <= kTrackAges; ++age) {
-        const std::vector<PicturePoint>& dots = paths[colour][static_cast<std::size_t>(age)];
-        if (!dots.empty()) TrackDots(svg_, dots, kRaceColours[colour], DotOpacity(age));
-      }
+    for (std::size_t path = 1; path <= kPaths; ++path) starts[path] += starts[path - 1];
+    std::vector<PicturePoint> dots(inFrame.size());
+    std::array<std::size_t, kPaths + 1> next = starts;
+    for (const Dot& dot : inFrame) dots[next[dot.path]++] = dot.at;
+    for (std::size_t path = 0; path < kPaths; ++path) {
+      if (starts[path] == starts[path + 1]) continue;
+      TrackDots(svg_,
+                std::span<const PicturePoint>(dots).subspan(starts[path],
+                                                            starts[path + 1] - starts[path]),
+                kRaceColours[path / kTrackAges],
+                DotOpacity(static_cast<int>(path % kTrackAges) + 1));
     }
   }
 
@@ -916,7 +950,7 @@ class StarMapWriter {
   }
 
   void AppendPlanet(int n) {
-    svg_.Add(ThreeDigits(n));
+    svg_.ThreeDigits(n);
     const std::string_view name = PlanetName(Planet(n));
     if (!name.empty()) {
       svg_.Add(' ');
@@ -1005,7 +1039,7 @@ class StarMapWriter {
   void AppendArrival(const Arrival& arrival) {
     const gamedata::ShipRecord& record = views_[arrival.ship].ship->record;
     svg_.Add('#');
-    svg_.Add(ThreeDigits(views_[arrival.ship].ship->id));
+    svg_.ThreeDigits(views_[arrival.ship].ship->id);
     for (const std::string_view text :
          {WithoutPadding(report::RaceAdjective(game_.races, record.owner)),
           WithoutPadding(report::HullName(game_.hulls, record.hull))}) {
@@ -1126,7 +1160,7 @@ class StarMapWriter {
         case 4:
           ArrowLine(svg_, left, right, 0, colour);
           break;
-        case 5:
+        case 5: {
           svg_.Add("<polyline points=\"");
           svg_.Point(left, ',');
           svg_.Add(' ');
@@ -1135,9 +1169,12 @@ class StarMapWriter {
           svg_.Attribute("fill", "none");
           svg_.Attribute("opacity", "0.45");
           svg_.EmitText("/>");
-          TrackDots(svg_, {{x + 3, mid.y}}, colour, DotOpacity(kTrackAges));
-          TrackDots(svg_, {{x + 10, mid.y}}, colour, DotOpacity(1));
+          const PicturePoint oldest{x + 3, mid.y};
+          const PicturePoint newest{x + 10, mid.y};
+          TrackDots(svg_, {&oldest, 1}, colour, DotOpacity(kTrackAges));
+          TrackDots(svg_, {&newest, 1}, colour, DotOpacity(1));
           break;
+        }
         case 6:
           svg_.Add("<g");
           svg_.Attribute("fill", "none");
@@ -1193,8 +1230,8 @@ class StarMapWriter {
   MapFrame frame_;
   Box frameBox_;
   std::vector<ShipView> views_;
-  std::vector<std::vector<Arrival>> arrivals_;  // per planet number
-  std::vector<std::string> planetNumbers_;      // "001" to "500", which the labels view
+  std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
+  std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
   std::vector<std::optional<Label>> planetLabels_;
   // Scratch room of the tooltips and the tracks, kept from ship to ship.
   report::ListingEntry tooltipEntry_;
