@@ -250,6 +250,12 @@ std::optional<std::array<PicturePoint, 2>> ClipSegment(PicturePoint a, PicturePo
   double leave = 1;
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
+  // With both ends inside, no edge moves enter from 0 or leave from 1 (each quotient below lies
+  // at or beyond them): the segment is whole, formed as the clip forms it.
+  if (Holds(box, a) && Holds(box, b)) {
+    return std::array<PicturePoint, 2>{
+        {{a.x + enter * dx, a.y + enter * dy}, {a.x + leave * dx, a.y + leave * dy}}};
+  }
   // Each edge as p x t <= q.
   const std::array<std::array<double, 2>, 4> edges = {
       {{-dx, a.x - box.left}, {dx, box.right - a.x}, {-dy, a.y - box.top}, {dy, box.bottom - a.y}}};
@@ -478,6 +484,7 @@ class StarMapWriter {
         frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
         frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
         planetLabels_(gamedata::kLastPlanet + 1) {
+    views_.reserve(ships.size());
     for (const MapShip& ship : ships) views_.push_back(ViewOf(ship));
     FindArrivals();
     PlaceLabels();

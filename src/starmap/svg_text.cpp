@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/byte_scan.h"
 #include "base/code_page_437.h"
 
 namespace farwatcher::starmap {
@@ -51,9 +52,23 @@ char* PutGlyph(char* out, char16_t glyph) {
   return out;
 }
 
+// Some byte of the text does not stand for itself. Most texts are plain: they are tested eight
+// bytes at a time and copied whole.
+bool NeedsReferences(std::string_view bytes) {
+  return base::AnyByte(
+      bytes,
+      [](std::uint64_t word) {
+        return base::WordHoldsByteBelow(word, ' ') || base::WordHoldsByteAbove(word, '~') ||
+               base::WordHoldsByte(word, '&') || base::WordHoldsByte(word, '<') ||
+               base::WordHoldsByte(word, '>');
+      },
+      [](unsigned char byte) { return !kPlain[byte]; });
+}
+
 }  // namespace
 
 char* PutXmlText(char* out, std::string_view bytes) {
+  if (!NeedsReferences(bytes)) return PutBytes(out, bytes);
   const char* next = bytes.data();
   const char* const end = next + bytes.size();
   while (next != end) {
