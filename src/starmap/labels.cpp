@@ -38,21 +38,29 @@ Box BoxOfWidth(const Label& label, double width, double fontSize) {
           label.baseline + kDescent * fontSize + kSpare};
 }
 
-// The boxes of `spots`, each text's width worked out once: the spots of one label share it.
-std::array<Box, 8> SpotBoxes(const std::array<Label, 8>& spots, double fontSize) {
-  std::array<Box, 8> boxes;
-  std::string_view measured;
-  double width = 0;
-  for (std::size_t i = 0; i < spots.size(); ++i) {
-    const std::string_view text = spots[i].text;
-    if (i == 0 || text.data() != measured.data() || text.size() != measured.size()) {
-      measured = text;
-      width = TextWidth(text, fontSize);
+// The boxes of `spots` one after another, each text's width worked out once: the spots of one
+// label share it.
+class SpotBoxes {
+ public:
+  SpotBoxes(const std::array<Label, 8>& spots, double fontSize)
+      : spots_(spots), fontSize_(fontSize) {}
+  Box operator[](std::size_t i) {
+    const std::string_view text = spots_[i].text;
+    if (!measured_ || text.data() != text_.data() || text.size() != text_.size()) {
+      text_ = text;
+      width_ = TextWidth(text, fontSize_);
+      measured_ = true;
     }
-    boxes[i] = BoxOfWidth(spots[i], width, fontSize);
+    return BoxOfWidth(spots_[i], width_, fontSize_);
   }
-  return boxes;
-}
+
+ private:
+  const std::array<Label, 8>& spots_;
+  double fontSize_;
+  bool measured_ = false;
+  std::string_view text_;
+  double width_ = 0;
+};
 
 }  // namespace
 
@@ -90,26 +98,6 @@ FreeSpace::FreeSpace(const Box& area)
       lastRow_(static_cast<double>(rows_ - 1)),
       latestEntry_(columns_ * rows_, kNoEntry) {}
 
-// The cell of a coordinate: the quotient rounded down, and the first or the last cell where it
-// lies before or beyond them. Between them a truncation rounds down.
-std::size_t FreeSpace::Column(double x) const {
-  const double cell = (x - area_.left) / kCell;
-  if (!(cell >= 1)) return 0;  // NaN too
-  if (cell >= lastColumn_) return columns_ - 1;
-  return static_cast<std::size_t>(static_cast<std::int32_t>(cell));
-}
-
-std::size_t FreeSpace::Row(double y) const {
-  const double cell = (y - area_.top) / kCell;
-  if (!(cell >= 1)) return 0;
-  if (cell >= lastRow_) return rows_ - 1;
-  return static_cast<std::size_t>(static_cast<std::int32_t>(cell));
-}
-
-FreeSpace::Cells FreeSpace::CellsOf(const Box& box) const {
-  return {Column(box.left), Column(box.right), Row(box.top), Row(box.bottom)};
-}
-
 void FreeSpace::Take(const Box& box) {
   if (!box.Overlaps(area_)) return;  // nothing placed inside can meet it
   const auto index = static_cast<std::uint32_t>(boxes_.size());
@@ -139,10 +127,11 @@ bool FreeSpace::IsFree(const Box& box) const {
 }
 
 std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double fontSize) {
-  const std::array<Box, 8> boxes = SpotBoxes(spots, fontSize);
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (IsFree(boxes[i])) {
-      Take(boxes[i]);
+  SpotBoxes boxes(spots, fontSize);
+  for (std::size_t i = 0; i < spots.size(); ++i) {
+    const Box box = boxes[i];
+    if (IsFree(box)) {
+      Take(box);
       return i;
     }
   }
@@ -150,16 +139,16 @@ std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double f
 }
 
 std::size_t FreeSpace::TakeFirstInside(const std::array<Label, 8>& spots, double fontSize) {
-  const std::array<Box, 8> boxes = SpotBoxes(spots, fontSize);
-  std::size_t chosen = 0;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (boxes[i].Inside(area_)) {
-      chosen = i;
-      break;
+  SpotBoxes boxes(spots, fontSize);
+  for (std::size_t i = 0; i < spots.size(); ++i) {
+    const Box box = boxes[i];
+    if (box.Inside(area_)) {
+      Take(box);
+      return i;
     }
   }
-  Take(boxes[chosen]);
-  return chosen;
+  Take(boxes[0]);
+  return 0;
 }
 
 }  // namespace farwatcher::starmap

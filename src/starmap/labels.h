@@ -78,9 +78,23 @@ class FreeSpace {
     std::size_t firstRow;
     std::size_t lastRow;
   };
-  Cells CellsOf(const Box& box) const;
-  std::size_t Column(double x) const;
-  std::size_t Row(double y) const;
+  Cells CellsOf(const Box& box) const {
+    return {Column(box.left), Column(box.right), Row(box.top), Row(box.bottom)};
+  }
+  // The cell of a coordinate: the quotient rounded down, and the first or the last cell where it
+  // lies before or beyond them. Between them a truncation rounds down.
+  std::size_t Column(double x) const {
+    const double cell = (x - area_.left) / kCell;
+    if (!(cell >= 1)) return 0;  // NaN too
+    if (cell >= lastColumn_) return columns_ - 1;
+    return static_cast<std::size_t>(static_cast<std::int32_t>(cell));
+  }
+  std::size_t Row(double y) const {
+    const double cell = (y - area_.top) / kCell;
+    if (!(cell >= 1)) return 0;
+    if (cell >= lastRow_) return rows_ - 1;
+    return static_cast<std::size_t>(static_cast<std::int32_t>(cell));
+  }
 
   // The boxes of each cell are a list through entries_: each cell's latest entry, and each
   // entry's box and the entry before it in the same cell. A cell's list only grows, so the lists
