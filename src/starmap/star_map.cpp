@@ -148,8 +148,10 @@ class Svg {
   }
   std::string_view Text() const { return {line_.data(), size_}; }
 
-  void Add(std::string_view text) { Advance(Put(Room(text.size()), text)); }
-  void Add(char c) {
+  // The pieces are written where they are called (always_inline), so that the length of each of
+  // the tens of thousands of constant pieces is known there and its bytes go in a move or two.
+  [[gnu::always_inline]] void Add(std::string_view text) { Advance(Put(Room(text.size()), text)); }
+  [[gnu::always_inline]] void Add(char c) {
     *Room(1) = c;
     ++size_;
   }
@@ -158,6 +160,11 @@ class Svg {
   }
   void Integer(std::int64_t value) { Advance(PutInteger(Room(kNumberRoom), value)); }
   void ThreeDigits(int number) { Advance(PutThreeDigits(Room(3), number)); }
+  // A number formed before (FormDigits): its whole word is copied, its size taken.
+  [[gnu::always_inline]] void Digits(const std::array<char, 8>& digits, std::size_t size) {
+    std::memcpy(Room(digits.size()), digits.data(), digits.size());
+    size_ += size;
+  }
   // A game text, escaped (svg_text.h).
   void XmlText(std::string_view bytes) {
     Advance(PutXmlText(Room(kXmlBytesPerByte * bytes.size()), bytes));
@@ -174,7 +181,7 @@ class Svg {
     out = PutFixed(out, value, decimals);
     Advance(Put(out, "\""));
   }
-  void Attribute(std::string_view name, std::string_view value) {
+  [[gnu::always_inline]] void Attribute(std::string_view name, std::string_view value) {
     char* out = Put(Room(name.size() + value.size() + 4), " ");
     out = Put(Put(out, name), "=\"");
     out = Put(out, value);
@@ -200,13 +207,17 @@ class Svg {
 
   // Room for `count` bytes after the line's; the pieces are written there, then Advance takes
   // them into the line.
-  char* Room(std::size_t count) {
+  [[gnu::always_inline]] char* Room(std::size_t count) {
     if (line_.size() - size_ < count) Grow(count);
     return line_.data() + size_;
   }
-  void Grow(std::size_t count) { line_.resize(std::max(2 * line_.size(), size_ + count)); }
-  void Advance(const char* end) { size_ = static_cast<std::size_t>(end - line_.data()); }
-  static char* Put(char* out, std::string_view text) {
+  [[gnu::noinline]] void Grow(std::size_t count) {
+    line_.resize(std::max(2 * line_.size(), size_ + count));
+  }
+  [[gnu::always_inline]] void Advance(const char* end) {
+    size_ = static_cast<std::size_t>(end - line_.data());
+  }
+  [[gnu::always_inline]] static char* Put(char* out, std::string_view text) {
     if (!text.empty()) std::memcpy(out, text.data(), text.size());
     return out + text.size();
   }
@@ -430,6 +441,16 @@ void NextTurn(Svg& svg, PicturePoint from, PicturePoint to, bool marker) {
 }
 
 // Track dots of one colour and age: round caps on strokes of no length, one path for them all.
+// The attributes of a path of track dots, after its points.
+void EndTrackDots(Svg& svg, std::string_view colour, double opacity) {
+  svg.Add('"');
+  svg.Attribute("stroke", colour);
+  svg.Attribute("stroke-width", kTrackDotWidth);
+  svg.Attribute("stroke-linecap", "round");
+  svg.Attribute("opacity", opacity, 2);
+  svg.EmitText("/>");
+}
+
 void TrackDots(Svg& svg, std::span<const PicturePoint> dots, std::string_view colour,
                double opacity) {
   svg.Add("<path d=\"");
@@ -437,12 +458,7 @@ void TrackDots(Svg& svg, std::span<const PicturePoint> dots, std::string_view co
     svg.Move(dot);
     svg.Add("h0");
   }
-  svg.Add('"');
-  svg.Attribute("stroke", colour);
-  svg.Attribute("stroke-width", kTrackDotWidth);
-  svg.Attribute("stroke-linecap", "round");
-  svg.Attribute("opacity", opacity, 2);
-  svg.EmitText("/>");
+  EndTrackDots(svg, colour, opacity);
 }
 
 double DotOpacity(int age) {
@@ -463,10 +479,37 @@ struct ShipView {
   bool beyond = false;
   PicturePoint outwards;          // a chevron's direction
   std::vector<TrackPoint> track;  // the earlier sightings, oldest first
+  std::size_t firstSighting = 0;  // where those of `track` start among the writer's sightings
   std::optional<PicturePoint> nextTurn;
   std::string labelText;
   Label label;
 };
+
+// An earlier sighting in the picture. Its line and its dot write the same two numbers: for a
+// sighting in the frame they are formed once. Each fits a word, as a number of the frame (at
+// most "9999.9") does.
+struct Sighting {
+  PicturePoint at;
+  bool inFrame = false;
+  std::array<char, 8> x{};
+  std::array<char, 8> y{};
+  std::uint8_t xSize = 0;
+  std::uint8_t ySize = 0;
+};
+
+// Forms the numbers of a sighting in the frame; false when one does not fit its word.
+bool FormDigits(Sighting& sighting) {
+  std::array<char, kNumberRoom> x{};
+  std::array<char, kNumberRoom> y{};
+  const auto xSize = static_cast<std::size_t>(PutFixed(x.data(), sighting.at.x, 1) - x.data());
+  const auto ySize = static_cast<std::size_t>(PutFixed(y.data(), sighting.at.y, 1) - y.data());
+  if (xSize > sighting.x.size() || ySize > sighting.y.size()) return false;
+  std::memcpy(sighting.x.data(), x.data(), sighting.x.size());
+  std::memcpy(sighting.y.data(), y.data(), sighting.y.size());
+  sighting.xSize = static_cast<std::uint8_t>(xSize);
+  sighting.ySize = static_cast<std::uint8_t>(ySize);
+  return true;
+}
 
 // A ship bound for a planet.
 struct Arrival {
@@ -486,6 +529,18 @@ class StarMapWriter {
         planetLabels_(gamedata::kLastPlanet + 1) {
     views_.reserve(ships.size());
     for (const MapShip& ship : ships) views_.push_back(ViewOf(ship));
+    std::size_t sightings = 0;
+    for (const ShipView& view : views_) sightings += view.track.size();
+    sightings_.reserve(sightings);
+    for (ShipView& view : views_) {
+      view.firstSighting = sightings_.size();
+      for (const TrackPoint& point : view.track) {
+        Sighting sighting;
+        sighting.at = At(point.x, point.y);
+        sighting.inFrame = Holds(frameBox_, sighting.at) && FormDigits(sighting);
+        sightings_.push_back(sighting);
+      }
+    }
     FindArrivals();
     PlaceLabels();
   }
@@ -820,17 +875,29 @@ class StarMapWriter {
     svg_.Attribute("stroke", colour);
     svg_.EmitText(">");
     if (!view.track.empty()) {
+      const std::span<const Sighting> sightings =
+          std::span<const Sighting>(sightings_).subspan(view.firstSighting, view.track.size());
       std::vector<PicturePoint>& points = trackPoints_;
       points.clear();
-      for (const TrackPoint& point : view.track) points.push_back(At(point.x, point.y));
+      for (const Sighting& sighting : sightings) points.push_back(sighting.at);
       points.push_back(view.at);
       ClipLine(points, frameBox_, trackPieces_);
+      // A line that no edge cuts has a point for each of `points`, mostly the very same ones.
+      const bool whole = trackPieces_.Count() == 1 && trackPieces_.Piece(0).size() == points.size();
       for (std::size_t p = 0; p < trackPieces_.Count(); ++p) {
         const std::span<const PicturePoint> piece = trackPieces_.Piece(p);
         svg_.Add("<polyline points=\"");
         for (std::size_t i = 0; i < piece.size(); ++i) {
           if (i > 0) svg_.Add(' ');
-          svg_.Point(piece[i], ',');
+          const bool formed = whole && i < sightings.size() && sightings[i].inFrame &&
+                              piece[i].x == sightings[i].at.x && piece[i].y == sightings[i].at.y;
+          if (formed) {
+            svg_.Digits(sightings[i].x, sightings[i].xSize);
+            svg_.Add(',');
+            svg_.Digits(sightings[i].y, sightings[i].ySize);
+          } else {
+            svg_.Point(piece[i], ',');
+          }
         }
         svg_.Add('"');
         svg_.Attribute("opacity", "0.45");
@@ -874,29 +941,39 @@ class StarMapWriter {
     };
     struct Dot {
       std::size_t path;
-      PicturePoint at;
+      std::size_t sighting;
     };
     std::vector<Dot> inFrame;
     std::array<std::size_t, kPaths + 1> starts{};
     for (const ShipView& view : views_) {
-      for (const TrackPoint& point : view.track) {
-        const PicturePoint p = At(point.x, point.y);
-        if (!Holds(frameBox_, p)) continue;
-        inFrame.push_back({pathOf(view, point), p});
+      for (std::size_t i = 0; i < view.track.size(); ++i) {
+        const Sighting& sighting = sightings_[view.firstSighting + i];
+        if (!Holds(frameBox_, sighting.at)) continue;
+        inFrame.push_back({pathOf(view, view.track[i]), view.firstSighting + i});
         ++starts[inFrame.back().path + 1];
       }
     }
     for (std::size_t path = 1; path <= kPaths; ++path) starts[path] += starts[path - 1];
-    std::vector<PicturePoint> dots(inFrame.size());
+    std::vector<std::size_t> dots(inFrame.size());
     std::array<std::size_t, kPaths + 1> next = starts;
-    for (const Dot& dot : inFrame) dots[next[dot.path]++] = dot.at;
+    for (const Dot& dot : inFrame) dots[next[dot.path]++] = dot.sighting;
     for (std::size_t path = 0; path < kPaths; ++path) {
       if (starts[path] == starts[path + 1]) continue;
-      TrackDots(svg_,
-                std::span<const PicturePoint>(dots).subspan(starts[path],
-                                                            starts[path + 1] - starts[path]),
-                kRaceColours[path / kTrackAges],
-                DotOpacity(static_cast<int>(path % kTrackAges) + 1));
+      svg_.Add("<path d=\"");
+      for (std::size_t i = starts[path]; i < starts[path + 1]; ++i) {
+        const Sighting& sighting = sightings_[dots[i]];
+        svg_.Add('M');
+        if (sighting.inFrame) {
+          svg_.Digits(sighting.x, sighting.xSize);
+          svg_.Add(' ');
+          svg_.Digits(sighting.y, sighting.ySize);
+        } else {
+          svg_.Point(sighting.at);
+        }
+        svg_.Add("h0");
+      }
+      EndTrackDots(svg_, kRaceColours[path / kTrackAges],
+                   DotOpacity(static_cast<int>(path % kTrackAges) + 1));
     }
   }
 
@@ -1242,6 +1319,7 @@ class StarMapWriter {
   std::vector<std::optional<Label>> planetLabels_;
   // Scratch room of the tooltips and the tracks, kept from ship to ship.
   report::ListingEntry tooltipEntry_;
+  std::vector<Sighting> sightings_;  // of every ship's track, one after another
   std::vector<PicturePoint> trackPoints_;
   ClippedLine trackPieces_;
 };
