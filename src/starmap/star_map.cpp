@@ -109,8 +109,9 @@ std::string_view RaceColour(std::int16_t owner) {
 
 // A name field without the spaces and zero bytes that fill it up.
 std::string_view WithoutPadding(std::string_view field) {
-  const auto last = field.find_last_not_of(std::string_view(" \0", 2));
-  return last == std::string_view::npos ? std::string_view{} : field.substr(0, last + 1);
+  std::size_t size = field.size();
+  while (size > 0 && (field[size - 1] == ' ' || field[size - 1] == '\0')) --size;
+  return field.substr(0, size);
 }
 
 std::string_view PlanetName(const gamedata::PlanetRecord& planet) {
@@ -491,6 +492,7 @@ struct ShipView {
 struct Sighting {
   PicturePoint at;
   bool inFrame = false;
+  bool formed = false;  // x and y hold its numbers
   std::array<char, 8> x{};
   std::array<char, 8> y{};
   std::uint8_t xSize = 0;
@@ -537,7 +539,8 @@ class StarMapWriter {
       for (const TrackPoint& point : view.track) {
         Sighting sighting;
         sighting.at = At(point.x, point.y);
-        sighting.inFrame = Holds(frameBox_, sighting.at) && FormDigits(sighting);
+        sighting.inFrame = Holds(frameBox_, sighting.at);
+        sighting.formed = sighting.inFrame && FormDigits(sighting);
         sightings_.push_back(sighting);
       }
     }
@@ -874,36 +877,7 @@ class StarMapWriter {
     svg_.Add("<g");
     svg_.Attribute("stroke", colour);
     svg_.EmitText(">");
-    if (!view.track.empty()) {
-      const std::span<const Sighting> sightings =
-          std::span<const Sighting>(sightings_).subspan(view.firstSighting, view.track.size());
-      std::vector<PicturePoint>& points = trackPoints_;
-      points.clear();
-      for (const Sighting& sighting : sightings) points.push_back(sighting.at);
-      points.push_back(view.at);
-      ClipLine(points, frameBox_, trackPieces_);
-      // A line that no edge cuts has a point for each of `points`, mostly the very same ones.
-      const bool whole = trackPieces_.Count() == 1 && trackPieces_.Piece(0).size() == points.size();
-      for (std::size_t p = 0; p < trackPieces_.Count(); ++p) {
-        const std::span<const PicturePoint> piece = trackPieces_.Piece(p);
-        svg_.Add("<polyline points=\"");
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-          if (i > 0) svg_.Add(' ');
-          const bool formed = whole && i < sightings.size() && sightings[i].inFrame &&
-                              piece[i].x == sightings[i].at.x && piece[i].y == sightings[i].at.y;
-          if (formed) {
-            svg_.Digits(sightings[i].x, sightings[i].xSize);
-            svg_.Add(',');
-            svg_.Digits(sightings[i].y, sightings[i].ySize);
-          } else {
-            svg_.Point(piece[i], ',');
-          }
-        }
-        svg_.Add('"');
-        svg_.Attribute("opacity", "0.45");
-        svg_.EmitText("/>");
-      }
-    }
+    if (!view.track.empty()) WriteTrack(view);
     if (hasOrigin) {
       const PicturePoint origin = PlanetAt(record.origin);
       if (analysis::Distance(view.at.x - origin.x, view.at.y - origin.y) >= kShortestLine) {
@@ -929,6 +903,61 @@ class StarMapWriter {
     svg_.EmitText("</g>");
   }
 
+  // The track: a line through the earlier sightings to the ship, cut where it leaves the frame.
+  void WriteTrack(const ShipView& view) {
+    const std::span<const Sighting> sightings =
+        std::span<const Sighting>(sightings_).subspan(view.firstSighting, view.track.size());
+    const bool inFrame =
+        Holds(frameBox_, view.at) && std::all_of(sightings.begin(), sightings.end(),
+                                                 [](const Sighting& s) { return s.inFrame; });
+    if (inFrame) {
+      WriteWholeTrack(sightings, view.at);
+      return;
+    }
+    std::vector<PicturePoint>& points = trackPoints_;
+    points.clear();
+    for (const Sighting& sighting : sightings) points.push_back(sighting.at);
+    points.push_back(view.at);
+    ClipLine(points, frameBox_, trackPieces_);
+    for (std::size_t p = 0; p < trackPieces_.Count(); ++p) {
+      const std::span<const PicturePoint> piece = trackPieces_.Piece(p);
+      svg_.Add("<polyline points=\"");
+      for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (i > 0) svg_.Add(' ');
+        svg_.Point(piece[i], ',');
+      }
+      svg_.Add('"');
+      svg_.Attribute("opacity", "0.45");
+      svg_.EmitText("/>");
+    }
+  }
+
+  // A track wholly inside the frame, with the points that the clip of each segment gives: its
+  // start, and each segment's end as its start and the step from it. Most of those points are
+  // the sightings themselves, whose numbers are formed already.
+  void WriteWholeTrack(std::span<const Sighting> sightings, PicturePoint at) {
+    svg_.Add("<polyline points=\"");
+    PicturePoint previous = sightings[0].at;
+    for (std::size_t i = 0; i <= sightings.size(); ++i) {
+      const PicturePoint end = i < sightings.size() ? sightings[i].at : at;
+      const PicturePoint point = i == 0 ? end
+                                        : PicturePoint{previous.x + (end.x - previous.x),
+                                                       previous.y + (end.y - previous.y)};
+      if (i > 0) svg_.Add(' ');
+      if (i < sightings.size() && sightings[i].formed && point.x == end.x && point.y == end.y) {
+        svg_.Digits(sightings[i].x, sightings[i].xSize);
+        svg_.Add(',');
+        svg_.Digits(sightings[i].y, sightings[i].ySize);
+      } else {
+        svg_.Point(point, ',');
+      }
+      previous = end;
+    }
+    svg_.Add('"');
+    svg_.Attribute("opacity", "0.45");
+    svg_.EmitText("/>");
+  }
+
   // One path per colour and age: a few dozen elements however many ships there are. The dots
   // are sorted into their paths by counting, each path's in the ships' and the turns' order.
   void WriteTrackDots() {
@@ -948,7 +977,7 @@ class StarMapWriter {
     for (const ShipView& view : views_) {
       for (std::size_t i = 0; i < view.track.size(); ++i) {
         const Sighting& sighting = sightings_[view.firstSighting + i];
-        if (!Holds(frameBox_, sighting.at)) continue;
+        if (!sighting.inFrame) continue;
         inFrame.push_back({pathOf(view, view.track[i]), view.firstSighting + i});
         ++starts[inFrame.back().path + 1];
       }
@@ -963,7 +992,7 @@ class StarMapWriter {
       for (std::size_t i = starts[path]; i < starts[path + 1]; ++i) {
         const Sighting& sighting = sightings_[dots[i]];
         svg_.Add('M');
-        if (sighting.inFrame) {
+        if (sighting.formed) {
           svg_.Digits(sighting.x, sighting.xSize);
           svg_.Add(' ');
           svg_.Digits(sighting.y, sighting.ySize);
