@@ -478,9 +478,9 @@ struct ShipView {
   PicturePoint at;        // where the game has it, which may lie beyond the frame
   PicturePoint markedAt;  // its marker: `at`, or the chevron on the frame's edge
   bool beyond = false;
-  PicturePoint outwards;          // a chevron's direction
-  std::vector<TrackPoint> track;  // the earlier sightings, oldest first
-  std::size_t firstSighting = 0;  // where those of `track` start among the writer's sightings
+  PicturePoint outwards;              // a chevron's direction
+  std::span<const TrackPoint> track;  // the earlier sightings, oldest first
+  std::size_t firstSighting = 0;      // where those of `track` start among the writer's sightings
   std::optional<PicturePoint> nextTurn;
   std::string labelText;
   Label label;
@@ -529,6 +529,9 @@ class StarMapWriter {
         frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
         frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
         planetLabels_(gamedata::kLastPlanet + 1) {
+    std::size_t earlier = 0;
+    for (const MapShip& ship : ships) earlier += ship.track.size();
+    tracks_.reserve(earlier);  // the views' tracks point into it: it is never moved
     views_.reserve(ships.size());
     for (const MapShip& ship : ships) views_.push_back(ViewOf(ship));
     std::size_t sightings = 0;
@@ -633,22 +636,24 @@ class StarMapWriter {
     return box;
   }
 
-  ShipView ViewOf(const MapShip& ship) const {
+  ShipView ViewOf(const MapShip& ship) {
     ShipView view;
     view.ship = &ship;
     const gamedata::ShipRecord& record = ship.record;
     view.at = At(record.x, record.y);
     view.markedAt = view.at;
-    view.track.reserve(ship.track.size());
+    const std::size_t start = tracks_.size();
     for (const TrackPoint& point : ship.track) {
-      if (point.turn < game_.turnNumber) view.track.push_back(point);
+      if (point.turn < game_.turnNumber) tracks_.push_back(point);
     }
+    const std::span<TrackPoint> track = std::span<TrackPoint>(tracks_).subspan(start);
     // The history hands the sightings over oldest first: the sort, which needs a buffer, is
     // only for those that come in another order.
     const auto byTurn = [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; };
-    if (!std::is_sorted(view.track.begin(), view.track.end(), byTurn)) {
-      std::stable_sort(view.track.begin(), view.track.end(), byTurn);
+    if (!std::is_sorted(track.begin(), track.end(), byTurn)) {
+      std::stable_sort(track.begin(), track.end(), byTurn);
     }
+    view.track = track;
     view.labelText = '#';
     AppendThreeDigits(view.labelText, ship.id);
     if (!Holds(frameBox_, view.at)) {
@@ -1342,6 +1347,7 @@ class StarMapWriter {
   GameBox shown_;
   MapFrame frame_;
   Box frameBox_;
+  std::vector<TrackPoint> tracks_;  // the ships' earlier sightings, one ship's after another
   std::vector<ShipView> views_;
   std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
   std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
