@@ -85,6 +85,27 @@ TEST(SvgTextTest, EveryByteIsOnePrintableCharacter) {
   }
 }
 
+// Long texts are tested many bytes at a time: a byte that needs its character or reference is
+// found wherever it lies, and written as it is alone.
+TEST(SvgTextTest, LongTextsAsTheirBytes) {
+  const std::string plain = "Pale Kestrel of the Outer Reach, 2nd";  // 36 bytes
+  for (const std::size_t size : {std::size_t{8}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                                 std::size_t{31}, plain.size()}) {
+    const std::string text = plain.substr(0, size);
+    EXPECT_EQ(XmlText(text), text);
+    for (const int byte : {0x00, 0x1F, 0x7F, 0x80, 0xFF, int{'&'}, int{'<'}, int{'>'}}) {
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string marked = text;
+        marked[at] = static_cast<char>(byte);
+        const std::string expected = text.substr(0, at) +
+                                     XmlText(std::string(1, static_cast<char>(byte))) +
+                                     text.substr(at + 1);
+        ASSERT_EQ(XmlText(marked), expected) << "byte " << byte << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(SvgTextTest, FixedDecimals) {
   struct Case {
     double value;

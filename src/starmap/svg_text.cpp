@@ -52,9 +52,24 @@ char* PutGlyph(char* out, char16_t glyph) {
   return out;
 }
 
-// Some byte of the text does not stand for itself. Most texts are plain: they are tested eight
-// bytes at a time and copied whole.
+// Some byte of the text does not stand for itself. Most texts are plain: they are tested
+// sixteen bytes (or eight) at a time and copied whole.
 bool NeedsReferences(std::string_view bytes) {
+#if defined(__SSE2__)
+  if (bytes.size() >= sizeof(__m128i)) {
+    // As signed bytes the printable ones are those above 31 and below 127 (bytes from 128 on
+    // are negative).
+    return base::AnyVectorByte(bytes, [](__m128i vector) {
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(vector, _mm_set1_epi8(31)),
+                                              _mm_cmplt_epi8(vector, _mm_set1_epi8(127)));
+      const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vector, _mm_set1_epi8('&')),
+                                                       _mm_cmpeq_epi8(vector, _mm_set1_epi8('<'))),
+                                          _mm_cmpeq_epi8(vector, _mm_set1_epi8('>')));
+      const __m128i plain = _mm_andnot_si128(markup, printable);
+      return static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+    });
+  }
+#endif
   return base::AnyByte(
       bytes,
       [](std::uint64_t word) {
