@@ -100,13 +100,11 @@ FreeSpace::FreeSpace(const Box& area)
 
 void FreeSpace::Take(const Box& box) {
   if (!box.Overlaps(area_)) return;  // nothing placed inside can meet it
-  const auto index = static_cast<std::uint32_t>(boxes_.size());
-  boxes_.push_back(box);
   const Cells cells = CellsOf(box);
   for (std::size_t row = cells.firstRow; row <= cells.lastRow; ++row) {
     for (std::size_t column = cells.firstColumn; column <= cells.lastColumn; ++column) {
       std::uint32_t& latest = latestEntry_[row * columns_ + column];
-      entries_.push_back({index, latest});
+      entries_.push_back({box, latest});
       latest = static_cast<std::uint32_t>(entries_.size() - 1);
     }
   }
@@ -119,7 +117,7 @@ bool FreeSpace::IsFree(const Box& box) const {
     for (std::size_t column = cells.firstColumn; column <= cells.lastColumn; ++column) {
       for (std::uint32_t entry = latestEntry_[row * columns_ + column]; entry != kNoEntry;
            entry = entries_[entry].next) {
-        if (boxes_[entries_[entry].box].Overlaps(box)) return false;
+        if (entries_[entry].box.Overlaps(box)) return false;
       }
     }
   }

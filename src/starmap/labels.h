@@ -97,11 +97,12 @@ class FreeSpace {
   }
 
   // The boxes of each cell are a list through entries_: each cell's latest entry, and each
-  // entry's box and the entry before it in the same cell. A cell's list only grows, so the lists
-  // of all cells share one array.
+  // entry's box (a copy for each cell it covers, read where the list is walked) and the entry
+  // before it in the same cell. A cell's list only grows, so the lists of all cells share one
+  // array.
   static constexpr std::uint32_t kNoEntry = UINT32_MAX;
   struct Entry {
-    std::uint32_t box;
+    Box box;
     std::uint32_t next;
   };
 
@@ -110,7 +111,6 @@ class FreeSpace {
   std::size_t rows_;
   double lastColumn_;  // the last cell's number each way, to compare a coordinate's with
   double lastRow_;
-  std::vector<Box> boxes_;
   std::vector<std::uint32_t> latestEntry_;  // per cell, row-major
   std::vector<Entry> entries_;
 };
