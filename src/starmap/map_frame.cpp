@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 
 namespace farwatcher::starmap {
 
@@ -117,13 +119,14 @@ AxisRange ShownRange(std::vector<int> coordinates) {
   }
   struct Bucket {
     std::size_t count = 0;
-    int low = 0;
-    int high = 0;
+    int low = INT_MAX;
+    int high = INT_MIN;
   };
   std::vector<Bucket> buckets(bucketCount);
   for (const int value : coordinates) {
-    Bucket& bucket = buckets[static_cast<std::size_t>((value - low) / kGap)];
-    if (bucket.count == 0) bucket.low = bucket.high = value;
+    // Below kMostBuckets x kGap from the lowest: the offset fits 32 bits.
+    const auto offset = static_cast<std::uint32_t>(value - low);
+    Bucket& bucket = buckets[offset / static_cast<std::uint32_t>(kGap)];
     bucket.low = std::min(bucket.low, value);
     bucket.high = std::max(bucket.high, value);
     ++bucket.count;
