@@ -112,7 +112,7 @@ void FreeSpace::Take(const Box& box) {
 
 bool FreeSpace::IsFree(const Box& box) const {
   if (!box.Inside(area_)) return false;
-  const Cells cells = CellsOf(box);
+  const Cells cells = CellsInside(box);
   for (std::size_t row = cells.firstRow; row <= cells.lastRow; ++row) {
     for (std::size_t column = cells.firstColumn; column <= cells.lastColumn; ++column) {
       for (std::uint32_t entry = latestEntry_[row * columns_ + column]; entry != kNoEntry;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,15 @@ class FreeSpace {
   };
   Cells CellsOf(const Box& box) const {
     return {Column(box.left), Column(box.right), Row(box.top), Row(box.bottom)};
+  }
+  // CellsOf a box inside the area, where no coordinate lies before the first cell: each cell is
+  // the truncated quotient, the last one at most.
+  Cells CellsInside(const Box& box) const {
+    const auto cell = [](double offset, std::size_t last) {
+      return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(offset / kCell)), last);
+    };
+    return {cell(box.left - area_.left, columns_ - 1), cell(box.right - area_.left, columns_ - 1),
+            cell(box.top - area_.top, rows_ - 1), cell(box.bottom - area_.top, rows_ - 1)};
   }
   // The cell of a coordinate: the quotient rounded down, and the first or the last cell where it
   // lies before or beyond them. Between them a truncation rounds down.
