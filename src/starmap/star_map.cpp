@@ -161,10 +161,17 @@ class Svg {
   }
   void Integer(std::int64_t value) { Advance(PutInteger(Room(kNumberRoom), value)); }
   void ThreeDigits(int number) { Advance(PutThreeDigits(Room(3), number)); }
-  // A number formed before (FormDigits): its whole word is copied, its size taken.
-  [[gnu::always_inline]] void Digits(const std::array<char, 8>& digits, std::size_t size) {
-    std::memcpy(Room(digits.size()), digits.data(), digits.size());
-    size_ += size;
+  // A point of two numbers formed before (FormDigits), `separator` between them: each number's
+  // whole word is copied and its size taken.
+  [[gnu::always_inline]] void FormedPoint(const std::array<char, 8>& x, std::size_t xSize,
+                                          char separator, const std::array<char, 8>& y,
+                                          std::size_t ySize) {
+    char* out = Room(x.size() + 1 + y.size());
+    std::memcpy(out, x.data(), x.size());
+    out += xSize;
+    *out++ = separator;
+    std::memcpy(out, y.data(), y.size());
+    Advance(out + ySize);
   }
   // A game text, escaped (svg_text.h).
   void XmlText(std::string_view bytes) {
@@ -950,9 +957,8 @@ class StarMapWriter {
                                                        previous.y + (end.y - previous.y)};
       if (i > 0) svg_.Add(' ');
       if (i < sightings.size() && sightings[i].formed && point.x == end.x && point.y == end.y) {
-        svg_.Digits(sightings[i].x, sightings[i].xSize);
-        svg_.Add(',');
-        svg_.Digits(sightings[i].y, sightings[i].ySize);
+        const Sighting& sighting = sightings[i];
+        svg_.FormedPoint(sighting.x, sighting.xSize, ',', sighting.y, sighting.ySize);
       } else {
         svg_.Point(point, ',');
       }
@@ -998,9 +1004,7 @@ class StarMapWriter {
         const Sighting& sighting = sightings_[dots[i]];
         svg_.Add('M');
         if (sighting.formed) {
-          svg_.Digits(sighting.x, sighting.xSize);
-          svg_.Add(' ');
-          svg_.Digits(sighting.y, sighting.ySize);
+          svg_.FormedPoint(sighting.x, sighting.xSize, ' ', sighting.y, sighting.ySize);
         } else {
           svg_.Point(sighting.at);
         }
