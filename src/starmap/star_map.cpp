@@ -448,7 +448,6 @@ void NextTurn(Svg& svg, PicturePoint from, PicturePoint to, bool marker) {
   svg.EmitText("/>");
 }
 
-// Track dots of one colour and age: round caps on strokes of no length, one path for them all.
 // The attributes of a path of track dots, after its points.
 void EndTrackDots(Svg& svg, std::string_view colour, double opacity) {
   svg.Add('"');
@@ -459,6 +458,7 @@ void EndTrackDots(Svg& svg, std::string_view colour, double opacity) {
   svg.EmitText("/>");
 }
 
+// Track dots of one colour and age: round caps on strokes of no length, one path for them all.
 void TrackDots(Svg& svg, std::span<const PicturePoint> dots, std::string_view colour,
                double opacity) {
   svg.Add("<path d=\"");
