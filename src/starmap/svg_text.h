@@ -78,8 +78,15 @@ inline void PutLastDigits(char* end, std::uint64_t value, int count) {
 char* PutLongDigits(char* out, std::uint64_t value);
 
 // The digits of `value` without leading zeros (one 0 for zero). The whole parts of a picture's
-// numbers have one to four digits: each length is a short step of 32-bit arithmetic of its own.
+// numbers have one to four digits, most of them three (100 to 999, tested first): each length
+// is a short step of 32-bit arithmetic of its own.
 inline char* PutDigits(char* out, std::uint64_t value) {
+  if (value - 100 < 900) {  // below 100 the difference wraps round to a huge value
+    const auto small = static_cast<std::uint32_t>(value);
+    *out = static_cast<char>('0' + small / 100);
+    PutPair(out + 1, small % 100);
+    return out + 3;
+  }
   if (value >= 10000) return PutLongDigits(out, value);
   const auto small = static_cast<std::uint32_t>(value);
   if (small < 10) {
