@@ -7,6 +7,7 @@
 #include <numbers>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,27 @@ TEST(SvgTextTest, EveryByteIsOnePrintableCharacter) {
   }
 }
 
+// Long texts are tested many bytes at a time: a byte that needs its character or reference is
+// found wherever it lies, and written as it is alone.
+TEST(SvgTextTest, LongTextsAsTheirBytes) {
+  const std::string plain = "Pale Kestrel of the Outer Reach, 2nd";  // 36 bytes
+  for (const std::size_t size : {std::size_t{8}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                                 std::size_t{31}, plain.size()}) {
+    const std::string text = plain.substr(0, size);
+    EXPECT_EQ(XmlText(text), text);
+    for (const int byte : {0x00, 0x1F, 0x7F, 0x80, 0xFF, int{'&'}, int{'<'}, int{'>'}}) {
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string marked = text;
+        marked[at] = static_cast<char>(byte);
+        const std::string expected = text.substr(0, at) +
+                                     XmlText(std::string(1, static_cast<char>(byte))) +
+                                     text.substr(at + 1);
+        ASSERT_EQ(XmlText(marked), expected) << "byte " << byte << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(SvgTextTest, FixedDecimals) {
   struct Case {
     double value;
@@ -107,6 +129,19 @@ TEST(SvgTextTest, FixedDecimals) {
       {0.49999999999999994, 0, "0"},
       {123456789.5, 0, "123456790"},
       {1e17, 0, "100000000000000000"},
+      // Each length of the whole part, and a rounding that carries into one digit more.
+      {9.96, 1, "10.0"},
+      {99.25, 1, "99.3"},
+      {-99.75, 1, "-99.8"},
+      {999.96, 1, "1000.0"},
+      {1234.5, 1, "1234.5"},
+      {9999.96, 1, "10000.0"},
+      {-12345.67, 1, "-12345.7"},
+      {0.005, 2, "0.01"},
+      {-0.995, 2, "-1.00"},
+      {0.0625, 3, "0.063"},
+      {-0.0004, 3, "0.000"},
+      {9.9995, 3, "10.000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -128,6 +163,37 @@ TEST(SvgTextTest, FixedDecimals) {
       AppendFixed(out, value, 0);
       EXPECT_EQ(out, std::to_string(whole)) << value;
     }
+  }
+}
+
+TEST(SvgTextTest, FixedDecimalsOutOfRange) {
+  std::string out;
+  EXPECT_THROW(AppendFixed(out, 1, 4), std::out_of_range);
+  EXPECT_THROW(AppendFixed(out, 1, -1), std::out_of_range);
+  EXPECT_EQ(out, "");
+}
+
+TEST(SvgTextTest, IntegerDigits) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {-7, "-7"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
+      {-999, "-999"},
+      {1000, "1000"},
+      {9999, "9999"},
+      {10000, "10000"},
+      {-32768, "-32768"},
+      {1234567890123, "1234567890123"},
+      {INT64_MAX, "9223372036854775807"},
+      {INT64_MIN, "-9223372036854775808"},
+  };
+  for (const auto& [value, text] : cases) {
+    std::string out = "x";
+    AppendInteger(out, value);
+    EXPECT_EQ(out, std::string("x") + text);
   }
 }
 
@@ -1035,6 +1101,71 @@ TEST_F(StarMapTest, NewAndTurnedShips) {
 }
 
 // ---- Labels ----
+
+// The grid of FreeSpace finds what a test against every box taken finds: boxes of every size,
+// some across many cells, some reaching out of the area or touching others' edges, taken and
+// tested in turn.
+TEST(FreeSpaceTest, SameAnswersAsATestAgainstEveryBox) {
+  const Box area{10, 20, 310, 200};
+  FreeSpace space(area);
+  std::vector<Box> taken;
+  const auto freeOfAll = [&](const Box& box) {
+    return box.Inside(area) && std::none_of(taken.begin(), taken.end(),
+                                            [&](const Box& other) { return other.Overlaps(box); });
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<double>((seed >> 16) % static_cast<std::uint32_t>(range));
+  };
+  int frees = 0;
+  for (int i = 0; i < 3000; ++i) {
+    // Corners on a half-pixel lattice, so that edges often meet exactly; some boxes far larger
+    // than a cell, some beyond the area.
+    const double left = next(700) / 2 - 20;
+    const double top = next(480) / 2 - 20;
+    const double size = i % 50 == 0 ? 80 : 1 + next(40) / 2;
+    const Box box{left, top, left + size, top + next(30) / 2 + 0.5};
+    SCOPED_TRACE(i);
+    const bool free = freeOfAll(box);
+    ASSERT_EQ(space.IsFree(box), free);
+    frees += free ? 1 : 0;
+    if (free || i % 3 == 0) {
+      space.Take(box);
+      if (box.Overlaps(area)) taken.push_back(box);
+    }
+  }
+  EXPECT_GT(frees, 100);  // the case tests both answers
+  EXPECT_LT(frees, 2900);
+  // Edges that touch do not overlap; a box beyond the area is never free.
+  FreeSpace edges(area);
+  edges.Take({50, 50, 60, 60});
+  EXPECT_TRUE(edges.IsFree({60, 50, 70, 60}));
+  EXPECT_TRUE(edges.IsFree({40, 40, 50, 50}));
+  EXPECT_FALSE(edges.IsFree({59.5, 59.5, 70, 70}));
+  EXPECT_FALSE(edges.IsFree({300, 100, 310.5, 110}));
+  EXPECT_TRUE(edges.IsFree({300, 190, 310, 200}));
+}
+
+// Of the spots around a thing, the first free one is taken, and a label with no free spot is put
+// inside the area over what lies there.
+TEST(FreeSpaceTest, FirstFreeSpotThenFirstInside) {
+  const Box area{0, 0, 200, 100};
+  FreeSpace space(area);
+  const auto spots = LabelSpots("#044", 100, 50, 8, 10);
+  space.Take(BoxAround(100, 50, 8));
+  space.Take(LabelBox(spots[0], 10));  // the spot to the right is taken
+  EXPECT_EQ(space.TakeFirstFree(spots, 10), 1u);
+  EXPECT_EQ(space.TakeFirstFree(spots, 10), 2u);
+  // Near the left edge only the spots to the right stay inside.
+  const auto atEdge = LabelSpots("#045", 5, 50, 4, 10);
+  FreeSpace crowded(area);
+  crowded.Take({0, 0, 200, 100});
+  EXPECT_EQ(crowded.TakeFirstFree(atEdge, 10), atEdge.size());
+  EXPECT_EQ(crowded.TakeFirstInside(atEdge, 10), 0u);
+  const auto nowhere = LabelSpots("#046", -50, -50, 4, 10);
+  EXPECT_EQ(crowded.TakeFirstInside(nowhere, 10), 0u);
+}
 
 // A label of the map as written: its text, where it sits and its font size.
 struct WrittenLabel {

@@ -27,13 +27,45 @@ double TextWidth(std::string_view text, double fontSize) {
 
 }  // namespace
 
-Box LabelBox(const Label& label, double fontSize) {
-  const double width = TextWidth(label.text, fontSize);
+namespace {
+
+// The box of a label whose text is `width` pixels wide.
+Box BoxOfWidth(const Label& label, double width, double fontSize) {
   const double left = label.anchor == Anchor::start    ? label.x
                       : label.anchor == Anchor::middle ? label.x - width / 2
                                                        : label.x - width;
   return {left - kSpare, label.baseline - kAscent * fontSize - kSpare, left + width + kSpare,
           label.baseline + kDescent * fontSize + kSpare};
+}
+
+// The boxes of `spots` one after another, each text's width worked out once: the spots of one
+// label share it.
+class SpotBoxes {
+ public:
+  SpotBoxes(const std::array<Label, 8>& spots, double fontSize)
+      : spots_(spots), fontSize_(fontSize) {}
+  Box operator[](std::size_t i) {
+    const std::string_view text = spots_[i].text;
+    if (!measured_ || text.data() != text_.data() || text.size() != text_.size()) {
+      text_ = text;
+      width_ = TextWidth(text, fontSize_);
+      measured_ = true;
+    }
+    return BoxOfWidth(spots_[i], width_, fontSize_);
+  }
+
+ private:
+  const std::array<Label, 8>& spots_;
+  double fontSize_;
+  bool measured_ = false;
+  std::string_view text_;
+  double width_ = 0;
+};
+
+}  // namespace
+
+Box LabelBox(const Label& label, double fontSize) {
+  return BoxOfWidth(label, TextWidth(label.text, fontSize), fontSize);
 }
 
 std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, double clearance,
@@ -62,35 +94,30 @@ FreeSpace::FreeSpace(const Box& area)
       columns_(
           static_cast<std::size_t>(std::max(1.0, std::ceil((area.right - area.left) / kCell)))),
       rows_(static_cast<std::size_t>(std::max(1.0, std::ceil((area.bottom - area.top) / kCell)))),
-      cells_(columns_ * rows_) {}
-
-std::size_t FreeSpace::Column(double x) const {
-  const double cell = std::floor((x - area_.left) / kCell);
-  return static_cast<std::size_t>(std::clamp(cell, 0.0, static_cast<double>(columns_ - 1)));
-}
-
-std::size_t FreeSpace::Row(double y) const {
-  const double cell = std::floor((y - area_.top) / kCell);
-  return static_cast<std::size_t>(std::clamp(cell, 0.0, static_cast<double>(rows_ - 1)));
-}
+      lastColumn_(static_cast<double>(columns_ - 1)),
+      lastRow_(static_cast<double>(rows_ - 1)),
+      latestEntry_(columns_ * rows_, kNoEntry) {}
 
 void FreeSpace::Take(const Box& box) {
   if (!box.Overlaps(area_)) return;  // nothing placed inside can meet it
-  const std::size_t index = boxes_.size();
-  boxes_.push_back(box);
-  for (std::size_t row = Row(box.top); row <= Row(box.bottom); ++row) {
-    for (std::size_t column = Column(box.left); column <= Column(box.right); ++column) {
-      cells_[row * columns_ + column].push_back(index);
+  const Cells cells = CellsOf(box);
+  for (std::size_t row = cells.firstRow; row <= cells.lastRow; ++row) {
+    for (std::size_t column = cells.firstColumn; column <= cells.lastColumn; ++column) {
+      std::uint32_t& latest = latestEntry_[row * columns_ + column];
+      entries_.push_back({box, latest});
+      latest = static_cast<std::uint32_t>(entries_.size() - 1);
     }
   }
 }
 
 bool FreeSpace::IsFree(const Box& box) const {
   if (!box.Inside(area_)) return false;
-  for (std::size_t row = Row(box.top); row <= Row(box.bottom); ++row) {
-    for (std::size_t column = Column(box.left); column <= Column(box.right); ++column) {
-      for (const std::size_t index : cells_[row * columns_ + column]) {
-        if (boxes_[index].Overlaps(box)) return false;
+  const Cells cells = CellsInside(box);
+  for (std::size_t row = cells.firstRow; row <= cells.lastRow; ++row) {
+    for (std::size_t column = cells.firstColumn; column <= cells.lastColumn; ++column) {
+      for (std::uint32_t entry = latestEntry_[row * columns_ + column]; entry != kNoEntry;
+           entry = entries_[entry].next) {
+        if (entries_[entry].box.Overlaps(box)) return false;
       }
     }
   }
@@ -98,8 +125,9 @@ bool FreeSpace::IsFree(const Box& box) const {
 }
 
 std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double fontSize) {
+  SpotBoxes boxes(spots, fontSize);
   for (std::size_t i = 0; i < spots.size(); ++i) {
-    const Box box = LabelBox(spots[i], fontSize);
+    const Box box = boxes[i];
     if (IsFree(box)) {
       Take(box);
       return i;
@@ -109,15 +137,16 @@ std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double f
 }
 
 std::size_t FreeSpace::TakeFirstInside(const std::array<Label, 8>& spots, double fontSize) {
-  std::size_t chosen = 0;
+  SpotBoxes boxes(spots, fontSize);
   for (std::size_t i = 0; i < spots.size(); ++i) {
-    if (LabelBox(spots[i], fontSize).Inside(area_)) {
-      chosen = i;
-      break;
+    const Box box = boxes[i];
+    if (box.Inside(area_)) {
+      Take(box);
+      return i;
     }
   }
-  Take(LabelBox(spots[chosen], fontSize));
-  return chosen;
+  Take(boxes[0]);
+  return 0;
 }
 
 }  // namespace farwatcher::starmap

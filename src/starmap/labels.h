@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +55,8 @@ std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, doubl
                                 double fontSize);
 
 // The boxes taken so far within the area that labels must keep to. A grid of cells holds each
-// box in every cell it covers, so a test looks only at the boxes near it.
+// box in every cell it covers, so a test looks only at the boxes near it, and the answer is the
+// one a test against every box taken would give.
 class FreeSpace {
  public:
   explicit FreeSpace(const Box& area);
@@ -69,14 +72,57 @@ class FreeSpace {
 
  private:
   static constexpr double kCell = 24;  // pixels
-  std::size_t Column(double x) const;
-  std::size_t Row(double y) const;
+  // The cells that a box covers, each way from the first to the last.
+  struct Cells {
+    std::size_t firstColumn;
+    std::size_t lastColumn;
+    std::size_t firstRow;
+    std::size_t lastRow;
+  };
+  Cells CellsOf(const Box& box) const {
+    return {Column(box.left), Column(box.right), Row(box.top), Row(box.bottom)};
+  }
+  // CellsOf a box inside the area, where no coordinate lies before the first cell: each cell is
+  // the truncated quotient, the last one at most.
+  Cells CellsInside(const Box& box) const {
+    const auto cell = [](double offset, std::size_t last) {
+      return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(offset / kCell)), last);
+    };
+    return {cell(box.left - area_.left, columns_ - 1), cell(box.right - area_.left, columns_ - 1),
+            cell(box.top - area_.top, rows_ - 1), cell(box.bottom - area_.top, rows_ - 1)};
+  }
+  // The cell of a coordinate: the quotient rounded down, and the first or the last cell where it
+  // lies before or beyond them. Between them a truncation rounds down.
+  std::size_t Column(double x) const {
+    const double cell = (x - area_.left) / kCell;
+    if (!(cell >= 1)) return 0;  // NaN too
+    if (cell >= lastColumn_) return columns_ - 1;
+    return static_cast<std::size_t>(static_cast<std::int32_t>(cell));
+  }
+  std::size_t Row(double y) const {
+    const double cell = (y - area_.top) / kCell;
+    if (!(cell >= 1)) return 0;
+    if (cell >= lastRow_) return rows_ - 1;
+    return static_cast<std::size_t>(static_cast<std::int32_t>(cell));
+  }
+
+  // The boxes of each cell are a list through entries_: each cell's latest entry, and each
+  // entry's box (a copy for each cell it covers, read where the list is walked) and the entry
+  // before it in the same cell. A cell's list only grows, so the lists of all cells share one
+  // array.
+  static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+  struct Entry {
+    Box box;
+    std::uint32_t next;
+  };
 
   Box area_;
   std::size_t columns_;
   std::size_t rows_;
-  std::vector<Box> boxes_;
-  std::vector<std::vector<std::size_t>> cells_;  // row-major, the indices into boxes_
+  double lastColumn_;  // the last cell's number each way, to compare a coordinate's with
+  double lastRow_;
+  std::vector<std::uint32_t> latestEntry_;  // per cell, row-major
+  std::vector<Entry> entries_;
 };
 
 }  // namespace farwatcher::starmap

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 
 namespace farwatcher::starmap {
 
@@ -80,36 +82,9 @@ void GameBox::Clamp(int& x, int& y) const {
 
 namespace {
 
-// Sorts the coordinates. Those of a game are 16-bit numbers, thousands of them on a map with
-// tracks: they go through two passes of a radix sort, one per byte, in far fewer steps than a
-// comparison sort takes. Any other values are sorted by comparison.
-void SortCoordinates(std::vector<int>& coordinates) {
-  constexpr int kLowest = -32768;
-  constexpr int kHighest = 32767;
-  constexpr std::size_t kBuckets = 256;
-  for (const int value : coordinates) {
-    if (value < kLowest || value > kHighest) {
-      std::sort(coordinates.begin(), coordinates.end());
-      return;
-    }
-  }
-  std::vector<int> other(coordinates.size());
-  for (const int shift : {0, 8}) {
-    std::array<std::size_t, kBuckets + 1> starts{};
-    const auto bucket = [shift](int value) {
-      return static_cast<std::size_t>(((value - kLowest) >> shift) & 0xFF);
-    };
-    for (const int value : coordinates) ++starts[bucket(value) + 1];
-    for (std::size_t b = 1; b <= kBuckets; ++b) starts[b] += starts[b - 1];
-    for (const int value : coordinates) other[starts[bucket(value)]++] = value;
-    coordinates.swap(other);
-  }
-}
-
-}  // namespace
-
-AxisRange ShownRange(std::vector<int> coordinates) {
-  SortCoordinates(coordinates);
+// The part with the most coordinates, the lowest of equal parts, of parts that are more than kGap
+// apart: the coordinates are sorted.
+AxisRange LargestPartOfSorted(const std::vector<int>& coordinates) {
   AxisRange best{};
   std::size_t bestCount = 0;
   std::size_t start = 0;
@@ -122,6 +97,58 @@ AxisRange ShownRange(std::vector<int> coordinates) {
     start = i;
   }
   return best;
+}
+
+}  // namespace
+
+AxisRange ShownRange(std::vector<int> coordinates) {
+  if (coordinates.empty()) return {};
+  // The coordinates need no sorting: in buckets kGap wide, from the lowest one up, two
+  // neighbours of one bucket lie less than kGap apart, so a part can end only between two
+  // buckets that hold coordinates, where the highest of the one and the lowest of the next are
+  // neighbours. Each bucket keeps its count and its lowest and highest coordinate. The thousands
+  // of coordinates of a map with tracks fill a few dozen buckets; coordinates so far apart that
+  // their buckets would cost more than a sort are sorted.
+  const auto [lowest, highest] = std::minmax_element(coordinates.begin(), coordinates.end());
+  const std::int64_t low = *lowest;
+  const auto bucketCount = static_cast<std::size_t>((*highest - low) / kGap + 1);
+  constexpr std::size_t kMostBuckets = 4096;
+  if (bucketCount > kMostBuckets) {
+    std::sort(coordinates.begin(), coordinates.end());
+    return LargestPartOfSorted(coordinates);
+  }
+  struct Bucket {
+    std::size_t count = 0;
+    int low = INT_MAX;
+    int high = INT_MIN;
+  };
+  std::vector<Bucket> buckets(bucketCount);
+  for (const int value : coordinates) {
+    // Below kMostBuckets x kGap from the lowest: the offset fits 32 bits.
+    const auto offset = static_cast<std::uint32_t>(value - low);
+    Bucket& bucket = buckets[offset / static_cast<std::uint32_t>(kGap)];
+    bucket.low = std::min(bucket.low, value);
+    bucket.high = std::max(bucket.high, value);
+    ++bucket.count;
+  }
+  AxisRange best{};
+  std::size_t bestCount = 0;
+  AxisRange part{};
+  std::size_t partCount = 0;
+  for (const Bucket& bucket : buckets) {
+    if (bucket.count == 0) continue;
+    if (partCount > 0 && static_cast<std::int64_t>(bucket.low) - part.high > kGap) {
+      if (partCount > bestCount) {
+        bestCount = partCount;
+        best = part;
+      }
+      partCount = 0;
+    }
+    if (partCount == 0) part.low = bucket.low;
+    part.high = bucket.high;
+    partCount += bucket.count;
+  }
+  return partCount > bestCount ? part : best;
 }
 
 MapFrame::MapFrame(const GameBox& box, double left, double top, double width)

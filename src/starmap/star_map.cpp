@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,8 +86,6 @@ constexpr std::array<std::string_view, gamedata::kLastRace + 1> kRaceColours = {
 };
 
 constexpr std::string_view kLineBreak = "&#10;";
-// Room for a usual tooltip: three lines of a listing entry and a few of the map's own.
-constexpr std::size_t kTooltipRoom = 512;
 
 // A planet's tooltip lists this many of the ships bound for it, the soonest, and counts the
 // rest: a tooltip holds no more on a screen, and the map's size stays bounded when every ship
@@ -110,82 +109,149 @@ std::string_view RaceColour(std::int16_t owner) {
 
 // A name field without the spaces and zero bytes that fill it up.
 std::string_view WithoutPadding(std::string_view field) {
-  const auto last = field.find_last_not_of(std::string_view(" \0", 2));
-  return last == std::string_view::npos ? std::string_view{} : field.substr(0, last + 1);
+  std::size_t size = field.size();
+  while (size > 0 && (field[size - 1] == ' ' || field[size - 1] == '\0')) --size;
+  return field.substr(0, size);
 }
 
 std::string_view PlanetName(const gamedata::PlanetRecord& planet) {
   return WithoutPadding(std::string_view(planet.name.data(), planet.name.size()));
 }
 
-std::string ThreeDigits(int number) {
-  return text::RightJustifyNumber(static_cast<std::int16_t>(number), 3, "0");
+// A number in three digits, zeros in front ("007"), as the listing shows ids and planets.
+char* PutThreeDigits(char* out, int number) {
+  return text::PutRightJustifiedNumber(out, static_cast<std::int16_t>(number), 3, '0');
+}
+
+void AppendThreeDigits(std::string& out, int number) {
+  char digits[3];
+  out.append(digits, PutThreeDigits(digits, number));
 }
 
 // A compass heading as 0 to 359.
 int CompassDegrees(std::int16_t heading) { return ((heading % 360) + 360) % 360; }
 
-// The lines of a listing entry as tooltip text: every byte as its character, each line end as a
-// line break.
-class TooltipText final : public io::Output {
- public:
-  void WriteItem(std::string_view text) override { AppendXmlText(xml, text); }
-  void WriteLine(std::string_view text) override {
-    AppendXmlText(xml, text);
-    xml += kLineBreak;
-  }
-  std::string xml;
-};
-
-// The SVG document, one element to a line.
+// The SVG document, one element to a line. The line is formed in place in one buffer that keeps
+// its room from line to line: each piece is written straight after the ones before it once its
+// room is made, so that the map's tens of thousands of pieces cost no string of their own.
 class Svg {
  public:
-  explicit Svg(io::Output& output) : output_(output) {}
+  explicit Svg(io::Output& output) : output_(output), line_(kFirstRoom, '\0') {}
 
-  // The line being put together; Emit writes it.
-  std::string& Line() { return line_; }
+  // Writes the line formed so far and starts the next.
   void Emit() {
-    output_.WriteLine(line_);
-    line_.clear();
+    output_.WriteLine(Text());
+    size_ = 0;
   }
   void EmitText(std::string_view text) {
-    line_ += text;
+    Add(text);
     Emit();
+  }
+  std::string_view Text() const { return {line_.data(), size_}; }
+
+  // The pieces are written where they are called (always_inline), so that the length of each of
+  // the tens of thousands of constant pieces is known there and its bytes go in a move or two.
+  [[gnu::always_inline]] void Add(std::string_view text) { Advance(Put(Room(text.size()), text)); }
+  [[gnu::always_inline]] void Add(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  void Number(double value, int decimals = 1) {
+    Advance(PutFixed(Room(kNumberRoom), value, decimals));
+  }
+  void Integer(std::int64_t value) { Advance(PutInteger(Room(kNumberRoom), value)); }
+  void ThreeDigits(int number) { Advance(PutThreeDigits(Room(3), number)); }
+  // A point of two numbers formed before (FormDigits), `separator` between them: each number's
+  // whole word is copied and its size taken.
+  [[gnu::always_inline]] void FormedPoint(const std::array<char, 8>& x, std::size_t xSize,
+                                          char separator, const std::array<char, 8>& y,
+                                          std::size_t ySize) {
+    char* out = Room(x.size() + 1 + y.size());
+    std::memcpy(out, x.data(), x.size());
+    out += xSize;
+    *out++ = separator;
+    std::memcpy(out, y.data(), y.size());
+    Advance(out + ySize);
+  }
+  // A game text, escaped (svg_text.h).
+  void XmlText(std::string_view bytes) {
+    Advance(PutXmlText(Room(kXmlBytesPerByte * bytes.size()), bytes));
+  }
+  // Drops `ending` from the end of the line as often as the line ends in it after `start`.
+  void DropTrailing(std::string_view ending, std::size_t start) {
+    while (Text().substr(start).ends_with(ending)) size_ -= ending.size();
   }
 
   // ` name="value"` with a number of one decimal.
   void Attribute(std::string_view name, double value, int decimals = 1) {
-    line_ += ' ';
-    line_ += name;
-    line_ += "=\"";
-    AppendFixed(line_, value, decimals);
-    line_ += '"';
+    char* out = Put(Room(name.size() + kNumberRoom + 4), " ");
+    out = Put(Put(out, name), "=\"");
+    out = PutFixed(out, value, decimals);
+    Advance(Put(out, "\""));
   }
-  void Attribute(std::string_view name, std::string_view value) {
-    line_ += ' ';
-    line_ += name;
-    line_ += "=\"";
-    line_ += value;
-    line_ += '"';
+  [[gnu::always_inline]] void Attribute(std::string_view name, std::string_view value) {
+    char* out = Put(Room(name.size() + value.size() + 4), " ");
+    out = Put(Put(out, name), "=\"");
+    out = Put(out, value);
+    Advance(Put(out, "\""));
   }
   void Point(PicturePoint p, char separator = ' ') {
-    AppendFixed(line_, p.x, 1);
-    line_ += separator;
-    AppendFixed(line_, p.y, 1);
+    char* out = PutFixed(Room(2 * kNumberRoom + 1), p.x, 1);
+    *out++ = separator;
+    Advance(PutFixed(out, p.y, 1));
   }
   // Path commands: M x y, L x y.
   void Move(PicturePoint p) {
-    line_ += 'M';
+    Add('M');
     Point(p);
   }
   void LineTo(PicturePoint p) {
-    line_ += 'L';
+    Add('L');
     Point(p);
   }
 
  private:
+  static constexpr std::size_t kFirstRoom = 4096;
+
+  // Room for `count` bytes after the line's; the pieces are written there, then Advance takes
+  // them into the line.
+  [[gnu::always_inline]] char* Room(std::size_t count) {
+    if (line_.size() - size_ < count) Grow(count);
+    return line_.data() + size_;
+  }
+  [[gnu::noinline]] void Grow(std::size_t count) {
+    line_.resize(std::max(2 * line_.size(), size_ + count));
+  }
+  [[gnu::always_inline]] void Advance(const char* end) {
+    size_ = static_cast<std::size_t>(end - line_.data());
+  }
+  [[gnu::always_inline]] static char* Put(char* out, std::string_view text) {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  }
+
   io::Output& output_;
-  std::string line_;
+  std::string line_;  // its size is the room; the line is its first size_ bytes
+  std::size_t size_ = 0;
+};
+
+// The lines of a listing entry as tooltip text: every byte as its character, each line end as a
+// line break. A formed line goes in as one text.
+class TooltipText final : public io::Output {
+ public:
+  explicit TooltipText(Svg& svg) : svg_(svg) {}
+  void WriteItem(std::string_view text) override { svg_.XmlText(text); }
+  void WriteLine(std::string_view text) override {
+    svg_.XmlText(text);
+    svg_.Add(kLineBreak);
+  }
+  void WriteItemLine(std::string_view indent, const io::ItemLine& line) override {
+    svg_.XmlText(indent);
+    WriteLine(line.Text());
+  }
+
+ private:
+  Svg& svg_;
 };
 
 PicturePoint Along(PicturePoint from, PicturePoint direction, double distance) {
@@ -203,6 +269,12 @@ std::optional<std::array<PicturePoint, 2>> ClipSegment(PicturePoint a, PicturePo
   double leave = 1;
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
+  // With both ends inside, no edge moves enter from 0 or leave from 1 (each quotient below lies
+  // at or beyond them): the segment is whole, formed as the clip forms it.
+  if (Holds(box, a) && Holds(box, b)) {
+    return std::array<PicturePoint, 2>{
+        {{a.x + enter * dx, a.y + enter * dy}, {a.x + leave * dx, a.y + leave * dy}}};
+  }
   // Each edge as p x t <= q.
   const std::array<std::array<double, 2>, 4> edges = {
       {{-dx, a.x - box.left}, {dx, box.right - a.x}, {-dy, a.y - box.top}, {dy, box.bottom - a.y}}};
@@ -264,16 +336,16 @@ void ClipLine(const std::vector<PicturePoint>& points, const Box& box, ClippedLi
 void ArrowheadPath(Svg& svg, PicturePoint at, PicturePoint ahead) {
   const PicturePoint across{-ahead.y, ahead.x};
   const PicturePoint back = Along(at, ahead, kShipTipAhead - kShipLength);
-  svg.Line() += "<path d=\"";
+  svg.Add("<path d=\"");
   svg.Move(Along(at, ahead, kShipTipAhead));
   svg.LineTo(Along(back, across, kShipHalfWidth));
   svg.LineTo(Along(at, ahead, -kShipNotchBehind));
   svg.LineTo(Along(back, across, -kShipHalfWidth));
-  svg.Line() += "Z\"";
+  svg.Add("Z\"");
 }
 
 void Circle(Svg& svg, PicturePoint at, double radius) {
-  svg.Line() += "<circle";
+  svg.Add("<circle");
   svg.Attribute("cx", at.x);
   svg.Attribute("cy", at.y);
   svg.Attribute("r", radius);
@@ -303,7 +375,7 @@ void Marker(Svg& svg, MarkerKind kind, PicturePoint at, std::int16_t heading,
       svg.Attribute("stroke-width", "0.8");
       break;
     case MarkerKind::stationary:
-      svg.Line() += "<rect";
+      svg.Add("<rect");
       svg.Attribute("x", at.x - kStationaryHalfSide);
       svg.Attribute("y", at.y - kStationaryHalfSide);
       svg.Attribute("width", 2 * kStationaryHalfSide);
@@ -333,18 +405,18 @@ void ArrowLine(Svg& svg, PicturePoint from, PicturePoint to, double gap, std::st
   const PicturePoint across{-direction.y, direction.x};
   const PicturePoint tip = Along(to, direction, -gap);
   const PicturePoint base = Along(tip, direction, -kCourseHeadLength);
-  svg.Line() += "<path d=\"";
+  svg.Add("<path d=\"");
   svg.Move(from);
   svg.LineTo(base);
-  svg.Line() += '"';
+  svg.Add('"');
   svg.Attribute("stroke-width", "1.2");
   svg.Attribute("opacity", "0.75");
   svg.EmitText("/>");
-  svg.Line() += "<path d=\"";
+  svg.Add("<path d=\"");
   svg.Move(tip);
   svg.LineTo(Along(base, across, kCourseHeadHalfWidth));
   svg.LineTo(Along(base, across, -kCourseHeadHalfWidth));
-  svg.Line() += "Z\"";
+  svg.Add("Z\"");
   svg.Attribute("fill", colour);
   svg.Attribute("stroke", "none");
   svg.Attribute("opacity", "0.75");
@@ -352,10 +424,10 @@ void ArrowLine(Svg& svg, PicturePoint from, PicturePoint to, double gap, std::st
 }
 
 void DashedLine(Svg& svg, PicturePoint from, PicturePoint to) {
-  svg.Line() += "<path d=\"";
+  svg.Add("<path d=\"");
   svg.Move(from);
   svg.LineTo(to);
-  svg.Line() += '"';
+  svg.Add('"');
   svg.Attribute("stroke-dasharray", "4 3");
   svg.Attribute("opacity", "0.6");
   svg.EmitText("/>");
@@ -364,10 +436,10 @@ void DashedLine(Svg& svg, PicturePoint from, PicturePoint to) {
 // The dotted line to where a ship will be next turn, and the small hollow marker there (left
 // out when `marker` is false: the spot lies beyond the frame).
 void NextTurn(Svg& svg, PicturePoint from, PicturePoint to, bool marker) {
-  svg.Line() += "<path d=\"";
+  svg.Add("<path d=\"");
   svg.Move(from);
   svg.LineTo(to);
-  svg.Line() += '"';
+  svg.Add('"');
   svg.Attribute("stroke-dasharray", "1 2");
   svg.Attribute("opacity", "0.8");
   svg.EmitText("/>");
@@ -376,20 +448,25 @@ void NextTurn(Svg& svg, PicturePoint from, PicturePoint to, bool marker) {
   svg.EmitText("/>");
 }
 
-// Track dots of one colour and age: round caps on strokes of no length, one path for them all.
-void TrackDots(Svg& svg, const std::vector<PicturePoint>& dots, std::string_view colour,
-               double opacity) {
-  svg.Line() += "<path d=\"";
-  for (const PicturePoint& dot : dots) {
-    svg.Move(dot);
-    svg.Line() += "h0";
-  }
-  svg.Line() += '"';
+// The attributes of a path of track dots, after its points.
+void EndTrackDots(Svg& svg, std::string_view colour, double opacity) {
+  svg.Add('"');
   svg.Attribute("stroke", colour);
   svg.Attribute("stroke-width", kTrackDotWidth);
   svg.Attribute("stroke-linecap", "round");
   svg.Attribute("opacity", opacity, 2);
   svg.EmitText("/>");
+}
+
+// Track dots of one colour and age: round caps on strokes of no length, one path for them all.
+void TrackDots(Svg& svg, std::span<const PicturePoint> dots, std::string_view colour,
+               double opacity) {
+  svg.Add("<path d=\"");
+  for (const PicturePoint& dot : dots) {
+    svg.Move(dot);
+    svg.Add("h0");
+  }
+  EndTrackDots(svg, colour, opacity);
 }
 
 double DotOpacity(int age) {
@@ -408,12 +485,40 @@ struct ShipView {
   PicturePoint at;        // where the game has it, which may lie beyond the frame
   PicturePoint markedAt;  // its marker: `at`, or the chevron on the frame's edge
   bool beyond = false;
-  PicturePoint outwards;          // a chevron's direction
-  std::vector<TrackPoint> track;  // the earlier sightings, oldest first
+  PicturePoint outwards;              // a chevron's direction
+  std::span<const TrackPoint> track;  // the earlier sightings, oldest first
+  std::size_t firstSighting = 0;      // where those of `track` start among the writer's sightings
   std::optional<PicturePoint> nextTurn;
   std::string labelText;
   Label label;
 };
+
+// An earlier sighting in the picture. Its line and its dot write the same two numbers: for a
+// sighting in the frame they are formed once. Each fits a word, as a number of the frame (at
+// most "9999.9") does.
+struct Sighting {
+  PicturePoint at;
+  bool inFrame = false;
+  bool formed = false;  // x and y hold its numbers
+  std::array<char, 8> x{};
+  std::array<char, 8> y{};
+  std::uint8_t xSize = 0;
+  std::uint8_t ySize = 0;
+};
+
+// Forms the numbers of a sighting in the frame; false when one does not fit its word.
+bool FormDigits(Sighting& sighting) {
+  std::array<char, kNumberRoom> x{};
+  std::array<char, kNumberRoom> y{};
+  const auto xSize = static_cast<std::size_t>(PutFixed(x.data(), sighting.at.x, 1) - x.data());
+  const auto ySize = static_cast<std::size_t>(PutFixed(y.data(), sighting.at.y, 1) - y.data());
+  if (xSize > sighting.x.size() || ySize > sighting.y.size()) return false;
+  std::memcpy(sighting.x.data(), x.data(), sighting.x.size());
+  std::memcpy(sighting.y.data(), y.data(), sighting.y.size());
+  sighting.xSize = static_cast<std::uint8_t>(xSize);
+  sighting.ySize = static_cast<std::uint8_t>(ySize);
+  return true;
+}
 
 // A ship bound for a planet.
 struct Arrival {
@@ -431,7 +536,24 @@ class StarMapWriter {
         frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
         frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
         planetLabels_(gamedata::kLastPlanet + 1) {
+    std::size_t earlier = 0;
+    for (const MapShip& ship : ships) earlier += ship.track.size();
+    tracks_.reserve(earlier);  // the views' tracks point into it: it is never moved
+    views_.reserve(ships.size());
     for (const MapShip& ship : ships) views_.push_back(ViewOf(ship));
+    std::size_t sightings = 0;
+    for (const ShipView& view : views_) sightings += view.track.size();
+    sightings_.reserve(sightings);
+    for (ShipView& view : views_) {
+      view.firstSighting = sightings_.size();
+      for (const TrackPoint& point : view.track) {
+        Sighting sighting;
+        sighting.at = At(point.x, point.y);
+        sighting.inFrame = Holds(frameBox_, sighting.at);
+        sighting.formed = sighting.inFrame && FormDigits(sighting);
+        sightings_.push_back(sighting);
+      }
+    }
     FindArrivals();
     PlaceLabels();
   }
@@ -439,22 +561,21 @@ class StarMapWriter {
   void Write() {
     const double height = frame_.Bottom() + kBelowFrame;
     svg_.EmitText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    std::string& line = svg_.Line();
-    line += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+    svg_.Add("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"");
     // The whole picture fits the window it is shown in; a renderer that has no window takes the
     // viewBox's size in pixels.
     svg_.Attribute("width", "100%");
     svg_.Attribute("height", "100%");
-    line += " viewBox=\"0 0 ";
-    AppendFixed(line, kWidth, 0);
-    line += ' ';
-    AppendFixed(line, height, 0);
-    line += "\" font-family=\"sans-serif\">";
+    svg_.Add(" viewBox=\"0 0 ");
+    svg_.Number(kWidth, 0);
+    svg_.Add(' ');
+    svg_.Number(height, 0);
+    svg_.Add("\" font-family=\"sans-serif\">");
     svg_.Emit();
-    svg_.Line() += "<title>";
-    svg_.Line() += TitleText();
+    svg_.Add("<title>");
+    AppendTitle();
     svg_.EmitText("</title>");
-    svg_.Line() += "<rect x=\"0\" y=\"0\"";
+    svg_.Add("<rect x=\"0\" y=\"0\"");
     svg_.Attribute("width", kWidth, 0);
     svg_.Attribute("height", height, 0);
     svg_.Attribute("fill", kGround);
@@ -494,8 +615,12 @@ class StarMapWriter {
   // The box that the map shows: of the planets, the ships and their tracks, less what lies far
   // out (see ShownRange).
   static GameBox ShownBox(const MapGame& game, const std::vector<MapShip>& ships) {
+    std::size_t count = gamedata::kLastPlanet;
+    for (const MapShip& ship : ships) count += 1 + ship.track.size();
     std::vector<int> xs;
     std::vector<int> ys;
+    xs.reserve(count);
+    ys.reserve(count);
     const auto add = [&](int x, int y) {
       xs.push_back(x);
       ys.push_back(y);
@@ -518,18 +643,26 @@ class StarMapWriter {
     return box;
   }
 
-  ShipView ViewOf(const MapShip& ship) const {
+  ShipView ViewOf(const MapShip& ship) {
     ShipView view;
     view.ship = &ship;
     const gamedata::ShipRecord& record = ship.record;
     view.at = At(record.x, record.y);
     view.markedAt = view.at;
+    const std::size_t start = tracks_.size();
     for (const TrackPoint& point : ship.track) {
-      if (point.turn < game_.turnNumber) view.track.push_back(point);
+      if (point.turn < game_.turnNumber) tracks_.push_back(point);
     }
-    std::stable_sort(view.track.begin(), view.track.end(),
-                     [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; });
-    view.labelText = "#" + ThreeDigits(ship.id);
+    const std::span<TrackPoint> track = std::span<TrackPoint>(tracks_).subspan(start);
+    // The history hands the sightings over oldest first: the sort, which needs a buffer, is
+    // only for those that come in another order.
+    const auto byTurn = [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; };
+    if (!std::is_sorted(track.begin(), track.end(), byTurn)) {
+      std::stable_sort(track.begin(), track.end(), byTurn);
+    }
+    view.track = track;
+    view.labelText = '#';
+    AppendThreeDigits(view.labelText, ship.id);
     if (!Holds(frameBox_, view.at)) {
       view.beyond = true;
       view.markedAt = ChevronSpot(view.at, view.outwards);
@@ -572,13 +705,16 @@ class StarMapWriter {
           {analysis::TurnsToArrive(record.x, record.y, record.warp, planet.x, planet.y), i});
     }
     // Soonest first, a ship that never arrives last; equal ones in the listing's order.
+    const auto sooner = [](const Arrival& a, const Arrival& b) {
+      const auto key = [](const Arrival& arrival) {
+        return arrival.turns < 0 ? INT64_MAX : arrival.turns;
+      };
+      return key(a) < key(b);
+    };
     for (std::vector<Arrival>& bound : arrivals_) {
-      std::stable_sort(bound.begin(), bound.end(), [](const Arrival& a, const Arrival& b) {
-        const auto key = [](const Arrival& arrival) {
-          return arrival.turns < 0 ? INT64_MAX : arrival.turns;
-        };
-        return key(a) < key(b);
-      });
+      if (!std::is_sorted(bound.begin(), bound.end(), sooner)) {
+        std::stable_sort(bound.begin(), bound.end(), sooner);
+      }
     }
   }
 
@@ -606,12 +742,13 @@ class StarMapWriter {
       view.label = spots[chosen];
     }
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
-      planetNumbers_.push_back(ThreeDigits(n));
+      PutThreeDigits(planetNumbers_[static_cast<std::size_t>(n - 1)].data(), n);
     }
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       const PicturePoint p = PlanetAt(n);
-      const auto spots = LabelSpots(planetNumbers_[static_cast<std::size_t>(n - 1)], p.x, p.y,
-                                    PlanetClearance(n), kPlanetFontSize);
+      const std::array<char, 3>& number = planetNumbers_[static_cast<std::size_t>(n - 1)];
+      const auto spots =
+          LabelSpots({number.data(), number.size()}, p.x, p.y, PlanetClearance(n), kPlanetFontSize);
       const std::size_t chosen = space.TakeFirstFree(spots, kPlanetFontSize);
       if (chosen < spots.size()) planetLabels_[static_cast<std::size_t>(n)] = spots[chosen];
     }
@@ -627,17 +764,16 @@ class StarMapWriter {
         views_.begin(), views_.end(), [](const ShipView& view) { return view.track.empty(); }));
   }
 
-  std::string TitleText() const {
-    std::string title = "Turn ";
-    AppendInteger(title, game_.turnNumber);
-    title += ", player ";
-    AppendInteger(title, game_.playerNumber);
-    title += ": ";
-    AppendInteger(title, static_cast<std::int64_t>(views_.size()));
-    title += views_.size() == 1 ? " foreign ship, " : " foreign ships, ";
-    AppendInteger(title, static_cast<std::int64_t>(NewShips()));
-    title += " new";
-    return title;
+  void AppendTitle() {
+    svg_.Add("Turn ");
+    svg_.Integer(game_.turnNumber);
+    svg_.Add(", player ");
+    svg_.Integer(game_.playerNumber);
+    svg_.Add(": ");
+    svg_.Integer(static_cast<std::int64_t>(views_.size()));
+    svg_.Add(views_.size() == 1 ? " foreign ship, " : " foreign ships, ");
+    svg_.Integer(static_cast<std::int64_t>(NewShips()));
+    svg_.Add(" new");
   }
 
   const gamedata::PlanetRecord& Planet(int n) const {
@@ -673,28 +809,27 @@ class StarMapWriter {
   void WriteGrid() {
     const std::vector<int> columns = GridLines(frame_.GameLeft(), frame_.GameRight());
     const std::vector<int> rows = GridLines(frame_.GameBottom(), frame_.GameTop());
-    std::string& line = svg_.Line();
-    line += "<path d=\"";
+    svg_.Add("<path d=\"");
     for (const int x : columns) {
       const double px = At(x, 0).x;
       svg_.Move({px, frame_.Top()});
-      line += 'V';
-      AppendFixed(line, frame_.Bottom(), 1);
+      svg_.Add('V');
+      svg_.Number(frame_.Bottom());
     }
     for (const int y : rows) {
       const double py = At(0, y).y;
       svg_.Move({frame_.Left(), py});
-      line += 'H';
-      AppendFixed(line, frame_.Right(), 1);
+      svg_.Add('H');
+      svg_.Number(frame_.Right());
     }
-    line += '"';
+    svg_.Add('"');
     svg_.Attribute("fill", "none");
     svg_.Attribute("stroke", kGridColour);
     svg_.Attribute("stroke-width", "1");
     svg_.Attribute("pointer-events", "none");
     svg_.EmitText("/>");
 
-    svg_.Line() += "<rect";
+    svg_.Add("<rect");
     svg_.Attribute("x", frame_.Left());
     svg_.Attribute("y", frame_.Top());
     svg_.Attribute("width", frame_.Right() - frame_.Left());
@@ -706,28 +841,28 @@ class StarMapWriter {
     svg_.EmitText("/>");
 
     const int labelStep = GridLabelStep();
-    svg_.Line() += "<g";
+    svg_.Add("<g");
     svg_.Attribute("fill", kGridLabelColour);
     svg_.Attribute("font-size", "10");
     svg_.EmitText(">");
     for (const int x : columns) {
       if (x % labelStep != 0) continue;
-      svg_.Line() += "<text";
+      svg_.Add("<text");
       svg_.Attribute("x", At(x, 0).x);
       svg_.Attribute("y", frame_.Bottom() + 14);
       svg_.Attribute("text-anchor", "middle");
-      svg_.Line() += '>';
-      AppendInteger(svg_.Line(), x);
+      svg_.Add('>');
+      svg_.Integer(x);
       svg_.EmitText("</text>");
     }
     for (const int y : rows) {
       if (y % labelStep != 0) continue;
-      svg_.Line() += "<text";
+      svg_.Add("<text");
       svg_.Attribute("x", frame_.Left() - 5);
       svg_.Attribute("y", At(0, y).y + 3.5);
       svg_.Attribute("text-anchor", "end");
-      svg_.Line() += '>';
-      AppendInteger(svg_.Line(), y);
+      svg_.Add('>');
+      svg_.Integer(y);
       svg_.EmitText("</text>");
     }
     svg_.EmitText("</g>");
@@ -735,7 +870,7 @@ class StarMapWriter {
 
   // The courses, next turns and tracks of every ship, under every marker and taking no pointer.
   void WriteLines() {
-    svg_.Line() += "<g";
+    svg_.Add("<g");
     svg_.Attribute("fill", "none");
     svg_.Attribute("stroke-width", "1");
     svg_.Attribute("pointer-events", "none");
@@ -751,28 +886,10 @@ class StarMapWriter {
     const bool hasDestination = IsPlanet(record.destination);
     if (view.track.empty() && !hasOrigin && !hasDestination && !view.nextTurn) return;
     const std::string_view colour = RaceColour(record.owner);
-    svg_.Line() += "<g";
+    svg_.Add("<g");
     svg_.Attribute("stroke", colour);
     svg_.EmitText(">");
-    if (!view.track.empty()) {
-      std::vector<PicturePoint>& points = trackPoints_;
-      points.clear();
-      for (const TrackPoint& point : view.track) points.push_back(At(point.x, point.y));
-      points.push_back(view.at);
-      ClipLine(points, frameBox_, trackPieces_);
-      for (std::size_t p = 0; p < trackPieces_.Count(); ++p) {
-        const std::span<const PicturePoint> piece = trackPieces_.Piece(p);
-        std::string& line = svg_.Line();
-        line += "<polyline points=\"";
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-          if (i > 0) line += ' ';
-          svg_.Point(piece[i], ',');
-        }
-        line += '"';
-        svg_.Attribute("opacity", "0.45");
-        svg_.EmitText("/>");
-      }
-    }
+    if (!view.track.empty()) WriteTrack(view);
     if (hasOrigin) {
       const PicturePoint origin = PlanetAt(record.origin);
       if (analysis::Distance(view.at.x - origin.x, view.at.y - origin.y) >= kShortestLine) {
@@ -798,92 +915,168 @@ class StarMapWriter {
     svg_.EmitText("</g>");
   }
 
+  // The track: a line through the earlier sightings to the ship, cut where it leaves the frame.
+  void WriteTrack(const ShipView& view) {
+    const std::span<const Sighting> sightings =
+        std::span<const Sighting>(sightings_).subspan(view.firstSighting, view.track.size());
+    const bool inFrame =
+        Holds(frameBox_, view.at) && std::all_of(sightings.begin(), sightings.end(),
+                                                 [](const Sighting& s) { return s.inFrame; });
+    if (inFrame) {
+      WriteWholeTrack(sightings, view.at);
+      return;
+    }
+    std::vector<PicturePoint>& points = trackPoints_;
+    points.clear();
+    for (const Sighting& sighting : sightings) points.push_back(sighting.at);
+    points.push_back(view.at);
+    ClipLine(points, frameBox_, trackPieces_);
+    for (std::size_t p = 0; p < trackPieces_.Count(); ++p) {
+      const std::span<const PicturePoint> piece = trackPieces_.Piece(p);
+      svg_.Add("<polyline points=\"");
+      for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (i > 0) svg_.Add(' ');
+        svg_.Point(piece[i], ',');
+      }
+      svg_.Add('"');
+      svg_.Attribute("opacity", "0.45");
+      svg_.EmitText("/>");
+    }
+  }
+
+  // A track wholly inside the frame, with the points that the clip of each segment gives: its
+  // start, and each segment's end as its start and the step from it. Most of those points are
+  // the sightings themselves, whose numbers are formed already.
+  void WriteWholeTrack(std::span<const Sighting> sightings, PicturePoint at) {
+    svg_.Add("<polyline points=\"");
+    PicturePoint previous = sightings[0].at;
+    for (std::size_t i = 0; i <= sightings.size(); ++i) {
+      const PicturePoint end = i < sightings.size() ? sightings[i].at : at;
+      const PicturePoint point = i == 0 ? end
+                                        : PicturePoint{previous.x + (end.x - previous.x),
+                                                       previous.y + (end.y - previous.y)};
+      if (i > 0) svg_.Add(' ');
+      if (i < sightings.size() && sightings[i].formed && point.x == end.x && point.y == end.y) {
+        const Sighting& sighting = sightings[i];
+        svg_.FormedPoint(sighting.x, sighting.xSize, ',', sighting.y, sighting.ySize);
+      } else {
+        svg_.Point(point, ',');
+      }
+      previous = end;
+    }
+    svg_.Add('"');
+    svg_.Attribute("opacity", "0.45");
+    svg_.EmitText("/>");
+  }
+
   // One path per colour and age: a few dozen elements however many ships there are. The dots
-  // are sorted into their paths in one pass, each path's in the ships' and the turns' order.
+  // are sorted into their paths by counting, each path's in the ships' and the turns' order.
   void WriteTrackDots() {
-    std::array<std::array<std::vector<PicturePoint>, kTrackAges + 1>, kRaceColours.size()> paths;
+    constexpr std::size_t kPaths = kRaceColours.size() * kTrackAges;
+    const auto pathOf = [this](const ShipView& view, const TrackPoint& point) {
+      const auto colour = static_cast<std::size_t>(ColourIndex(view.ship->record.owner));
+      const auto age =
+          static_cast<std::size_t>(std::min(game_.turnNumber - point.turn, kTrackAges));
+      return colour * kTrackAges + age - 1;
+    };
+    struct Dot {
+      std::size_t path;
+      std::size_t sighting;
+    };
+    std::vector<Dot> inFrame;
+    std::array<std::size_t, kPaths + 1> starts{};
     for (const ShipView& view : views_) {
-      auto& colour = paths[static_cast<std::size_t>(ColourIndex(view.ship->record.owner))];
-      for (const TrackPoint& point : view.track) {
-        const PicturePoint p = At(point.x, point.y);
-        if (!Holds(frameBox_, p)) continue;
-        colour[static_cast<std::size_t>(std::min(game_.turnNumber - point.turn, kTrackAges))]
-            .push_back(p);
+      for (std::size_t i = 0; i < view.track.size(); ++i) {
+        const Sighting& sighting = sightings_[view.firstSighting + i];
+        if (!sighting.inFrame) continue;
+        inFrame.push_back({pathOf(view, view.track[i]), view.firstSighting + i});
+        ++starts[inFrame.back().path + 1];
       }
     }
-    for (std::size_t colour = 0; colour < kRaceColours.size(); ++colour) {
-      for (int age = 1; age <= kTrackAges; ++age) {
-        const std::vector<PicturePoint>& dots = paths[colour][static_cast<std::size_t>(age)];
-        if (!dots.empty()) TrackDots(svg_, dots, kRaceColours[colour], DotOpacity(age));
+    for (std::size_t path = 1; path <= kPaths; ++path) starts[path] += starts[path - 1];
+    std::vector<std::size_t> dots(inFrame.size());
+    std::array<std::size_t, kPaths + 1> next = starts;
+    for (const Dot& dot : inFrame) dots[next[dot.path]++] = dot.sighting;
+    for (std::size_t path = 0; path < kPaths; ++path) {
+      if (starts[path] == starts[path + 1]) continue;
+      svg_.Add("<path d=\"");
+      for (std::size_t i = starts[path]; i < starts[path + 1]; ++i) {
+        const Sighting& sighting = sightings_[dots[i]];
+        svg_.Add('M');
+        if (sighting.formed) {
+          svg_.FormedPoint(sighting.x, sighting.xSize, ' ', sighting.y, sighting.ySize);
+        } else {
+          svg_.Point(sighting.at);
+        }
+        svg_.Add("h0");
       }
+      EndTrackDots(svg_, kRaceColours[path / kTrackAges],
+                   DotOpacity(static_cast<int>(path % kTrackAges) + 1));
     }
   }
 
   // The listing entry (its two lines and its empty line), what is new about the ship and the
   // course in words.
-  std::string Tooltip(const ShipView& view) const {
+  void WriteTooltip(const ShipView& view) {
     const MapShip& ship = *view.ship;
-    TooltipText tooltip;
-    tooltip.xml.reserve(kTooltipRoom);
+    const std::size_t start = svg_.Text().size();
     // One entry for every tooltip: its lines keep their room from ship to ship.
     tooltipEntry_.Form(ship.id, ship.record, game_.races, game_.hulls);
+    TooltipText tooltip(svg_);
     tooltipEntry_.WriteTo(tooltip, "");
-    std::string& xml = tooltip.xml;
     const gamedata::ShipRecord& record = ship.record;
     if (view.track.empty()) {
-      xml += "new this turn";
-      xml += kLineBreak;
+      svg_.Add("new this turn");
+      svg_.Add(kLineBreak);
     } else {
       const TrackPoint& last = view.track.back();
       if (last.heading != -1 && record.heading != -1 &&
           CompassDegrees(last.heading) != CompassDegrees(record.heading)) {
-        xml += "turned from ";
-        AppendInteger(xml, last.heading);
-        xml += " to ";
-        AppendInteger(xml, record.heading);
-        xml += " since turn ";
-        AppendInteger(xml, last.turn);
-        xml += kLineBreak;
+        svg_.Add("turned from ");
+        svg_.Integer(last.heading);
+        svg_.Add(" to ");
+        svg_.Integer(record.heading);
+        svg_.Add(" since turn ");
+        svg_.Integer(last.turn);
+        svg_.Add(kLineBreak);
       }
     }
     if (view.beyond) {
-      xml += "Beyond the map's edge, at ";
-      AppendInteger(xml, record.x);
-      xml += ',';
-      AppendInteger(xml, record.y);
-      xml += kLineBreak;
+      svg_.Add("Beyond the map's edge, at ");
+      svg_.Integer(record.x);
+      svg_.Add(',');
+      svg_.Integer(record.y);
+      svg_.Add(kLineBreak);
     }
     if (IsPlanet(record.origin)) {
-      xml += "From ";
-      AppendPlanet(xml, record.origin);
-      xml += kLineBreak;
+      svg_.Add("From ");
+      AppendPlanet(record.origin);
+      svg_.Add(kLineBreak);
     }
     if (IsPlanet(record.destination)) {
-      xml += "To ";
-      AppendPlanet(xml, record.destination);
+      svg_.Add("To ");
+      AppendPlanet(record.destination);
       const gamedata::PlanetRecord& planet = Planet(record.destination);
-      AppendTurns(xml,
-                  analysis::TurnsToArrive(record.x, record.y, record.warp, planet.x, planet.y));
-      xml += kLineBreak;
+      AppendTurns(analysis::TurnsToArrive(record.x, record.y, record.warp, planet.x, planet.y));
+      svg_.Add(kLineBreak);
     }
     // No line break after the last line.
-    while (xml.ends_with(kLineBreak)) xml.resize(xml.size() - kLineBreak.size());
-    return xml;
+    svg_.DropTrailing(kLineBreak, start);
   }
 
-  static void AppendTurns(std::string& xml, std::int64_t turns) {
+  void AppendTurns(std::int64_t turns) {
     if (turns < 0) return;
-    xml += " in ";
-    AppendInteger(xml, turns);
-    xml += turns == 1 ? " turn" : " turns";
+    svg_.Add(" in ");
+    svg_.Integer(turns);
+    svg_.Add(turns == 1 ? " turn" : " turns");
   }
 
-  void AppendPlanet(std::string& xml, int n) const {
-    xml += ThreeDigits(n);
+  void AppendPlanet(int n) {
+    svg_.ThreeDigits(n);
     const std::string_view name = PlanetName(Planet(n));
     if (!name.empty()) {
-      xml += ' ';
-      AppendXmlText(xml, name);
+      svg_.Add(' ');
+      svg_.XmlText(name);
     }
   }
 
@@ -892,11 +1085,11 @@ class StarMapWriter {
     for (const ShipView& view : views_) {
       const gamedata::ShipRecord& record = view.ship->record;
       const std::string_view colour = RaceColour(record.owner);
-      svg_.Line() += "<g";
+      svg_.Add("<g");
       svg_.Attribute("fill", colour);
       svg_.EmitText(">");
-      svg_.Line() += "<title>";
-      svg_.Line() += Tooltip(view);
+      svg_.Add("<title>");
+      WriteTooltip(view);
       svg_.EmitText("</title>");
       if (view.beyond) {
         WriteChevron(view.markedAt, view.outwards);
@@ -913,12 +1106,12 @@ class StarMapWriter {
   void WriteChevron(PicturePoint at, PicturePoint outwards) {
     const PicturePoint across{-outwards.y, outwards.x};
     const PicturePoint back = Along(at, outwards, -5);
-    svg_.Line() += "<path d=\"";
+    svg_.Add("<path d=\"");
     svg_.Move(Along(at, outwards, 5));
     svg_.LineTo(Along(back, across, 6));
     svg_.LineTo(Along(at, outwards, -1));
     svg_.LineTo(Along(back, across, -6));
-    svg_.Line() += "Z\"";
+    svg_.Add("Z\"");
     svg_.Attribute("stroke", kGround);
     svg_.Attribute("stroke-width", "0.8");
     svg_.EmitText("/>");
@@ -927,7 +1120,7 @@ class StarMapWriter {
   // Each planet's dot, with the ring of its arrivals; the stroke that no one sees widens the
   // spot that takes the pointer.
   void WritePlanets() {
-    svg_.Line() += "<g";
+    svg_.Add("<g");
     svg_.Attribute("fill", kPlanetColour);
     svg_.Attribute("stroke", "#000");
     svg_.Attribute("stroke-opacity", "0");
@@ -936,29 +1129,28 @@ class StarMapWriter {
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       const PicturePoint p = PlanetAt(n);
       const std::vector<Arrival>& bound = arrivals_[static_cast<std::size_t>(n)];
-      std::string& line = svg_.Line();
-      line += "<g><title>";
-      AppendPlanet(line, n);
+      svg_.Add("<g><title>");
+      AppendPlanet(n);
       for (std::size_t i = 0; i < bound.size() && i < kArrivalsListed; ++i) {
-        line += kLineBreak;
-        AppendArrival(line, bound[i]);
+        svg_.Add(kLineBreak);
+        AppendArrival(bound[i]);
       }
       if (bound.size() > kArrivalsListed) {
-        line += kLineBreak;
-        line += "and ";
-        AppendInteger(line, static_cast<std::int64_t>(bound.size() - kArrivalsListed));
-        line += " more";
+        svg_.Add(kLineBreak);
+        svg_.Add("and ");
+        svg_.Integer(static_cast<std::int64_t>(bound.size() - kArrivalsListed));
+        svg_.Add(" more");
       }
-      line += "</title>";
+      svg_.Add("</title>");
       Circle(svg_, p, kPlanetRadius);
-      line += "/>";
+      svg_.Add("/>");
       if (!bound.empty()) {
         Circle(svg_, p, kInboundRingRadius);
         svg_.Attribute("fill", "none");
         svg_.Attribute("stroke", RaceColour(views_[bound.front().ship].ship->record.owner));
         svg_.Attribute("stroke-opacity", "1");
         svg_.Attribute("stroke-width", "1.4");
-        line += "/>";
+        svg_.Add("/>");
       }
       svg_.EmitText("</g>");
     }
@@ -966,49 +1158,49 @@ class StarMapWriter {
   }
 
   // "#007 Vessiri PALE HERON TRANSPORT, 180kt, in 1 turn"
-  void AppendArrival(std::string& xml, const Arrival& arrival) const {
+  void AppendArrival(const Arrival& arrival) {
     const gamedata::ShipRecord& record = views_[arrival.ship].ship->record;
-    xml += '#';
-    xml += ThreeDigits(views_[arrival.ship].ship->id);
+    svg_.Add('#');
+    svg_.ThreeDigits(views_[arrival.ship].ship->id);
     for (const std::string_view text :
          {WithoutPadding(report::RaceAdjective(game_.races, record.owner)),
           WithoutPadding(report::HullName(game_.hulls, record.hull))}) {
       if (text.empty()) continue;
-      xml += ' ';
-      AppendXmlText(xml, text);
+      svg_.Add(' ');
+      svg_.XmlText(text);
     }
-    xml += ", ";
-    AppendInteger(xml, record.mass);
-    xml += "kt";
+    svg_.Add(", ");
+    svg_.Integer(record.mass);
+    svg_.Add("kt");
     if (arrival.turns >= 0) {
-      xml += ',';
-      AppendTurns(xml, arrival.turns);
+      svg_.Add(',');
+      AppendTurns(arrival.turns);
     }
   }
 
   void WriteLabel(const Label& label) {
-    svg_.Line() += "<text";
+    svg_.Add("<text");
     svg_.Attribute("x", label.x);
     svg_.Attribute("y", label.baseline);
     AppendAnchor(svg_, label.anchor);
   }
 
   void WriteLabels() {
-    svg_.Line() += "<g";
+    svg_.Add("<g");
     svg_.Attribute("pointer-events", "none");
     svg_.EmitText(">");
-    svg_.Line() += "<g";
+    svg_.Add("<g");
     svg_.Attribute("font-size", kShipFontSize, 0);
     svg_.EmitText(">");
     for (const ShipView& view : views_) {
       WriteLabel(view.label);
       svg_.Attribute("fill", RaceColour(view.ship->record.owner));
-      svg_.Line() += '>';
-      svg_.Line() += view.labelText;
+      svg_.Add('>');
+      svg_.Add(view.labelText);
       svg_.EmitText("</text>");
     }
     svg_.EmitText("</g>");
-    svg_.Line() += "<g";
+    svg_.Add("<g");
     svg_.Attribute("fill", kPlanetLabelColour);
     svg_.Attribute("font-size", kPlanetFontSize, 0);
     svg_.EmitText(">");
@@ -1016,8 +1208,8 @@ class StarMapWriter {
       const std::optional<Label>& label = planetLabels_[static_cast<std::size_t>(n)];
       if (!label) continue;
       WriteLabel(*label);
-      svg_.Line() += '>';
-      svg_.Line() += label->text;
+      svg_.Add('>');
+      svg_.Add(label->text);
       svg_.EmitText("</text>");
     }
     svg_.EmitText("</g>");
@@ -1025,13 +1217,13 @@ class StarMapWriter {
   }
 
   void WriteHeader() {
-    svg_.Line() += "<text";
+    svg_.Add("<text");
     svg_.Attribute("x", kFrameLeft);
     svg_.Attribute("y", kTitleBaseline);
     svg_.Attribute("fill", kTitleColour);
     svg_.Attribute("font-size", "16");
-    svg_.Line() += '>';
-    svg_.Line() += TitleText();
+    svg_.Add('>');
+    AppendTitle();
     svg_.EmitText("</text>");
     for (std::size_t i = 0; i < legend_.size(); ++i) {
       const int race = legend_[i];
@@ -1039,18 +1231,18 @@ class StarMapWriter {
           kFrameLeft + static_cast<double>(i % kLegendEntriesPerRow) * kLegendEntryWidth;
       const double y =
           kLegendBaseline + static_cast<double>(i / kLegendEntriesPerRow) * kLegendRowHeight;
-      svg_.Line() += "<g";
+      svg_.Add("<g");
       svg_.Attribute("fill", kRaceColours[static_cast<std::size_t>(race)]);
       svg_.EmitText(">");
       Circle(svg_, {x + 5, y - 4}, 4.5);
       svg_.EmitText("/>");
-      svg_.Line() += "<text";
+      svg_.Add("<text");
       svg_.Attribute("x", x + 14);
       svg_.Attribute("y", y);
       svg_.Attribute("fill", kLegendTextColour);
       svg_.Attribute("font-size", "11");
-      svg_.Line() += '>';
-      AppendLegendName(svg_.Line(), race);
+      svg_.Add('>');
+      AppendLegendName(race);
       svg_.EmitText("</text>");
       svg_.EmitText("</g>");
     }
@@ -1064,7 +1256,7 @@ class StarMapWriter {
         "track",  "next turn",  "inbound",    "new"};
     const double y = KeyBaseline(legend_.size());
     const std::string_view colour = kLegendTextColour;
-    svg_.Line() += "<g";
+    svg_.Add("<g");
     svg_.Attribute("fill", colour);
     svg_.Attribute("stroke", colour);
     svg_.Attribute("font-size", "10");
@@ -1090,20 +1282,23 @@ class StarMapWriter {
         case 4:
           ArrowLine(svg_, left, right, 0, colour);
           break;
-        case 5:
-          svg_.Line() += "<polyline points=\"";
+        case 5: {
+          svg_.Add("<polyline points=\"");
           svg_.Point(left, ',');
-          svg_.Line() += ' ';
+          svg_.Add(' ');
           svg_.Point(right, ',');
-          svg_.Line() += '"';
+          svg_.Add('"');
           svg_.Attribute("fill", "none");
           svg_.Attribute("opacity", "0.45");
           svg_.EmitText("/>");
-          TrackDots(svg_, {{x + 3, mid.y}}, colour, DotOpacity(kTrackAges));
-          TrackDots(svg_, {{x + 10, mid.y}}, colour, DotOpacity(1));
+          const PicturePoint oldest{x + 3, mid.y};
+          const PicturePoint newest{x + 10, mid.y};
+          TrackDots(svg_, {&oldest, 1}, colour, DotOpacity(kTrackAges));
+          TrackDots(svg_, {&newest, 1}, colour, DotOpacity(1));
           break;
+        }
         case 6:
-          svg_.Line() += "<g";
+          svg_.Add("<g");
           svg_.Attribute("fill", "none");
           svg_.EmitText(">");
           NextTurn(svg_, left, {x + 15, mid.y}, true);
@@ -1123,30 +1318,30 @@ class StarMapWriter {
           NewBadge(svg_, mid);
           break;
       }
-      svg_.Line() += "<text";
+      svg_.Add("<text");
       svg_.Attribute("x", x + 20);
       svg_.Attribute("y", y);
       svg_.Attribute("stroke", "none");
-      svg_.Line() += '>';
-      svg_.Line() += kEntries[i];
+      svg_.Add('>');
+      svg_.Add(kEntries[i]);
       svg_.EmitText("</text>");
     }
     svg_.EmitText("</g>");
   }
 
   // The race's adjective as the listing shows it; "race N" when race.nm gives it none.
-  void AppendLegendName(std::string& line, int race) const {
+  void AppendLegendName(int race) {
     if (race == 0) {
-      line += "no race";
+      svg_.Add("no race");
       return;
     }
     const std::string_view adjective =
         WithoutPadding(report::RaceAdjective(game_.races, static_cast<std::int16_t>(race)));
     if (adjective.empty()) {
-      line += "race ";
-      AppendInteger(line, race);
+      svg_.Add("race ");
+      svg_.Integer(race);
     } else {
-      AppendXmlText(line, adjective);
+      svg_.XmlText(adjective);
     }
   }
 
@@ -1156,12 +1351,14 @@ class StarMapWriter {
   GameBox shown_;
   MapFrame frame_;
   Box frameBox_;
+  std::vector<TrackPoint> tracks_;  // the ships' earlier sightings, one ship's after another
   std::vector<ShipView> views_;
-  std::vector<std::vector<Arrival>> arrivals_;  // per planet number
-  std::vector<std::string> planetNumbers_;      // "001" to "500", which the labels view
+  std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
+  std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
   std::vector<std::optional<Label>> planetLabels_;
   // Scratch room of the tooltips and the tracks, kept from ship to ship.
-  mutable report::ListingEntry tooltipEntry_;
+  report::ListingEntry tooltipEntry_;
+  std::vector<Sighting> sightings_;  // of every ship's track, one after another
   std::vector<PicturePoint> trackPoints_;
   ClippedLine trackPieces_;
 };

@@ -1,113 +1,130 @@
 #include "starmap/svg_text.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
+#include <cstring>
+#include <stdexcept>
 
+#include "base/byte_scan.h"
 #include "base/code_page_437.h"
-#include "text/format.h"
 
 namespace farwatcher::starmap {
 
 namespace {
 
+// The bytes that stand for themselves in character data: printable ASCII that is no markup.
+// Quotes mean something only inside attribute values, where no game text goes.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = ' '; c <= '~'; ++c) plain[static_cast<std::size_t>(c)] = true;
+  plain['&'] = plain['<'] = plain['>'] = false;
+  return plain;
+}();
+
+char* PutBytes(char* out, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
 // The shortest reference for each character that character data must not hold as itself, or
-// an empty view. Quotes mean something only inside attribute values, where no game text goes.
-std::string_view Reference(char16_t glyph) {
+// the character in UTF-8.
+char* PutGlyph(char* out, char16_t glyph) {
   switch (glyph) {
     case u'&':
-      return "&amp;";
+      return PutBytes(out, "&amp;");
     case u'<':
-      return "&lt;";
+      return PutBytes(out, "&lt;");
     case u'>':
-      return "&gt;";
+      return PutBytes(out, "&gt;");
     default:
-      return {};
+      break;
   }
-}
-
-void AppendGlyph(std::string& out, char16_t glyph) {
-  const std::string_view reference = Reference(glyph);
-  if (!reference.empty()) {
-    out += reference;
+  const unsigned value = glyph;
+  if (value < 0x80) {
+    *out++ = static_cast<char>(value);
+  } else if (value < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (value >> 6));
+    *out++ = static_cast<char>(0x80 | (value & 0x3F));
   } else {
-    base::AppendUtf8(out, glyph);
+    *out++ = static_cast<char>(0xE0 | (value >> 12));
+    *out++ = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (value & 0x3F));
   }
+  return out;
 }
 
-constexpr std::array<std::int64_t, 4> kPowersOfTen = {1, 10, 100, 1000};
-
-// std::llround, without its call for the values of a picture: below 2^52 a double's part after
-// the point, the value less its whole part, is exact, so comparing it with a half rounds
-// exactly as llround does (halves away from zero). Larger values, infinities and NaN go to
-// llround itself.
-std::int64_t RoundHalfAway(double value) {
-  constexpr double kExactFractions = 4503599627370496.0;  // 2^52
-  if (!(std::fabs(value) < kExactFractions)) return std::llround(value);
-  auto whole = static_cast<std::int64_t>(value);  // toward zero
-  const double fraction = value - static_cast<double>(whole);
-  if (fraction >= 0.5) ++whole;
-  if (fraction <= -0.5) --whole;
-  return whole;
+// Some byte of the text does not stand for itself. Most texts are plain: they are tested
+// sixteen bytes (or eight) at a time and copied whole.
+bool NeedsReferences(std::string_view bytes) {
+#if defined(__SSE2__)
+  if (bytes.size() >= sizeof(__m128i)) {
+    // As signed bytes the printable ones are those above 31 and below 127 (bytes from 128 on
+    // are negative).
+    return base::AnyVectorByte(bytes, [](__m128i vector) {
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(vector, _mm_set1_epi8(31)),
+                                              _mm_cmplt_epi8(vector, _mm_set1_epi8(127)));
+      const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(vector, _mm_set1_epi8('&')),
+                                                       _mm_cmpeq_epi8(vector, _mm_set1_epi8('<'))),
+                                          _mm_cmpeq_epi8(vector, _mm_set1_epi8('>')));
+      const __m128i plain = _mm_andnot_si128(markup, printable);
+      return static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+    });
+  }
+#endif
+  return base::AnyByte(
+      bytes,
+      [](std::uint64_t word) {
+        return base::WordHoldsByteBelow(word, ' ') || base::WordHoldsByteAbove(word, '~') ||
+               base::WordHoldsByte(word, '&') || base::WordHoldsByte(word, '<') ||
+               base::WordHoldsByte(word, '>');
+      },
+      [](unsigned char byte) { return !kPlain[byte]; });
 }
 
 }  // namespace
 
-void AppendXmlText(std::string& out, std::string_view bytes) {
-  // Printable ASCII that is no markup stands for itself: such runs are copied at once.
-  const auto plain = [](char c) {
-    return c >= ' ' && c <= '~' && c != '&' && c != '<' && c != '>';
-  };
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t end = i;
-    while (end < bytes.size() && plain(bytes[end])) ++end;
-    out.append(bytes.substr(i, end - i));
-    if (end == bytes.size()) break;
-    AppendGlyph(out, base::CodePage437Glyph(static_cast<unsigned char>(bytes[end])));
-    i = end + 1;
+char* PutXmlText(char* out, std::string_view bytes) {
+  if (!NeedsReferences(bytes)) return PutBytes(out, bytes);
+  const char* next = bytes.data();
+  const char* const end = next + bytes.size();
+  while (next != end) {
+    // A run of bytes that stand for themselves is copied at once.
+    const char* plainEnd = next;
+    while (plainEnd != end && kPlain[static_cast<unsigned char>(*plainEnd)]) ++plainEnd;
+    out = PutBytes(out, {next, static_cast<std::size_t>(plainEnd - next)});
+    if (plainEnd == end) break;
+    out = PutGlyph(out, base::CodePage437Glyph(static_cast<unsigned char>(*plainEnd)));
+    next = plainEnd + 1;
   }
+  return out;
 }
 
+void AppendXmlText(std::string& out, std::string_view bytes) {
+  const std::size_t size = out.size();
+  out.resize(size + kXmlBytesPerByte * bytes.size());
+  out.resize(static_cast<std::size_t>(PutXmlText(out.data() + size, bytes) - out.data()));
+}
+
+namespace number_steps {
+
+char* PutLongDigits(char* out, std::uint64_t value) {
+  int count = 5;
+  for (std::uint64_t limit = 100000; count < 20 && value >= limit; limit *= 10) ++count;
+  PutLastDigits(out + count, value, count);
+  return out + count;
+}
+
+void ThrowDecimalsOutOfRange() { throw std::out_of_range("PutFixed: decimals"); }
+
+}  // namespace number_steps
+
 void AppendFixed(std::string& out, double value, int decimals) {
-  const std::int64_t unit = kPowersOfTen.at(static_cast<std::size_t>(decimals));
-  const std::int64_t scaled = RoundHalfAway(value * static_cast<double>(unit));
-  std::uint64_t magnitude =
-      scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-  // The digits from the last one back, the point after `decimals` of them: the map writes
-  // tens of thousands of numbers, so this stays a loop of a few instructions a digit.
-  std::array<char, 24> digits;  // written before it is read: no fill needed
-  char* const end = digits.data() + digits.size();
-  char* first = end;
-  for (int place = 0; place < decimals; ++place) {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  }
-  if (decimals > 0) *--first = '.';
-  // The whole part two digits at a time.
-  const auto& pairs = text::number_forms::kDigitPairs;
-  while (magnitude >= 100) {
-    const std::size_t pair = 2 * static_cast<std::size_t>(magnitude % 100);
-    magnitude /= 100;
-    first -= 2;
-    first[0] = pairs[pair];
-    first[1] = pairs[pair + 1];
-  }
-  if (magnitude >= 10) {
-    first -= 2;
-    first[0] = pairs[2 * magnitude];
-    first[1] = pairs[2 * magnitude + 1];
-  } else {
-    *--first = static_cast<char>('0' + magnitude);
-  }
-  if (scaled < 0) *--first = '-';
-  out.append(first, end);
+  char digits[kNumberRoom];
+  out.append(digits, PutFixed(digits, value, decimals));
 }
 
 void AppendInteger(std::string& out, std::int64_t value) {
-  std::array<char, 24> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), result.ptr);
+  char digits[kNumberRoom];
+  out.append(digits, PutInteger(digits, value));
 }
 
 }  // namespace farwatcher::starmap
