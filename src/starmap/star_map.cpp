@@ -124,7 +124,9 @@ char* PutThreeDigits(char* out, int number) {
 }
 
 void AppendThreeDigits(std::string& out, int number) {
-  char digits[3];
+  // Room for any number text, though three digits are written: the compiler cannot see that
+  // the justification never writes past its width.
+  char digits[text::kNumberTextRoom];
   out.append(digits, PutThreeDigits(digits, number));
 }
 
