@@ -161,10 +161,11 @@ TEST(ParseSightFileTest, RowsThatRead) {
 // reason), wherever the row stands: with many bytes after it, or as the file's last bytes.
 TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
   const std::vector<std::string> forms = {
-      "0",     "-0",     "7",      "-7",      "42",     "0042",     "32767",   "-32768",
-      "32768", "-32769", "032767", "-032768", "999999", "1000000",  "0000000", "",
-      "-",     "--1",    "+1",     "1-",      "1.5",    " 1",       "1 ",      "12a",
-      "a12",   ":1",     "/1",     "1\x80",   "\xb1",   "123456789"};
+      "0",      "-0",     "7",         "-7",     "42",      "0042",    "32767",  "-32768", "32768",
+      "-32769", "032767", "-032768",   "999999", "1000000", "0000000", "",       "-",      "--1",
+      "+1",     "1-",     "1.5",       " 1",     "1 ",      "12a",     "a12",    ":1",     "/1",
+      "1\x80",  "\xb1",   "123456789", "9999",   "-9999",   "10000",   "-10000", "12345",  "-12345",
+      "99999",  "00000",  "000001",    "25",     "025",     "250",     "2",      "1,",     "-1-"};
   const auto fieldsOf = [](const SightFile& file) {
     std::vector<std::string> out;
     for (const SightRow& s : file.sightings) {
@@ -176,8 +177,8 @@ TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
     return out;
   };
   using Field = std::string RowFields::*;
-  for (const Field field : {&RowFields::x, &RowFields::heading, &RowFields::origin,
-                            &RowFields::destination, &RowFields::id}) {
+  for (const Field field : {&RowFields::turn, &RowFields::x, &RowFields::heading, &RowFields::mass,
+                            &RowFields::origin, &RowFields::destination, &RowFields::id}) {
     for (const std::string& form : forms) {
       SCOPED_TRACE(form);
       RowFields plain;
@@ -191,6 +192,32 @@ TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
         const SightFile general = ParseSightFile(Row(1) + quoted.Text() + rest, 25, "s");
         EXPECT_EQ(fieldsOf(fast), fieldsOf(general));
       }
+    }
+  }
+}
+
+// The turn field must be the file's own turn, whatever its number of digits; another spelling
+// of the same number reads too.
+TEST(ParseSightFileTest, TurnFieldOfEveryWidth) {
+  const struct {
+    std::int16_t fileTurn;
+    std::string field;
+    bool reads;
+  } cases[] = {
+      {1, "1", true},     {1, "01", true},    {1, "10", false},     {1, "11", false},
+      {9, "9", true},     {10, "10", true},   {10, "1", false},     {10, "100", false},
+      {99, "99", true},   {99, "9", false},   {100, "100", true},   {100, "0100", true},
+      {100, "10", false}, {500, "500", true}, {500, "5000", false}, {499, "500", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fileTurn) + " " + c.field);
+    RowFields row;
+    row.turn = c.field;
+    const SightFile file = ParseSightFile(row.Text(), c.fileTurn, "x");
+    EXPECT_EQ(file.sightings.size(), c.reads ? 1u : 0u);
+    EXPECT_EQ(file.skipped.count, c.reads ? 0 : 1);
+    if (c.reads) {
+      EXPECT_EQ(file.sightings[0].turn, c.fileTurn);
     }
   }
 }

@@ -255,124 +255,162 @@ std::optional<std::string> ReadFields(const std::array<std::string_view, kFieldC
   return std::nullopt;
 }
 
-// The rows that the listing writes take one pass with no field quoted: ReadPlainRow reads such a
-// row straight into its values, and gives up on anything else (a quote, a field that is no
+// The bytes that PlainRowReader may read after a file's bytes: a line feed, which stops every
+// scan of a field at the end of the bytes without a test of the end, then room for the widest
+// load that starts at or before it.
+constexpr std::size_t kReadPadding = 16;
+
+// Makes `buffer` hold the padding after its first `length` bytes.
+void PadAfter(std::string& buffer, std::size_t length) {
+  if (buffer.size() < length + kReadPadding) buffer.resize(length + kReadPadding);
+  buffer[length] = kLineFeed;
+}
+
+// The rows that the listing writes take one pass with no field quoted: PlainRowReader reads such
+// a row straight into its values, and gives up on anything else (a quote, a field that is no
 // plain number, a bound passed, a row cut short), leaving the row to SplitRow and ReadFields,
 // which find why. It accepts only rows that those accept, with the same values.
+//
+// The bytes it reads must be followed by kReadPadding bytes that start with a line feed
+// (PadAfter): every scan stops there at the latest, so that no byte needs a test of the end.
 class PlainRowReader {
  public:
   PlainRowReader(std::string_view bytes, std::int16_t fileTurn)
-      : begin_(bytes.data()), end_(bytes.data() + bytes.size()), fileTurn_(fileTurn) {}
+      : begin_(bytes.data()), end_(bytes.data() + bytes.size()), fileTurn_(fileTurn) {
+    if (fileTurn < kFirstTurn || fileTurn > kLastTurn) return;  // no row reads: turnMask_ is 0
+    char turnText[sizeof turnPattern_] = {};
+    char* const end = text::PutNumberText(turnText, fileTurn);
+    *end = kSeparator;
+    turnLength_ = static_cast<std::size_t>(end + 1 - turnText);
+    std::memcpy(&turnPattern_, turnText, sizeof turnPattern_);
+    turnMask_ = turnLength_ == sizeof turnMask_ ? ~0U : (1U << (8 * turnLength_)) - 1;
+  }
 
   // The row at `start`: true with the sighting, its text fields and the offset past its line
   // end, or false.
-  bool Read(std::size_t start, Sighting& sighting,
-            std::array<std::string_view, kFieldCount>& fields, std::size_t& next) const {
+  [[gnu::always_inline]] bool Read(std::size_t start, Sighting& sighting,
+                                   std::array<std::string_view, kFieldCount>& fields,
+                                   std::size_t& next) const {
     const char* p = begin_ + start;
-    if (!(p = Number(p, kFirstTurn, kLastTurn, sighting.turn)) || sighting.turn != fileTurn_ ||
-        !(p = Number(p, 1, gamedata::kLastShip, sighting.id)) ||
-        !(p = Text(p, kSeparator, fields[kRaceField])) ||
-        !(p = Number(p, kInt16Low, kInt16High, sighting.x)) ||
-        !(p = Number(p, kInt16Low, kInt16High, sighting.y)) ||
-        !(p = Number(p, kInt16Low, kInt16High, sighting.warp))) {
+    // The turn as the listing writes it: the text of the file's turn and a separator, one
+    // compare of a word (another spelling of the same number is left to ReadFields).
+    std::uint32_t turnWord = 0;
+    std::memcpy(&turnWord, p, sizeof turnWord);
+    if ((turnWord & turnMask_) != turnPattern_) return false;
+    sighting.turn = fileTurn_;
+    p += turnLength_;
+    if (!(p = Number<1, gamedata::kLastShip>(p, sighting.id)) ||
+        !(p = Text(p, fields[kRaceField])) || !(p = Number<kInt16Low, kInt16High>(p, sighting.x)) ||
+        !(p = Number<kInt16Low, kInt16High>(p, sighting.y)) ||
+        !(p = Number<kInt16Low, kInt16High>(p, sighting.warp))) {
       return false;
     }
-    if (end_ - p >= 4 && std::memcmp(p, "???,", 4) == 0) {
+    // The padding holds the four bytes of "???," wherever the heading starts.
+    if (std::memcmp(p, "???,", 4) == 0) {
       sighting.heading.reset();
       p += 4;
     } else {
       std::int16_t heading = 0;
-      if (!(p = Number(p, kInt16Low, kInt16High, heading))) return false;
+      if (!(p = Number<kInt16Low, kInt16High>(p, heading))) return false;
       // -1 is how the game's files say "no heading".
       sighting.heading = heading == -1 ? std::nullopt : std::optional<std::int16_t>(heading);
     }
-    if (!(p = Number(p, kInt16Low, kInt16High, sighting.mass)) ||
-        !(p = Text(p, kSeparator, fields[kHullField])) ||
-        !(p = Number(p, 0, gamedata::kLastPlanet, sighting.origin)) ||
-        !(p = Number(p, 0, gamedata::kLastPlanet, sighting.destination)) ||
-        !(p = Text(p, 0, fields[kNameField]))) {
+    if (!(p = Number<kInt16Low, kInt16High>(p, sighting.mass)) ||
+        !(p = Text(p, fields[kHullField])) ||
+        !(p = Number<0, gamedata::kLastPlanet>(p, sighting.origin)) ||
+        !(p = Number<0, gamedata::kLastPlanet>(p, sighting.destination))) {
       return false;
     }
-    // `p` is past the line end's first byte; an LF after a CR belongs to it.
-    if (p[-1] == kCarriageReturn && p != end_ && *p == kLineFeed) ++p;
+    // The name ends at the row's line end, which must lie inside the bytes: the line feed of
+    // the padding is no line end.
+    const char* const stop = FieldStop(p);
+    if (stop == end_ || !IsLineEndByte(*stop)) return false;
+    fields[kNameField] = std::string_view(p, static_cast<std::size_t>(stop - p));
+    p = stop + 1;
+    // An LF after a CR belongs to its line end.
+    if (*stop == kCarriageReturn && p != end_ && *p == kLineFeed) ++p;
     next = static_cast<std::size_t>(p - begin_);
     return true;
   }
 
  private:
-  // Past a plain number from `low` to `high` and the separator after it, or nullptr.
-  [[gnu::always_inline]] const char* Number(const char* p, int low, int high,
-                                            std::int16_t& into) const {
-    if constexpr (std::endian::native == std::endian::little) {
-      if (end_ - p > kWord) return UncheckedNumber(p, low, high, into);
+  // Past a plain number from kLow to kHigh and the separator after it, or nullptr. A field that
+  // cannot be negative takes no minus here (a minus zero is left to NumberIn, which reads it).
+  template <int kLow, int kHigh>
+  [[gnu::always_inline]] static const char* Number(const char* p, std::int16_t& into) {
+    bool negative = false;
+    if constexpr (kLow < 0) {
+      negative = *p == '-';
+      p += negative ? 1 : 0;
     }
-    const bool negative = p != end_ && *p == '-';
-    if (negative) ++p;
-    const char* const digits = p;
-    int value = 0;
-    // Five digits and a sixth that passes every bound: more digits are left to NumberIn.
-    const char* const most = end_ - p > 6 ? p + 6 : end_;
-    for (; p != most; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-      if (digit > 9) break;
-      value = value * 10 + static_cast<int>(digit);
-    }
-    if (p == digits || p == end_ || *p != kSeparator) return nullptr;
-    if (negative) value = -value;
-    if (value < low || value > high) return nullptr;
-    into = static_cast<std::int16_t>(value);
-    return p + 1;
+    unsigned value = 0;
+    const char* const end = Digits(p, value);
+    if (end == nullptr || *end != kSeparator) return nullptr;
+    const int number = negative ? -static_cast<int>(value) : static_cast<int>(value);
+    if (number < kLow || number > kHigh) return nullptr;
+    into = static_cast<std::int16_t>(number);
+    return end + 1;
   }
 
-  static constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
-
-  // Number where more than a word of bytes is left: the minus, six digits and the separator
-  // after them all lie inside the bytes, so no digit needs a test of the end (a loop of a few
-  // instructions a digit, fewer than joining the digits of a whole word takes).
-  [[gnu::always_inline]] const char* UncheckedNumber(const char* p, int low, int high,
-                                                     std::int16_t& into) const {
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    // The first digit, then up to five more: a sixth passes every bound, and more digits are
-    // left to NumberIn. The minus, six digits and the separator lie inside the word after `p`.
-    const unsigned first = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-    if (first > 9) return nullptr;
-    int value = static_cast<int>(first);
-    int length = 1;
-    for (; length < 6; ++length) {
-      const unsigned digit = static_cast<unsigned char>(p[length]) - static_cast<unsigned>('0');
-      if (digit > 9) break;
-      value = value * 10 + static_cast<int>(digit);
+  // The value of the one to five digits at `p` and the end of the digits, or nullptr for none
+  // and for more (leading zeros, or a value past every bound, are left to NumberIn).
+  //
+  // Up to four digits are read as one 32-bit word: each of its bytes made its digit's value,
+  // the first byte that is no digit ends the number, and its digits, moved to the top of the
+  // word (the bytes below them read as leading zeros), are joined in two steps, two digits and
+  // then four at a time. That costs the same for one digit as for four, fewer instructions than
+  // a loop over them; a fifth digit is added on its own.
+  [[gnu::always_inline]] static const char* Digits(const char* p, unsigned& value) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    // A digit's byte becomes its value; every other byte a value over 9 ('0' is 0x30, and only
+    // the bytes 0x30 to 0x39 have 3 in their upper half).
+    const std::uint32_t values = word ^ 0x30303030U;
+    // The top bit of each byte over 9: adding 0x76 carries a byte over 9 into it. A carry out of
+    // such a byte can only disturb the bytes above it, past the first.
+    const std::uint32_t overNine = (values | (values + 0x76767676U)) & 0x80808080U;
+    // The digits before the first byte over 9; four when there is none (countr_zero(0) is 32).
+    const auto length = static_cast<unsigned>(std::countr_zero(overNine)) / 8;
+    if (length == 0) return nullptr;
+    std::uint32_t digits = values << (8 * (sizeof word - length));
+    // Each byte is at most 9, so the sums of the first step stay within their bytes.
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FFU;
+    value = (digits & 0xFFU) * 100 + (digits >> 16);
+    p += length;
+    if (length == sizeof word) {
+      const auto IsDigit = [](char c) {
+        return static_cast<unsigned char>(c) - unsigned{'0'} <= 9;
+      };
+      if (IsDigit(*p)) {
+        value = value * 10 + (static_cast<unsigned char>(*p) - unsigned{'0'});
+        ++p;
+        if (IsDigit(*p)) return nullptr;
+      }
     }
-    if (p[length] != kSeparator) return nullptr;
-    if (negative) value = -value;
-    if (value < low || value > high) return nullptr;
-    into = static_cast<std::int16_t>(value);
-    return p + length + 1;
+    return p;
   }
 
-  // Past an unquoted text field and its stop byte: the separator, or for `stop` 0 a line end;
-  // nullptr for any other stop.
-  const char* Text(const char* p, char stop, std::string_view& field) const {
-    const char* const first = p;
-    p = FieldStop(p);
-    if (p == end_ || (stop == 0 ? !IsLineEndByte(*p) : *p != stop)) return nullptr;
-    field = std::string_view(first, static_cast<std::size_t>(p - first));
-    return p + 1;
+  // Past an unquoted text field and the separator after it, or nullptr.
+  [[gnu::always_inline]] static const char* Text(const char* p, std::string_view& field) {
+    const char* const stop = FieldStop(p);
+    if (*stop != kSeparator) return nullptr;
+    field = std::string_view(p, static_cast<std::size_t>(stop - p));
+    return stop + 1;
   }
 
-  // The first byte at or after `p` that ends an unquoted field, or end_. Eight bytes at a time:
-  // a word without such a byte costs a few operations, and in one that has some the lowest
-  // flagged byte is the first of them (base/byte_scan.h).
-  const char* FieldStop(const char* p) const {
+  // The first byte at or after `p` that ends an unquoted field: the line feed of the padding at
+  // the latest. Sixteen bytes at a time where the vector instructions are there (every x86-64),
+  // else eight: a word without such a byte costs a few operations, and in one that has some the
+  // lowest flagged byte is the first of them (base/byte_scan.h). No load reaches past the
+  // padding, as each starts at or before the line feed that ends it.
+  [[gnu::always_inline]] static const char* FieldStop(const char* p) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time where the vector instructions are there (every x86-64).
-    constexpr std::ptrdiff_t kVector = sizeof(__m128i);
+    static_assert(kReadPadding >= sizeof(__m128i));
     const __m128i separators = _mm_set1_epi8(kSeparator);
     const __m128i carriageReturns = _mm_set1_epi8(kCarriageReturn);
     const __m128i lineFeeds = _mm_set1_epi8(kLineFeed);
     const __m128i quotes = _mm_set1_epi8(kQuote);
-    for (; end_ - p >= kVector; p += kVector) {
+    for (;; p += sizeof(__m128i)) {
       __m128i bytes;
       std::memcpy(&bytes, p, sizeof bytes);
       const __m128i stops = _mm_or_si128(
@@ -381,12 +419,14 @@ class PlainRowReader {
       const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
       if (found != 0) return p + std::countr_zero(found);
     }
-#endif
-    const auto zeros = [](std::uint64_t word) {
-      return (word - base::kEveryByte) & ~word & base::kHighBits;
-    };
+#else
     if constexpr (std::endian::native == std::endian::little) {
-      for (; end_ - p >= kWord; p += kWord) {
+      constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+      static_assert(kReadPadding >= kWord);
+      const auto zeros = [](std::uint64_t word) {
+        return (word - base::kEveryByte) & ~word & base::kHighBits;
+      };
+      for (;; p += kWord) {
         std::uint64_t word = 0;
         std::memcpy(&word, p, kWord);
         const std::uint64_t found = zeros(word ^ (base::kEveryByte * kSeparator)) |
@@ -396,24 +436,32 @@ class PlainRowReader {
         if (found != 0) return p + std::countr_zero(found) / 8;
       }
     }
-    while (p != end_ && !kFieldStops[static_cast<unsigned char>(*p)]) ++p;
+    while (!kFieldStops[static_cast<unsigned char>(*p)]) ++p;
     return p;
+#endif
   }
 
   const char* begin_;
   const char* end_;
   std::int16_t fileTurn_;
+  // The turn field with its separator ("24,"): its bytes as the low bytes of a word, the mask of
+  // those bytes and their count. A mask of 0 with a pattern that is not 0 matches no row.
+  std::uint32_t turnPattern_ = 1;
+  std::uint32_t turnMask_ = 0;
+  std::size_t turnLength_ = 0;
 };
 
 // Every row of one file's bytes: `take(sighting, fields)` for each row that reads, in file
-// order, the others counted in the result.
+// order, the others counted in the result. The bytes are followed by their padding (PadAfter).
 template <typename Take>
 SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_view fileName,
                       Take take) {
   SkippedRows skipped;
   skipped.fileName = std::string(fileName);
   skipped.turn = turn;
-  std::bitset<gamedata::kLastShip + 1> seen;
+  // The ships read so far, by id: a byte each, so that the test and the mark are a load and a
+  // store.
+  std::array<bool, gamedata::kLastShip + 1> seen{};
   LineCounter lines(bytes);
   Row row;
   std::size_t at = 0;
@@ -430,8 +478,8 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
     Sighting sighting;
     if (plain.Read(start, sighting, row.fields, at)) {
       const auto id = static_cast<std::size_t>(sighting.id);
-      if (!seen.test(id)) {
-        seen.set(id);
+      if (!seen[id]) {
+        seen[id] = true;
         take(sighting, row.fields);
         continue;
       }
@@ -447,11 +495,11 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
       continue;
     }
     const auto id = static_cast<std::size_t>(sighting.id);
-    if (seen.test(id)) {
+    if (seen[id]) {
       skip(start, "ship " + std::to_string(sighting.id) + " a second time");
       continue;
     }
-    seen.set(id);
+    seen[id] = true;
     take(sighting, row.fields);
   }
   return skipped;
@@ -604,9 +652,11 @@ TurnRange TurnsBefore(std::int16_t turn, int count) {
 }
 
 SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_view fileName) {
+  std::string padded(bytes);
+  PadAfter(padded, bytes.size());
   SightFile file;
   file.skipped = ParseRows(
-      bytes, turn, fileName,
+      std::string_view(padded.data(), bytes.size()), turn, fileName,
       [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
         SightRow row;
         static_cast<Sighting&>(row) = sighting;
@@ -676,6 +726,7 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
       history.unreadFiles.push_back({name, turn, std::move(*unread)});
       continue;
     }
+    PadAfter(buffer, length);
     SkippedRows skipped = ParseRows(
         std::string_view(buffer.data(), length), turn, name,
         [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
