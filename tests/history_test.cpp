@@ -800,6 +800,71 @@ TEST(TrackTableTest, WidestValuesStayInTheirColumns) {
   EXPECT_EQ(titles.find(','), values.find(','));
 }
 
+// Each column of a turn's line on its own: signs, every count of digits, the planets' leading
+// zeros, one planet without the other. Each case is the second sighting of its ship, after one
+// at (0,0) on turn 1.
+TEST(TrackTableTest, TurnLineColumns) {
+  struct Case {
+    const char* what;
+    void (*change)(Sighting&);  // of a sighting of turn 2 at (3,4)
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"one digit each", [](Sighting&) {},
+       "     2       3,4           6      90    3120kt    012 --> 087       5.0      1"},
+      {"small negatives, y left-aligned",
+       [](Sighting& s) {
+         s.x = -3;
+         s.y = -4;
+         s.warp = -1;
+         s.heading = -9;
+         s.mass = -10;
+       },
+       "     2      -3,-4         -1      -9     -10kt    012 --> 087       5.0      1"},
+      {"four and five digits",
+       [](Sighting& s) {
+         s.turn = 321;
+         s.x = 9999;
+         s.y = 10000;
+         s.warp = 100;
+         s.heading = 359;
+         s.mass = 12345;
+       },
+       "   321    9999,10000     100     359   12345kt    012 --> 087   14141.4    320"},
+      {"planets with leading zeros",
+       [](Sighting& s) {
+         s.origin = 5;
+         s.destination = 100;
+       },
+       "     2       3,4           6      90    3120kt    005 --> 100       5.0      1"},
+      {"no origin", [](Sighting& s) { s.origin = 0; },
+       "     2       3,4           6      90    3120kt        --> 087       5.0      1"},
+      {"no destination", [](Sighting& s) { s.destination = 0; },
+       "     2       3,4           6      90    3120kt    012 -->           5.0      1"},
+      {"neither, and no heading",
+       [](Sighting& s) {
+         s.origin = 0;
+         s.destination = 0;
+         s.heading.reset();
+         s.x = 0;
+         s.y = 0;
+       },
+       "     2       0,0           6     ???    3120kt                      0.0      1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    History history;
+    Sighting seen = At(2, 3, 4);
+    c.change(seen);
+    history.ships[44] = {At(1, 0, 0), seen};
+    Lines out;
+    const std::vector<std::int16_t> ids = {44};
+    WriteTrackTable(out, history, ids);
+    ASSERT_EQ(out.lines.size(), 6u);
+    EXPECT_EQ(out.lines[4], c.line);
+  }
+}
+
 // The distance moved, rounded to a tenth, as a table of moves from (0,0).
 TEST(TrackTableTest, DistanceIsRoundedToATenth) {
   struct Case {

@@ -25,16 +25,10 @@ class GlyphText final : public Output {
 
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
-  // A line of printable ASCII formed in place: AsciiLineRoom gives room for `count` bytes at
-  // the text's end, EndAsciiLine takes the bytes written there up to `end` as a line. Such bytes
-  // are their own UTF-8 form, so the line costs no conversion.
-  char* AsciiLineRoom(std::size_t count) {
-    const std::size_t at = text_.size();
-    text_.resize(at + count);
-    return text_.data() + at;
-  }
-  void EndAsciiLine(const char* end) {
-    text_.resize(static_cast<std::size_t>(end - text_.data()));
+  // A line of printable ASCII, which is its own UTF-8 form: taken as it is, without a look at
+  // its bytes.
+  void WriteAsciiLine(std::string_view line) {
+    text_.append(line);
     text_ += '\n';
     if (drain_ && text_.size() >= kDrainBytes) Drain();
   }
