@@ -260,11 +260,33 @@ std::optional<std::string> ReadFields(const std::array<std::string_view, kFieldC
 // load that starts at or before it.
 constexpr std::size_t kReadPadding = 16;
 
-// Makes `buffer` hold the padding after its first `length` bytes.
-void PadAfter(std::string& buffer, std::size_t length) {
-  if (buffer.size() < length + kReadPadding) buffer.resize(length + kReadPadding);
-  buffer[length] = kLineFeed;
+// Writes the padding after the `length` bytes at `bytes`, which have room for it.
+void PadAfter(char* bytes, std::size_t length) {
+  bytes[length] = kLineFeed;
+  std::memset(bytes + length + 1, 0, kReadPadding - 1);
 }
+
+// The bytes of the files read one after another, with room for the padding after them: a
+// block that only ever grows, so that the files after the largest cost no allocation, and
+// whose bytes are not set before they are read.
+class ReadBuffer {
+ public:
+  // Room for `size` bytes and the padding, the first `kept` bytes held kept.
+  char* Room(std::size_t size, std::size_t kept) {
+    if (size + kReadPadding > capacity_) {
+      auto grown = std::make_unique_for_overwrite<char[]>(size + kReadPadding);
+      if (kept > 0) std::memcpy(grown.get(), bytes_.get(), kept);
+      bytes_ = std::move(grown);
+      capacity_ = size + kReadPadding;
+    }
+    return bytes_.get();
+  }
+  const char* Data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+};
 
 // The rows that the listing writes take one pass with no field quoted: PlainRowReader reads such
 // a row straight into its values, and gives up on anything else (a quote, a field that is no
@@ -506,10 +528,9 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
 }
 
 // The whole file on the channel, or why it was not read: its bytes are the first `length` of
-// `buffer`, which only ever grows, so that the files after the largest cost no allocation and
-// no bytes are set before they are read. A file that grew since its open is read to the size it
+// `buffer`, followed by their padding. A file that grew since its open is read to the size it
 // had then; one whose size is not known (a device) in pieces, up to the bound.
-std::optional<std::string> ReadWholeFile(io::Files& files, int channel, std::string& buffer,
+std::optional<std::string> ReadWholeFile(io::Files& files, int channel, ReadBuffer& buffer,
                                          std::size_t& length) {
   length = 0;
   const std::int64_t size = files.OpenedFileSize(channel);
@@ -518,16 +539,19 @@ std::optional<std::string> ReadWholeFile(io::Files& files, int channel, std::str
   }
   for (;;) {
     const std::size_t wanted = size > 0 ? static_cast<std::size_t>(size) - length : kReadPiece;
-    if (buffer.size() < length + wanted) buffer.resize(length + wanted);
+    char* const bytes = buffer.Room(length + wanted, length);
     // Positions are 32-bit: the size bound keeps them well inside.
     const std::int32_t found = files.ReadBytesAt(channel, static_cast<std::int32_t>(length) + 1,
-                                                 std::span(buffer).subspan(length, wanted));
+                                                 std::span(bytes + length, wanted));
     length += static_cast<std::size_t>(found);
     if (length > static_cast<std::size_t>(kMaxSightFileBytes)) {
       length = 0;
       return "larger than " + std::to_string(kMaxSightFileBytes) + " bytes";
     }
-    if (size > 0 || static_cast<std::size_t>(found) < wanted) return std::nullopt;
+    if (size > 0 || static_cast<std::size_t>(found) < wanted) {
+      PadAfter(bytes, length);
+      return std::nullopt;
+    }
   }
 }
 
@@ -652,8 +676,9 @@ TurnRange TurnsBefore(std::int16_t turn, int count) {
 }
 
 SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_view fileName) {
-  std::string padded(bytes);
-  PadAfter(padded, bytes.size());
+  std::string padded(bytes.size() + kReadPadding, '\0');
+  bytes.copy(padded.data(), bytes.size());
+  PadAfter(padded.data(), bytes.size());
   SightFile file;
   file.skipped = ParseRows(
       std::string_view(padded.data(), bytes.size()), turn, fileName,
@@ -687,7 +712,7 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
   const auto filesFound = static_cast<std::size_t>(std::count_if(
       turns.begin(), turns.end(), [](const TurnEntry& entry) { return !entry.name.empty(); }));
   const auto collector = std::make_unique<Collector>(request, filesFound);
-  std::string buffer;
+  ReadBuffer buffer;
   std::size_t length = 0;
   // From the last turn back: the first row of a ship that is read holds its latest texts, and
   // the texts of the rows before it are never copied. The lists are put in turn order at the
@@ -726,9 +751,8 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
       history.unreadFiles.push_back({name, turn, std::move(*unread)});
       continue;
     }
-    PadAfter(buffer, length);
     SkippedRows skipped = ParseRows(
-        std::string_view(buffer.data(), length), turn, name,
+        std::string_view(buffer.Data(), length), turn, name,
         [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
           collector->Take(sighting, fields);
         });
