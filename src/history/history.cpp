@@ -360,17 +360,24 @@ class PlainRowReader {
   // cannot be negative takes no minus here (a minus zero is left to NumberIn, which reads it).
   template <int kLow, int kHigh>
   [[gnu::always_inline]] static const char* Number(const char* p, std::int16_t& into) {
+    static_assert(kHigh > 0);
     bool negative = false;
     if constexpr (kLow < 0) {
       negative = *p == '-';
       p += negative ? 1 : 0;
     }
-    unsigned value = 0;
-    const char* const end = Digits(p, value);
+    unsigned magnitude = 0;
+    const char* const end = Digits(p, magnitude);
     if (end == nullptr || *end != kSeparator) return nullptr;
-    const int number = negative ? -static_cast<int>(value) : static_cast<int>(value);
-    if (number < kLow || number > kHigh) return nullptr;
-    into = static_cast<std::int16_t>(number);
+    // The bounds as bounds of the magnitude: at most -kLow below zero, kHigh above.
+    if constexpr (kLow > 0) {
+      if (magnitude < static_cast<unsigned>(kLow)) return nullptr;
+    }
+    const unsigned most = negative ? static_cast<unsigned>(-kLow) : static_cast<unsigned>(kHigh);
+    if (magnitude > most) return nullptr;
+    // The magnitude with its sign, without a branch: all ones flips the bits and adds one.
+    const unsigned sign = 0U - (negative ? 1U : 0U);
+    into = static_cast<std::int16_t>(static_cast<int>((magnitude ^ sign) - sign));
     return end + 1;
   }
 
@@ -379,9 +386,9 @@ class PlainRowReader {
   //
   // Up to four digits are read as one 32-bit word: each of its bytes made its digit's value,
   // the first byte that is no digit ends the number, and its digits, moved to the top of the
-  // word (the bytes below them read as leading zeros), are joined in two steps, two digits and
-  // then four at a time. That costs the same for one digit as for four, fewer instructions than
-  // a loop over them; a fifth digit is added on its own.
+  // word (the bytes below them read as leading zeros), are joined in two multiplications, two
+  // digits and then four at a time. That costs the same for one digit as for four, fewer
+  // instructions than a loop over them; a fifth digit is added on its own.
   [[gnu::always_inline]] static const char* Digits(const char* p, unsigned& value) {
     std::uint32_t word = 0;
     std::memcpy(&word, p, sizeof word);
@@ -394,10 +401,14 @@ class PlainRowReader {
     // The digits before the first byte over 9; four when there is none (countr_zero(0) is 32).
     const auto length = static_cast<unsigned>(std::countr_zero(overNine)) / 8;
     if (length == 0) return nullptr;
-    std::uint32_t digits = values << (8 * (sizeof word - length));
-    // Each byte is at most 9, so the sums of the first step stay within their bytes.
-    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FFU;
-    value = (digits & 0xFFU) * 100 + (digits >> 16);
+    // The digits d0 d1 d2 d3 in the bytes 0 to 3, d0 the first.
+    const std::uint32_t digits = values << (8 * (sizeof word - length));
+    // Each byte plus ten times the byte below it: 10 d0 + d1 in byte 1 and 10 d2 + d3 in byte
+    // 3, none over 99, so no sum leaves its byte; those two pairs are kept, in bytes 0 and 2.
+    const std::uint32_t pairs = ((digits * (1U + (10U << 8))) >> 8) & 0x00FF00FFU;
+    // The same for the two pairs: 100 times the first plus the second in the upper half (the
+    // part of the product past 32 bits, 100 times the second pair, is dropped).
+    value = (pairs * (1U + (100U << 16))) >> 16;
     p += length;
     if (length == sizeof word) {
       const auto IsDigit = [](char c) {
@@ -406,7 +417,6 @@ class PlainRowReader {
       if (IsDigit(*p)) {
         value = value * 10 + (static_cast<unsigned char>(*p) - unsigned{'0'});
         ++p;
-        if (IsDigit(*p)) return nullptr;
       }
     }
     return p;
@@ -639,8 +649,11 @@ class Collector {
       if (tracks_[id].empty()) continue;
       std::reverse(tracks_[id].begin(), tracks_[id].end());
       const auto key = static_cast<std::int16_t>(id);
-      history.ships.emplace(key, std::move(tracks_[id]));
-      if (keepTexts_) history.latestTexts.emplace(key, std::move(texts_[id]));
+      // In ascending id order: each goes in at the end, with no search.
+      history.ships.emplace_hint(history.ships.end(), key, std::move(tracks_[id]));
+      if (keepTexts_) {
+        history.latestTexts.emplace_hint(history.latestTexts.end(), key, std::move(texts_[id]));
+      }
     }
   }
 
