@@ -255,9 +255,10 @@ struct ToGlyphText {
   void ShipLine(const io::ItemLine& line) { text.WriteItemLine("", line); }
   template <typename Form>
   void TurnLine(Form form) {
-    char line[kTurnLineRoom];
-    const char* const end = form(line);
-    text.WriteAsciiLine(std::string_view(line, static_cast<std::size_t>(end - line)));
+    char line[kTurnLineRoom + 1];
+    char* const end = form(line);
+    *end = '\n';
+    text.WriteAsciiLineWithEnd(std::string_view(line, static_cast<std::size_t>(end + 1 - line)));
   }
 };
 

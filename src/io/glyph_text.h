@@ -25,11 +25,10 @@ class GlyphText final : public Output {
 
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
-  // A line of printable ASCII, which is its own UTF-8 form: taken as it is, without a look at
-  // its bytes.
-  void WriteAsciiLine(std::string_view line) {
+  // Printable ASCII, which is its own UTF-8 form, that ends in its line end ('\n'): taken as
+  // it is, without a look at its bytes.
+  void WriteAsciiLineWithEnd(std::string_view line) {
     text_.append(line);
-    text_ += '\n';
     if (drain_ && text_.size() >= kDrainBytes) Drain();
   }
   // The text written so far; the output is empty afterwards.
