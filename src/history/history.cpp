@@ -361,23 +361,31 @@ class PlainRowReader {
   template <int kLow, int kHigh>
   [[gnu::always_inline]] static const char* Number(const char* p, std::int16_t& into) {
     static_assert(kHigh > 0);
-    bool negative = false;
     if constexpr (kLow < 0) {
-      negative = *p == '-';
-      p += negative ? 1 : 0;
+      // Few numbers are negative: theirs is a path of its own, out of the way of the others.
+      if (*p == '-') [[unlikely]] {
+        return NegativeNumber<kLow>(p + 1, into);
+      }
     }
     unsigned magnitude = 0;
     const char* const end = Digits(p, magnitude);
     if (end == nullptr || *end != kSeparator) return nullptr;
-    // The bounds as bounds of the magnitude: at most -kLow below zero, kHigh above.
     if constexpr (kLow > 0) {
       if (magnitude < static_cast<unsigned>(kLow)) return nullptr;
     }
-    const unsigned most = negative ? static_cast<unsigned>(-kLow) : static_cast<unsigned>(kHigh);
-    if (magnitude > most) return nullptr;
-    // The magnitude with its sign, without a branch: all ones flips the bits and adds one.
-    const unsigned sign = 0U - (negative ? 1U : 0U);
-    into = static_cast<std::int16_t>(static_cast<int>((magnitude ^ sign) - sign));
+    if (magnitude > static_cast<unsigned>(kHigh)) return nullptr;
+    into = static_cast<std::int16_t>(magnitude);
+    return end + 1;
+  }
+
+  // Number after its minus.
+  template <int kLow>
+  [[gnu::noinline]] static const char* NegativeNumber(const char* p, std::int16_t& into) {
+    unsigned magnitude = 0;
+    const char* const end = Digits(p, magnitude);
+    if (end == nullptr || *end != kSeparator) return nullptr;
+    if (magnitude > static_cast<unsigned>(-kLow)) return nullptr;
+    into = static_cast<std::int16_t>(-static_cast<int>(magnitude));
     return end + 1;
   }
 
