@@ -368,12 +368,11 @@ class PlainRowReader {
       }
     }
     unsigned magnitude = 0;
-    const char* const end = Digits(p, magnitude);
+    const char* const end = Digits<kHigh>(p, magnitude);
     if (end == nullptr || *end != kSeparator) return nullptr;
     if constexpr (kLow > 0) {
       if (magnitude < static_cast<unsigned>(kLow)) return nullptr;
     }
-    if (magnitude > static_cast<unsigned>(kHigh)) return nullptr;
     into = static_cast<std::int16_t>(magnitude);
     return end + 1;
   }
@@ -382,21 +381,22 @@ class PlainRowReader {
   template <int kLow>
   [[gnu::noinline]] static const char* NegativeNumber(const char* p, std::int16_t& into) {
     unsigned magnitude = 0;
-    const char* const end = Digits(p, magnitude);
+    const char* const end = Digits<-kLow>(p, magnitude);
     if (end == nullptr || *end != kSeparator) return nullptr;
-    if (magnitude > static_cast<unsigned>(-kLow)) return nullptr;
     into = static_cast<std::int16_t>(-static_cast<int>(magnitude));
     return end + 1;
   }
 
-  // The value of the one to five digits at `p` and the end of the digits, or nullptr for none
-  // and for more (leading zeros, or a value past every bound, are left to NumberIn).
+  // The value of the one to five digits at `p`, at most kMost, and the end of the digits, or
+  // nullptr for none, for a greater value and for more digits (leading zeros, or a value past
+  // every bound, are left to NumberIn).
   //
   // Up to four digits are read as one 32-bit word: each of its bytes made its digit's value,
   // the first byte that is no digit ends the number, and its digits, moved to the top of the
   // word (the bytes below them read as leading zeros), are joined in two multiplications, two
   // digits and then four at a time. That costs the same for one digit as for four, fewer
   // instructions than a loop over them; a fifth digit is added on its own.
+  template <int kMost>
   [[gnu::always_inline]] static const char* Digits(const char* p, unsigned& value) {
     std::uint32_t word = 0;
     std::memcpy(&word, p, sizeof word);
@@ -424,8 +424,12 @@ class PlainRowReader {
       };
       if (IsDigit(*p)) {
         value = value * 10 + (static_cast<unsigned char>(*p) - unsigned{'0'});
-        ++p;
+        return value > static_cast<unsigned>(kMost) ? nullptr : p + 1;
       }
+    }
+    // Four digits stay within a bound of 9999 or more.
+    if constexpr (kMost < 9999) {
+      if (value > static_cast<unsigned>(kMost)) return nullptr;
     }
     return p;
   }
