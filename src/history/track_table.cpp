@@ -66,8 +66,31 @@ char* PutDigitsBefore(char* end, unsigned magnitude) {
 // The magnitude as an unsigned, so that -32768 has its full text.
 unsigned Magnitude(int value) { return static_cast<unsigned>(value < 0 ? -value : value); }
 
+// The texts of 0 to 9999 right-aligned in four columns ("   7", "  42", "9999"): most values
+// of a track take one copy of four bytes into the last four columns of their column, which are
+// blank (every numeric column is at least four wide).
+constexpr std::size_t kTableNumbers = 10000;
+constexpr std::size_t kTableWidth = 4;
+constexpr auto kRightAlignedTexts = [] {
+  std::array<std::array<char, kTableWidth>, kTableNumbers> texts{};
+  for (std::size_t number = 0; number < kTableNumbers; ++number) {
+    std::size_t rest = number;
+    for (std::size_t i = kTableWidth; i-- > 0;) {
+      texts[number][i] =
+          i == kTableWidth - 1 || rest > 0 ? static_cast<char>('0' + rest % 10) : ' ';
+      rest /= 10;
+    }
+  }
+  return texts;
+}();
+
 // A number right-aligned in the blank column that ends right before `end`.
 void PutNumberBefore(char* end, int value) {
+  if (value >= 0 && value < static_cast<int>(kTableNumbers)) {
+    std::memcpy(end - kTableWidth, kRightAlignedTexts[static_cast<std::size_t>(value)].data(),
+                kTableWidth);
+    return;
+  }
   char* const first = PutDigitsBefore(end, Magnitude(value));
   if (value < 0) first[-1] = '-';
 }
@@ -106,7 +129,7 @@ void PutDistanceBefore(char* end, const Sighting& from, const Sighting& to) {
   const auto tenths = static_cast<unsigned>(analysis::Distance(dx, dy) * 10.0 + 0.5);
   end[-1] = static_cast<char>('0' + tenths % 10);
   end[-2] = '.';
-  PutDigitsBefore(end - 2, tenths / 10);
+  PutNumberBefore(end - 2, static_cast<int>(tenths / 10));
 }
 
 // The ship's line as items: the id, then each game text in its field, so that the console can
