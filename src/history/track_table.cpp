@@ -84,15 +84,20 @@ constexpr auto kRightAlignedTexts = [] {
   return texts;
 }();
 
+// PutNumberBefore of a value outside the table: digit by digit, and its minus.
+[[gnu::noinline]] void PutOtherNumberBefore(char* end, int value) {
+  char* const first = PutDigitsBefore(end, Magnitude(value));
+  if (value < 0) first[-1] = '-';
+}
+
 // A number right-aligned in the blank column that ends right before `end`.
-void PutNumberBefore(char* end, int value) {
+[[gnu::always_inline]] inline void PutNumberBefore(char* end, int value) {
   if (value >= 0 && value < static_cast<int>(kTableNumbers)) {
     std::memcpy(end - kTableWidth, kRightAlignedTexts[static_cast<std::size_t>(value)].data(),
                 kTableWidth);
-    return;
+  } else {
+    PutOtherNumberBefore(end, value);
   }
-  char* const first = PutDigitsBefore(end, Magnitude(value));
-  if (value < 0) first[-1] = '-';
 }
 
 // A number left-aligned in the blank column that starts at `at`.
