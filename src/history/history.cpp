@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -346,12 +345,17 @@ class PlainRowReader {
     // The name ends at the row's line end, which must lie inside the bytes: the line feed of
     // the padding is no line end.
     const char* const stop = FieldStop(p);
-    if (stop == end_ || !IsLineEndByte(*stop)) return false;
     fields[kNameField] = std::string_view(p, static_cast<std::size_t>(stop - p));
-    p = stop + 1;
-    // An LF after a CR belongs to its line end.
-    if (*stop == kCarriageReturn && p != end_ && *p == kLineFeed) ++p;
-    next = static_cast<std::size_t>(p - begin_);
+    const char* after = stop + 1;
+    if (*stop == kLineFeed) {
+      if (stop == end_) return false;
+    } else if (*stop == kCarriageReturn) {
+      // An LF after a CR belongs to its line end.
+      if (after != end_ && *after == kLineFeed) ++after;
+    } else {
+      return false;
+    }
+    next = static_cast<std::size_t>(after - begin_);
     return true;
   }
 
@@ -629,18 +633,16 @@ std::vector<TurnEntry> MatchTurns(std::vector<io::DirectoryEntry>& entries, int 
 class Collector {
  public:
   Collector(const HistoryRequest& request, std::size_t turnCount)
-      : turnCount_(turnCount),
-        wanted_(request.ids.empty() ? std::bitset<gamedata::kLastShip + 1>().set()
-                                    : std::bitset<gamedata::kLastShip + 1>()),
-        keepTexts_(request.texts) {
+      : turnCount_(turnCount), keepTexts_(request.texts) {
+    wanted_.fill(request.ids.empty());
     for (const std::int16_t id : request.ids) {
-      if (id >= 1 && id <= gamedata::kLastShip) wanted_.set(static_cast<std::size_t>(id));
+      if (id >= 1 && id <= gamedata::kLastShip) wanted_[static_cast<std::size_t>(id)] = true;
     }
   }
 
   void Take(const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
     const auto id = static_cast<std::size_t>(sighting.id);
-    if (!wanted_.test(id)) return;
+    if (!wanted_[id]) return;
     std::vector<Sighting>& track = tracks_[id];
     // At most one sighting a turn: one allocation a ship, of no more than it can need. The
     // turns come from the last one back, so the first row of a ship holds its latest texts.
@@ -671,7 +673,8 @@ class Collector {
 
  private:
   std::size_t turnCount_;
-  std::bitset<gamedata::kLastShip + 1> wanted_;
+  // A byte a ship, so that the test is one load.
+  std::array<bool, gamedata::kLastShip + 1> wanted_;
   bool keepTexts_;
   std::array<std::vector<Sighting>, gamedata::kLastShip + 1> tracks_;
   std::array<ShipTexts, gamedata::kLastShip + 1> texts_;
