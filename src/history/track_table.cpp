@@ -66,19 +66,33 @@ char* PutDigitsBefore(char* end, unsigned magnitude) {
 // The magnitude as an unsigned, so that -32768 has its full text.
 unsigned Magnitude(int value) { return static_cast<unsigned>(value < 0 ? -value : value); }
 
-// The texts of 0 to 9999 right-aligned in four columns ("   7", "  42", "9999"): most values
-// of a track take one copy of four bytes into the last four columns of their column, which are
-// blank (every numeric column is at least four wide).
+// The texts of 0 to 9999 in four columns, right-aligned ("   7", "  42", "9999") and
+// left-aligned ("7   ", "42  ", "9999"): most values of a track take one copy of four bytes
+// into the four columns of their column that they fill, which are blank (every numeric column is
+// at least four wide).
 constexpr std::size_t kTableNumbers = 10000;
 constexpr std::size_t kTableWidth = 4;
-constexpr auto kRightAlignedTexts = [] {
-  std::array<std::array<char, kTableWidth>, kTableNumbers> texts{};
+using TableTexts = std::array<std::array<char, kTableWidth>, kTableNumbers>;
+constexpr TableTexts kRightAlignedTexts = [] {
+  TableTexts texts{};
   for (std::size_t number = 0; number < kTableNumbers; ++number) {
     std::size_t rest = number;
     for (std::size_t i = kTableWidth; i-- > 0;) {
       texts[number][i] =
           i == kTableWidth - 1 || rest > 0 ? static_cast<char>('0' + rest % 10) : ' ';
       rest /= 10;
+    }
+  }
+  return texts;
+}();
+constexpr TableTexts kLeftAlignedTexts = [] {
+  TableTexts texts{};
+  for (std::size_t number = 0; number < kTableNumbers; ++number) {
+    const std::array<char, kTableWidth>& right = kRightAlignedTexts[number];
+    std::size_t blanks = 0;
+    while (right[blanks] == ' ') ++blanks;
+    for (std::size_t i = 0; i < kTableWidth; ++i) {
+      texts[number][i] = i + blanks < kTableWidth ? right[i + blanks] : ' ';
     }
   }
   return texts;
@@ -102,6 +116,10 @@ constexpr auto kRightAlignedTexts = [] {
 
 // A number left-aligned in the blank column that starts at `at`.
 void PutNumberAt(char* at, int value) {
+  if (value >= 0 && value < static_cast<int>(kTableNumbers)) {
+    std::memcpy(at, kLeftAlignedTexts[static_cast<std::size_t>(value)].data(), kTableWidth);
+    return;
+  }
   const unsigned magnitude = Magnitude(value);
   const std::size_t digits = magnitude < 10      ? 1
                              : magnitude < 100   ? 2
