@@ -294,17 +294,14 @@ struct ToOutput {
   }
 };
 
-// A turn's line is printable ASCII, its own UTF-8 text: it goes into the text as it is.
+// A turn's line is printable ASCII, its own UTF-8 text: it is formed straight in the text.
 struct ToGlyphText {
   io::GlyphText& text;
   void Line(std::string_view line) { text.WriteLine(line); }
   void ShipLine(const io::ItemLine& line) { text.WriteItemLine("", line); }
   template <typename Form>
   void TurnLine(Form form) {
-    char line[kTurnLineRoom + 1];
-    char* const end = form(line);
-    *end = '\n';
-    text.WriteAsciiLineWithEnd(std::string_view(line, static_cast<std::size_t>(end + 1 - line)));
+    text.EndAsciiLine(form(text.AsciiLineRoom(kTurnLineRoom)));
   }
 };
 
