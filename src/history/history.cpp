@@ -304,7 +304,10 @@ class PlainRowReader {
     *end = kSeparator;
     turnLength_ = static_cast<std::size_t>(end + 1 - turnText);
     std::memcpy(&turnPattern_, turnText, sizeof turnPattern_);
-    turnMask_ = turnLength_ == sizeof turnMask_ ? ~0U : (1U << (8 * turnLength_)) - 1;
+    // Made from bytes as the pattern is, so that it fits the host's byte order.
+    unsigned char maskBytes[sizeof turnMask_] = {};
+    std::memset(maskBytes, 0xFF, turnLength_);
+    std::memcpy(&turnMask_, maskBytes, sizeof turnMask_);
   }
 
   // The row at `start`: true with the sighting, its text fields and the offset past its line
@@ -402,6 +405,16 @@ class PlainRowReader {
   // instructions than a loop over them; a fifth digit is added on its own.
   template <int kMost>
   [[gnu::always_inline]] static const char* Digits(const char* p, unsigned& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+      // The word below takes the first byte as its lowest: elsewhere a loop over the digits.
+      const char* const first = p;
+      value = 0;
+      for (; static_cast<unsigned char>(*p) - unsigned{'0'} <= 9 && p - first <= 5; ++p) {
+        value = value * 10 + (static_cast<unsigned char>(*p) - unsigned{'0'});
+      }
+      const auto count = p - first;
+      return count == 0 || count > 5 || value > static_cast<unsigned>(kMost) ? nullptr : p;
+    }
     std::uint32_t word = 0;
     std::memcpy(&word, p, sizeof word);
     // A digit's byte becomes its value; every other byte a value over 9 ('0' is 0x30, and only
