@@ -161,10 +161,11 @@ TEST(ParseSightFileTest, RowsThatRead) {
 // reason), wherever the row stands: with many bytes after it, or as the file's last bytes.
 TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
   const std::vector<std::string> forms = {
-      "0",     "-0",     "7",      "-7",      "42",     "0042",     "32767",   "-32768",
-      "32768", "-32769", "032767", "-032768", "999999", "1000000",  "0000000", "",
-      "-",     "--1",    "+1",     "1-",      "1.5",    " 1",       "1 ",      "12a",
-      "a12",   ":1",     "/1",     "1\x80",   "\xb1",   "123456789"};
+      "0",      "-0",     "7",         "-7",     "42",      "0042",    "32767",  "-32768", "32768",
+      "-32769", "032767", "-032768",   "999999", "1000000", "0000000", "",       "-",      "--1",
+      "+1",     "1-",     "1.5",       " 1",     "1 ",      "12a",     "a12",    ":1",     "/1",
+      "1\x80",  "\xb1",   "123456789", "9999",   "-9999",   "10000",   "-10000", "12345",  "-12345",
+      "99999",  "00000",  "000001",    "25",     "025",     "250",     "2",      "1,",     "-1-"};
   const auto fieldsOf = [](const SightFile& file) {
     std::vector<std::string> out;
     for (const SightRow& s : file.sightings) {
@@ -176,8 +177,8 @@ TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
     return out;
   };
   using Field = std::string RowFields::*;
-  for (const Field field : {&RowFields::x, &RowFields::heading, &RowFields::origin,
-                            &RowFields::destination, &RowFields::id}) {
+  for (const Field field : {&RowFields::turn, &RowFields::x, &RowFields::heading, &RowFields::mass,
+                            &RowFields::origin, &RowFields::destination, &RowFields::id}) {
     for (const std::string& form : forms) {
       SCOPED_TRACE(form);
       RowFields plain;
@@ -191,6 +192,32 @@ TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
         const SightFile general = ParseSightFile(Row(1) + quoted.Text() + rest, 25, "s");
         EXPECT_EQ(fieldsOf(fast), fieldsOf(general));
       }
+    }
+  }
+}
+
+// The turn field must be the file's own turn, whatever its number of digits; another spelling
+// of the same number reads too.
+TEST(ParseSightFileTest, TurnFieldOfEveryWidth) {
+  const struct {
+    std::int16_t fileTurn;
+    std::string field;
+    bool reads;
+  } cases[] = {
+      {1, "1", true},     {1, "01", true},    {1, "10", false},     {1, "11", false},
+      {9, "9", true},     {10, "10", true},   {10, "1", false},     {10, "100", false},
+      {99, "99", true},   {99, "9", false},   {100, "100", true},   {100, "0100", true},
+      {100, "10", false}, {500, "500", true}, {500, "5000", false}, {499, "500", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fileTurn) + " " + c.field);
+    RowFields row;
+    row.turn = c.field;
+    const SightFile file = ParseSightFile(row.Text(), c.fileTurn, "x");
+    EXPECT_EQ(file.sightings.size(), c.reads ? 1u : 0u);
+    EXPECT_EQ(file.skipped.count, c.reads ? 0 : 1);
+    if (c.reads) {
+      EXPECT_EQ(file.sightings[0].turn, c.fileTurn);
     }
   }
 }
@@ -771,6 +798,71 @@ TEST(TrackTableTest, WidestValuesStayInTheirColumns) {
   }
   EXPECT_EQ(titles.find("-->"), values.find("-->"));
   EXPECT_EQ(titles.find(','), values.find(','));
+}
+
+// Each column of a turn's line on its own: signs, every count of digits, the planets' leading
+// zeros, one planet without the other. Each case is the second sighting of its ship, after one
+// at (0,0) on turn 1.
+TEST(TrackTableTest, TurnLineColumns) {
+  struct Case {
+    const char* what;
+    void (*change)(Sighting&);  // of a sighting of turn 2 at (3,4)
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"one digit each", [](Sighting&) {},
+       "     2       3,4           6      90    3120kt    012 --> 087       5.0      1"},
+      {"small negatives, y left-aligned",
+       [](Sighting& s) {
+         s.x = -3;
+         s.y = -4;
+         s.warp = -1;
+         s.heading = -9;
+         s.mass = -10;
+       },
+       "     2      -3,-4         -1      -9     -10kt    012 --> 087       5.0      1"},
+      {"four and five digits",
+       [](Sighting& s) {
+         s.turn = 321;
+         s.x = 9999;
+         s.y = 10000;
+         s.warp = 100;
+         s.heading = 359;
+         s.mass = 12345;
+       },
+       "   321    9999,10000     100     359   12345kt    012 --> 087   14141.4    320"},
+      {"planets with leading zeros",
+       [](Sighting& s) {
+         s.origin = 5;
+         s.destination = 100;
+       },
+       "     2       3,4           6      90    3120kt    005 --> 100       5.0      1"},
+      {"no origin", [](Sighting& s) { s.origin = 0; },
+       "     2       3,4           6      90    3120kt        --> 087       5.0      1"},
+      {"no destination", [](Sighting& s) { s.destination = 0; },
+       "     2       3,4           6      90    3120kt    012 -->           5.0      1"},
+      {"neither, and no heading",
+       [](Sighting& s) {
+         s.origin = 0;
+         s.destination = 0;
+         s.heading.reset();
+         s.x = 0;
+         s.y = 0;
+       },
+       "     2       0,0           6     ???    3120kt                      0.0      1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    History history;
+    Sighting seen = At(2, 3, 4);
+    c.change(seen);
+    history.ships[44] = {At(1, 0, 0), seen};
+    Lines out;
+    const std::vector<std::int16_t> ids = {44};
+    WriteTrackTable(out, history, ids);
+    ASSERT_EQ(out.lines.size(), 6u);
+    EXPECT_EQ(out.lines[4], c.line);
+  }
 }
 
 // The distance moved, rounded to a tenth, as a table of moves from (0,0).

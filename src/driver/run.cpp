@@ -1,7 +1,6 @@
 #include "driver/run.h"
 
 #include <array>
-#include <map>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -106,19 +105,21 @@ void ListShips(Session& session, const gamedata::GameTables& tables,
 // The star map draws each ship's positions of up to this many turns before the listed one.
 inline constexpr int kMapTrackTurns = 10;
 
-// Each ship's positions and headings in the sight files of the turns before this one (a ship
-// with none is new this turn). What those files do not give goes to standard error as --track
-// says it; the map is drawn without it.
-std::map<std::int16_t, std::vector<starmap::TrackPoint>> EarlierPositions(Session& session) {
+// Each ship's positions and headings in the sight files of the turns before this one, by ship
+// id (a ship with none is new this turn): one list a ship, each allocated once at its size. What
+// those files do not give goes to standard error as --track says it; the map is drawn without
+// it.
+std::vector<std::vector<starmap::TrackPoint>> EarlierPositions(Session& session) {
   const history::TurnRange turns = history::TurnsBefore(session.state.turnNumber, kMapTrackTurns);
   const history::History history = RunStep(location::kHistoryRead, history::ReadHistory,
                                            session.files, channel::kHistory, turns);
   for (const std::string& note : history::HistoryNotes(history)) {
     session.console.WriteErrorLine("farwatcher: " + note);
   }
-  std::map<std::int16_t, std::vector<starmap::TrackPoint>> positions;
+  std::vector<std::vector<starmap::TrackPoint>> positions(gamedata::kLastShip + 1);
   for (const auto& [id, sightings] : history.ships) {
-    std::vector<starmap::TrackPoint>& track = positions[id];
+    std::vector<starmap::TrackPoint>& track = positions[static_cast<std::size_t>(id)];
+    track.reserve(sightings.size());
     for (const history::Sighting& seen : sightings) {
       track.push_back({seen.turn, seen.x, seen.y, seen.heading.value_or(-1)});
     }
@@ -129,14 +130,13 @@ std::map<std::int16_t, std::vector<starmap::TrackPoint>> EarlierPositions(Sessio
 // The star map of the ships as the listing listed them, each with its track.
 void WriteStarMap(Session& session, const gamedata::GameTables& tables,
                   const std::vector<report::ListedShip>& listed) {
-  std::map<std::int16_t, std::vector<starmap::TrackPoint>> earlier = EarlierPositions(session);
+  std::vector<std::vector<starmap::TrackPoint>> earlier = EarlierPositions(session);
   std::vector<starmap::MapShip> ships;
   ships.reserve(listed.size());
   for (const report::ListedShip& ship : listed) {
     std::vector<starmap::TrackPoint> track;
-    if (const auto found = earlier.find(static_cast<std::int16_t>(ship.id));
-        found != earlier.end()) {
-      track = std::move(found->second);
+    if (ship.id >= 1 && ship.id <= gamedata::kLastShip) {
+      track = std::move(earlier[static_cast<std::size_t>(ship.id)]);
     }
     ships.push_back({ship.id, ship.record, std::move(track)});
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -255,124 +254,224 @@ std::optional<std::string> ReadFields(const std::array<std::string_view, kFieldC
   return std::nullopt;
 }
 
-// The rows that the listing writes take one pass with no field quoted: ReadPlainRow reads such a
-// row straight into its values, and gives up on anything else (a quote, a field that is no
+// The bytes that PlainRowReader may read after a file's bytes: a line feed, which stops every
+// scan of a field at the end of the bytes without a test of the end, then room for the widest
+// load that starts at or before it.
+constexpr std::size_t kReadPadding = 16;
+
+// Writes the padding after the `length` bytes at `bytes`, which have room for it.
+void PadAfter(char* bytes, std::size_t length) {
+  bytes[length] = kLineFeed;
+  std::memset(bytes + length + 1, 0, kReadPadding - 1);
+}
+
+// The bytes of the files read one after another, with room for the padding after them: a
+// block that only ever grows, so that the files after the largest cost no allocation, and
+// whose bytes are not set before they are read.
+class ReadBuffer {
+ public:
+  // Room for `size` bytes and the padding, the first `kept` bytes held kept.
+  char* Room(std::size_t size, std::size_t kept) {
+    if (size + kReadPadding > capacity_) {
+      auto grown = std::make_unique_for_overwrite<char[]>(size + kReadPadding);
+      if (kept > 0) std::memcpy(grown.get(), bytes_.get(), kept);
+      bytes_ = std::move(grown);
+      capacity_ = size + kReadPadding;
+    }
+    return bytes_.get();
+  }
+  const char* Data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+};
+
+// The rows that the listing writes take one pass with no field quoted: PlainRowReader reads such
+// a row straight into its values, and gives up on anything else (a quote, a field that is no
 // plain number, a bound passed, a row cut short), leaving the row to SplitRow and ReadFields,
 // which find why. It accepts only rows that those accept, with the same values.
+//
+// The bytes it reads must be followed by kReadPadding bytes that start with a line feed
+// (PadAfter): every scan stops there at the latest, so that no byte needs a test of the end.
 class PlainRowReader {
  public:
   PlainRowReader(std::string_view bytes, std::int16_t fileTurn)
-      : begin_(bytes.data()), end_(bytes.data() + bytes.size()), fileTurn_(fileTurn) {}
+      : begin_(bytes.data()), end_(bytes.data() + bytes.size()), fileTurn_(fileTurn) {
+    if (fileTurn < kFirstTurn || fileTurn > kLastTurn) return;  // no row reads: turnMask_ is 0
+    char turnText[sizeof turnPattern_] = {};
+    char* const end = text::PutNumberText(turnText, fileTurn);
+    *end = kSeparator;
+    turnLength_ = static_cast<std::size_t>(end + 1 - turnText);
+    std::memcpy(&turnPattern_, turnText, sizeof turnPattern_);
+    // Made from bytes as the pattern is, so that it fits the host's byte order.
+    unsigned char maskBytes[sizeof turnMask_] = {};
+    std::memset(maskBytes, 0xFF, turnLength_);
+    std::memcpy(&turnMask_, maskBytes, sizeof turnMask_);
+  }
 
   // The row at `start`: true with the sighting, its text fields and the offset past its line
   // end, or false.
-  bool Read(std::size_t start, Sighting& sighting,
-            std::array<std::string_view, kFieldCount>& fields, std::size_t& next) const {
+  [[gnu::always_inline]] bool Read(std::size_t start, Sighting& sighting,
+                                   std::array<std::string_view, kFieldCount>& fields,
+                                   std::size_t& next) const {
     const char* p = begin_ + start;
-    if (!(p = Number(p, kFirstTurn, kLastTurn, sighting.turn)) || sighting.turn != fileTurn_ ||
-        !(p = Number(p, 1, gamedata::kLastShip, sighting.id)) ||
-        !(p = Text(p, kSeparator, fields[kRaceField])) ||
-        !(p = Number(p, kInt16Low, kInt16High, sighting.x)) ||
-        !(p = Number(p, kInt16Low, kInt16High, sighting.y)) ||
-        !(p = Number(p, kInt16Low, kInt16High, sighting.warp))) {
+    // The turn as the listing writes it: the text of the file's turn and a separator, one
+    // compare of a word (another spelling of the same number is left to ReadFields).
+    std::uint32_t turnWord = 0;
+    std::memcpy(&turnWord, p, sizeof turnWord);
+    if ((turnWord & turnMask_) != turnPattern_) return false;
+    sighting.turn = fileTurn_;
+    p += turnLength_;
+    if (!(p = Number<1, gamedata::kLastShip>(p, sighting.id)) ||
+        !(p = Text(p, fields[kRaceField])) || !(p = Number<kInt16Low, kInt16High>(p, sighting.x)) ||
+        !(p = Number<kInt16Low, kInt16High>(p, sighting.y)) ||
+        !(p = Number<kInt16Low, kInt16High>(p, sighting.warp))) {
       return false;
     }
-    if (end_ - p >= 4 && std::memcmp(p, "???,", 4) == 0) {
+    // The padding holds the four bytes of "???," wherever the heading starts.
+    if (std::memcmp(p, "???,", 4) == 0) {
       sighting.heading.reset();
       p += 4;
     } else {
       std::int16_t heading = 0;
-      if (!(p = Number(p, kInt16Low, kInt16High, heading))) return false;
+      if (!(p = Number<kInt16Low, kInt16High>(p, heading))) return false;
       // -1 is how the game's files say "no heading".
       sighting.heading = heading == -1 ? std::nullopt : std::optional<std::int16_t>(heading);
     }
-    if (!(p = Number(p, kInt16Low, kInt16High, sighting.mass)) ||
-        !(p = Text(p, kSeparator, fields[kHullField])) ||
-        !(p = Number(p, 0, gamedata::kLastPlanet, sighting.origin)) ||
-        !(p = Number(p, 0, gamedata::kLastPlanet, sighting.destination)) ||
-        !(p = Text(p, 0, fields[kNameField]))) {
+    if (!(p = Number<kInt16Low, kInt16High>(p, sighting.mass)) ||
+        !(p = Text(p, fields[kHullField])) ||
+        !(p = Number<0, gamedata::kLastPlanet>(p, sighting.origin)) ||
+        !(p = Number<0, gamedata::kLastPlanet>(p, sighting.destination))) {
       return false;
     }
-    // `p` is past the line end's first byte; an LF after a CR belongs to it.
-    if (p[-1] == kCarriageReturn && p != end_ && *p == kLineFeed) ++p;
-    next = static_cast<std::size_t>(p - begin_);
+    // The name ends at the row's line end, which must lie inside the bytes: the line feed of
+    // the padding is no line end.
+    const char* const stop = FieldStop(p);
+    fields[kNameField] = std::string_view(p, static_cast<std::size_t>(stop - p));
+    const char* after = stop + 1;
+    if (*stop == kLineFeed) {
+      if (stop == end_) return false;
+    } else if (*stop == kCarriageReturn) {
+      // An LF after a CR belongs to its line end.
+      if (after != end_ && *after == kLineFeed) ++after;
+    } else {
+      return false;
+    }
+    next = static_cast<std::size_t>(after - begin_);
     return true;
   }
 
  private:
-  // Past a plain number from `low` to `high` and the separator after it, or nullptr.
-  [[gnu::always_inline]] const char* Number(const char* p, int low, int high,
-                                            std::int16_t& into) const {
-    if constexpr (std::endian::native == std::endian::little) {
-      if (end_ - p > kWord) return UncheckedNumber(p, low, high, into);
+  // Past a plain number from kLow to kHigh and the separator after it, or nullptr. A field that
+  // cannot be negative takes no minus here (a minus zero is left to NumberIn, which reads it).
+  template <int kLow, int kHigh>
+  [[gnu::always_inline]] static const char* Number(const char* p, std::int16_t& into) {
+    static_assert(kHigh > 0);
+    if constexpr (kLow < 0) {
+      // Few numbers are negative: theirs is a path of its own, out of the way of the others.
+      if (*p == '-') [[unlikely]] {
+        return NegativeNumber<kLow>(p + 1, into);
+      }
     }
-    const bool negative = p != end_ && *p == '-';
-    if (negative) ++p;
-    const char* const digits = p;
-    int value = 0;
-    // Five digits and a sixth that passes every bound: more digits are left to NumberIn.
-    const char* const most = end_ - p > 6 ? p + 6 : end_;
-    for (; p != most; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-      if (digit > 9) break;
-      value = value * 10 + static_cast<int>(digit);
+    unsigned magnitude = 0;
+    const char* const end = Digits<kHigh>(p, magnitude);
+    if (end == nullptr || *end != kSeparator) return nullptr;
+    if constexpr (kLow > 0) {
+      if (magnitude < static_cast<unsigned>(kLow)) return nullptr;
     }
-    if (p == digits || p == end_ || *p != kSeparator) return nullptr;
-    if (negative) value = -value;
-    if (value < low || value > high) return nullptr;
-    into = static_cast<std::int16_t>(value);
-    return p + 1;
+    into = static_cast<std::int16_t>(magnitude);
+    return end + 1;
   }
 
-  static constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+  // Number after its minus.
+  template <int kLow>
+  [[gnu::noinline]] static const char* NegativeNumber(const char* p, std::int16_t& into) {
+    unsigned magnitude = 0;
+    const char* const end = Digits<-kLow>(p, magnitude);
+    if (end == nullptr || *end != kSeparator) return nullptr;
+    into = static_cast<std::int16_t>(-static_cast<int>(magnitude));
+    return end + 1;
+  }
 
-  // Number where more than a word of bytes is left: the minus, six digits and the separator
-  // after them all lie inside the bytes, so no digit needs a test of the end (a loop of a few
-  // instructions a digit, fewer than joining the digits of a whole word takes).
-  [[gnu::always_inline]] const char* UncheckedNumber(const char* p, int low, int high,
-                                                     std::int16_t& into) const {
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    // The first digit, then up to five more: a sixth passes every bound, and more digits are
-    // left to NumberIn. The minus, six digits and the separator lie inside the word after `p`.
-    const unsigned first = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-    if (first > 9) return nullptr;
-    int value = static_cast<int>(first);
-    int length = 1;
-    for (; length < 6; ++length) {
-      const unsigned digit = static_cast<unsigned char>(p[length]) - static_cast<unsigned>('0');
-      if (digit > 9) break;
-      value = value * 10 + static_cast<int>(digit);
+  // The value of the one to five digits at `p`, at most kMost, and the end of the digits, or
+  // nullptr for none, for a greater value and for more digits (leading zeros, or a value past
+  // every bound, are left to NumberIn).
+  //
+  // Up to four digits are read as one 32-bit word: each of its bytes made its digit's value,
+  // the first byte that is no digit ends the number, and its digits, moved to the top of the
+  // word (the bytes below them read as leading zeros), are joined in two multiplications, two
+  // digits and then four at a time. That costs the same for one digit as for four, fewer
+  // instructions than a loop over them; a fifth digit is added on its own.
+  template <int kMost>
+  [[gnu::always_inline]] static const char* Digits(const char* p, unsigned& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+      // The word below takes the first byte as its lowest: elsewhere a loop over the digits.
+      const char* const first = p;
+      value = 0;
+      for (; static_cast<unsigned char>(*p) - unsigned{'0'} <= 9 && p - first <= 5; ++p) {
+        value = value * 10 + (static_cast<unsigned char>(*p) - unsigned{'0'});
+      }
+      const auto count = p - first;
+      return count == 0 || count > 5 || value > static_cast<unsigned>(kMost) ? nullptr : p;
     }
-    if (p[length] != kSeparator) return nullptr;
-    if (negative) value = -value;
-    if (value < low || value > high) return nullptr;
-    into = static_cast<std::int16_t>(value);
-    return p + length + 1;
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    // A digit's byte becomes its value; every other byte a value over 9 ('0' is 0x30, and only
+    // the bytes 0x30 to 0x39 have 3 in their upper half).
+    const std::uint32_t values = word ^ 0x30303030U;
+    // The top bit of each byte over 9: adding 0x76 carries a byte over 9 into it. A carry out of
+    // such a byte can only disturb the bytes above it, past the first.
+    const std::uint32_t overNine = (values | (values + 0x76767676U)) & 0x80808080U;
+    // The digits before the first byte over 9; four when there is none (countr_zero(0) is 32).
+    const auto length = static_cast<unsigned>(std::countr_zero(overNine)) / 8;
+    if (length == 0) return nullptr;
+    // The digits d0 d1 d2 d3 in the bytes 0 to 3, d0 the first.
+    const std::uint32_t digits = values << (8 * (sizeof word - length));
+    // Each byte plus ten times the byte below it: 10 d0 + d1 in byte 1 and 10 d2 + d3 in byte
+    // 3, none over 99, so no sum leaves its byte; those two pairs are kept, in bytes 0 and 2.
+    const std::uint32_t pairs = ((digits * (1U + (10U << 8))) >> 8) & 0x00FF00FFU;
+    // The same for the two pairs: 100 times the first plus the second in the upper half (the
+    // part of the product past 32 bits, 100 times the second pair, is dropped).
+    value = (pairs * (1U + (100U << 16))) >> 16;
+    p += length;
+    if (length == sizeof word) {
+      const auto IsDigit = [](char c) {
+        return static_cast<unsigned char>(c) - unsigned{'0'} <= 9;
+      };
+      if (IsDigit(*p)) {
+        value = value * 10 + (static_cast<unsigned char>(*p) - unsigned{'0'});
+        return value > static_cast<unsigned>(kMost) ? nullptr : p + 1;
+      }
+    }
+    // Four digits stay within a bound of 9999 or more.
+    if constexpr (kMost < 9999) {
+      if (value > static_cast<unsigned>(kMost)) return nullptr;
+    }
+    return p;
   }
 
-  // Past an unquoted text field and its stop byte: the separator, or for `stop` 0 a line end;
-  // nullptr for any other stop.
-  const char* Text(const char* p, char stop, std::string_view& field) const {
-    const char* const first = p;
-    p = FieldStop(p);
-    if (p == end_ || (stop == 0 ? !IsLineEndByte(*p) : *p != stop)) return nullptr;
-    field = std::string_view(first, static_cast<std::size_t>(p - first));
-    return p + 1;
+  // Past an unquoted text field and the separator after it, or nullptr.
+  [[gnu::always_inline]] static const char* Text(const char* p, std::string_view& field) {
+    const char* const stop = FieldStop(p);
+    if (*stop != kSeparator) return nullptr;
+    field = std::string_view(p, static_cast<std::size_t>(stop - p));
+    return stop + 1;
   }
 
-  // The first byte at or after `p` that ends an unquoted field, or end_. Eight bytes at a time:
-  // a word without such a byte costs a few operations, and in one that has some the lowest
-  // flagged byte is the first of them (base/byte_scan.h).
-  const char* FieldStop(const char* p) const {
+  // The first byte at or after `p` that ends an unquoted field: the line feed of the padding at
+  // the latest. Sixteen bytes at a time where the vector instructions are there (every x86-64),
+  // else eight: a word without such a byte costs a few operations, and in one that has some the
+  // lowest flagged byte is the first of them (base/byte_scan.h). No load reaches past the
+  // padding, as each starts at or before the line feed that ends it.
+  [[gnu::always_inline]] static const char* FieldStop(const char* p) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time where the vector instructions are there (every x86-64).
-    constexpr std::ptrdiff_t kVector = sizeof(__m128i);
+    static_assert(kReadPadding >= sizeof(__m128i));
     const __m128i separators = _mm_set1_epi8(kSeparator);
     const __m128i carriageReturns = _mm_set1_epi8(kCarriageReturn);
     const __m128i lineFeeds = _mm_set1_epi8(kLineFeed);
     const __m128i quotes = _mm_set1_epi8(kQuote);
-    for (; end_ - p >= kVector; p += kVector) {
+    for (;; p += sizeof(__m128i)) {
       __m128i bytes;
       std::memcpy(&bytes, p, sizeof bytes);
       const __m128i stops = _mm_or_si128(
@@ -381,12 +480,14 @@ class PlainRowReader {
       const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
       if (found != 0) return p + std::countr_zero(found);
     }
-#endif
-    const auto zeros = [](std::uint64_t word) {
-      return (word - base::kEveryByte) & ~word & base::kHighBits;
-    };
+#else
     if constexpr (std::endian::native == std::endian::little) {
-      for (; end_ - p >= kWord; p += kWord) {
+      constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+      static_assert(kReadPadding >= kWord);
+      const auto zeros = [](std::uint64_t word) {
+        return (word - base::kEveryByte) & ~word & base::kHighBits;
+      };
+      for (;; p += kWord) {
         std::uint64_t word = 0;
         std::memcpy(&word, p, kWord);
         const std::uint64_t found = zeros(word ^ (base::kEveryByte * kSeparator)) |
@@ -396,24 +497,32 @@ class PlainRowReader {
         if (found != 0) return p + std::countr_zero(found) / 8;
       }
     }
-    while (p != end_ && !kFieldStops[static_cast<unsigned char>(*p)]) ++p;
+    while (!kFieldStops[static_cast<unsigned char>(*p)]) ++p;
     return p;
+#endif
   }
 
   const char* begin_;
   const char* end_;
   std::int16_t fileTurn_;
+  // The turn field with its separator ("24,"): its bytes as the low bytes of a word, the mask of
+  // those bytes and their count. A mask of 0 with a pattern that is not 0 matches no row.
+  std::uint32_t turnPattern_ = 1;
+  std::uint32_t turnMask_ = 0;
+  std::size_t turnLength_ = 0;
 };
 
 // Every row of one file's bytes: `take(sighting, fields)` for each row that reads, in file
-// order, the others counted in the result.
+// order, the others counted in the result. The bytes are followed by their padding (PadAfter).
 template <typename Take>
 SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_view fileName,
                       Take take) {
   SkippedRows skipped;
   skipped.fileName = std::string(fileName);
   skipped.turn = turn;
-  std::bitset<gamedata::kLastShip + 1> seen;
+  // The ships read so far, by id: a byte each, so that the test and the mark are a load and a
+  // store.
+  std::array<bool, gamedata::kLastShip + 1> seen{};
   LineCounter lines(bytes);
   Row row;
   std::size_t at = 0;
@@ -430,8 +539,8 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
     Sighting sighting;
     if (plain.Read(start, sighting, row.fields, at)) {
       const auto id = static_cast<std::size_t>(sighting.id);
-      if (!seen.test(id)) {
-        seen.set(id);
+      if (!seen[id]) {
+        seen[id] = true;
         take(sighting, row.fields);
         continue;
       }
@@ -447,21 +556,20 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
       continue;
     }
     const auto id = static_cast<std::size_t>(sighting.id);
-    if (seen.test(id)) {
+    if (seen[id]) {
       skip(start, "ship " + std::to_string(sighting.id) + " a second time");
       continue;
     }
-    seen.set(id);
+    seen[id] = true;
     take(sighting, row.fields);
   }
   return skipped;
 }
 
 // The whole file on the channel, or why it was not read: its bytes are the first `length` of
-// `buffer`, which only ever grows, so that the files after the largest cost no allocation and
-// no bytes are set before they are read. A file that grew since its open is read to the size it
+// `buffer`, followed by their padding. A file that grew since its open is read to the size it
 // had then; one whose size is not known (a device) in pieces, up to the bound.
-std::optional<std::string> ReadWholeFile(io::Files& files, int channel, std::string& buffer,
+std::optional<std::string> ReadWholeFile(io::Files& files, int channel, ReadBuffer& buffer,
                                          std::size_t& length) {
   length = 0;
   const std::int64_t size = files.OpenedFileSize(channel);
@@ -470,16 +578,19 @@ std::optional<std::string> ReadWholeFile(io::Files& files, int channel, std::str
   }
   for (;;) {
     const std::size_t wanted = size > 0 ? static_cast<std::size_t>(size) - length : kReadPiece;
-    if (buffer.size() < length + wanted) buffer.resize(length + wanted);
+    char* const bytes = buffer.Room(length + wanted, length);
     // Positions are 32-bit: the size bound keeps them well inside.
     const std::int32_t found = files.ReadBytesAt(channel, static_cast<std::int32_t>(length) + 1,
-                                                 std::span(buffer).subspan(length, wanted));
+                                                 std::span(bytes + length, wanted));
     length += static_cast<std::size_t>(found);
     if (length > static_cast<std::size_t>(kMaxSightFileBytes)) {
       length = 0;
       return "larger than " + std::to_string(kMaxSightFileBytes) + " bytes";
     }
-    if (size > 0 || static_cast<std::size_t>(found) < wanted) return std::nullopt;
+    if (size > 0 || static_cast<std::size_t>(found) < wanted) {
+      PadAfter(bytes, length);
+      return std::nullopt;
+    }
   }
 }
 
@@ -535,18 +646,16 @@ std::vector<TurnEntry> MatchTurns(std::vector<io::DirectoryEntry>& entries, int 
 class Collector {
  public:
   Collector(const HistoryRequest& request, std::size_t turnCount)
-      : turnCount_(turnCount),
-        wanted_(request.ids.empty() ? std::bitset<gamedata::kLastShip + 1>().set()
-                                    : std::bitset<gamedata::kLastShip + 1>()),
-        keepTexts_(request.texts) {
+      : turnCount_(turnCount), keepTexts_(request.texts) {
+    wanted_.fill(request.ids.empty());
     for (const std::int16_t id : request.ids) {
-      if (id >= 1 && id <= gamedata::kLastShip) wanted_.set(static_cast<std::size_t>(id));
+      if (id >= 1 && id <= gamedata::kLastShip) wanted_[static_cast<std::size_t>(id)] = true;
     }
   }
 
   void Take(const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
     const auto id = static_cast<std::size_t>(sighting.id);
-    if (!wanted_.test(id)) return;
+    if (!wanted_[id]) return;
     std::vector<Sighting>& track = tracks_[id];
     // At most one sighting a turn: one allocation a ship, of no more than it can need. The
     // turns come from the last one back, so the first row of a ship holds its latest texts.
@@ -567,14 +676,18 @@ class Collector {
       if (tracks_[id].empty()) continue;
       std::reverse(tracks_[id].begin(), tracks_[id].end());
       const auto key = static_cast<std::int16_t>(id);
-      history.ships.emplace(key, std::move(tracks_[id]));
-      if (keepTexts_) history.latestTexts.emplace(key, std::move(texts_[id]));
+      // In ascending id order: each goes in at the end, with no search.
+      history.ships.emplace_hint(history.ships.end(), key, std::move(tracks_[id]));
+      if (keepTexts_) {
+        history.latestTexts.emplace_hint(history.latestTexts.end(), key, std::move(texts_[id]));
+      }
     }
   }
 
  private:
   std::size_t turnCount_;
-  std::bitset<gamedata::kLastShip + 1> wanted_;
+  // A byte a ship, so that the test is one load.
+  std::array<bool, gamedata::kLastShip + 1> wanted_;
   bool keepTexts_;
   std::array<std::vector<Sighting>, gamedata::kLastShip + 1> tracks_;
   std::array<ShipTexts, gamedata::kLastShip + 1> texts_;
@@ -604,9 +717,12 @@ TurnRange TurnsBefore(std::int16_t turn, int count) {
 }
 
 SightFile ParseSightFile(std::string_view bytes, std::int16_t turn, std::string_view fileName) {
+  std::string padded(bytes.size() + kReadPadding, '\0');
+  bytes.copy(padded.data(), bytes.size());
+  PadAfter(padded.data(), bytes.size());
   SightFile file;
   file.skipped = ParseRows(
-      bytes, turn, fileName,
+      std::string_view(padded.data(), bytes.size()), turn, fileName,
       [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
         SightRow row;
         static_cast<Sighting&>(row) = sighting;
@@ -637,7 +753,7 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
   const auto filesFound = static_cast<std::size_t>(std::count_if(
       turns.begin(), turns.end(), [](const TurnEntry& entry) { return !entry.name.empty(); }));
   const auto collector = std::make_unique<Collector>(request, filesFound);
-  std::string buffer;
+  ReadBuffer buffer;
   std::size_t length = 0;
   // From the last turn back: the first row of a ship that is read holds its latest texts, and
   // the texts of the rows before it are never copied. The lists are put in turn order at the
@@ -677,7 +793,7 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
       continue;
     }
     SkippedRows skipped = ParseRows(
-        std::string_view(buffer.data(), length), turn, name,
+        std::string_view(buffer.Data(), length), turn, name,
         [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
           collector->Take(sighting, fields);
         });

@@ -1,6 +1,7 @@
 #include "history/track_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -34,38 +35,124 @@ constexpr std::size_t kNameWidth = 80 - 5 - kRaceWidth - kHullWidth;
 constexpr std::string_view kColumnTitles =
     "  turn       x,y        warp heading    mass     from --> to      moved  turns";
 
-// A planet as the listing shows it: three digits, or blanks for none.
-char* PutPlanet(char* out, std::int16_t planet) {
-  if (planet > 0) return text::PutRightJustifiedNumber(out, planet, 3, '0');
-  std::memcpy(out, "   ", 3);
-  return out + 3;
+// The digits of a magnitude, ending right before `end`, two at a time from a table of the
+// pairs "00" to "99"; returns where they begin. A turn's line is formed with the columns blank
+// and each number written right to left from where its column ends, so no number needs its
+// length first.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+char* PutDigitsBefore(char* end, unsigned magnitude) {
+  while (magnitude >= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (magnitude % 100)], 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * magnitude], 2);
+  } else {
+    *--end = static_cast<char>('0' + magnitude);
+  }
+  return end;
 }
 
-// The straight distance between two positions, with one decimal, right-aligned in `width`
-// columns (it takes at most seven).
+// The magnitude as an unsigned, so that -32768 has its full text.
+unsigned Magnitude(int value) { return static_cast<unsigned>(value < 0 ? -value : value); }
+
+// The texts of 0 to 9999 in four columns, right-aligned ("   7", "  42", "9999") and
+// left-aligned ("7   ", "42  ", "9999"): most values of a track take one copy of four bytes
+// into the four columns of their column that they fill, which are blank (every numeric column is
+// at least four wide).
+constexpr std::size_t kTableNumbers = 10000;
+constexpr std::size_t kTableWidth = 4;
+using TableTexts = std::array<std::array<char, kTableWidth>, kTableNumbers>;
+constexpr TableTexts kRightAlignedTexts = [] {
+  TableTexts texts{};
+  for (std::size_t number = 0; number < kTableNumbers; ++number) {
+    std::size_t rest = number;
+    for (std::size_t i = kTableWidth; i-- > 0;) {
+      texts[number][i] =
+          i == kTableWidth - 1 || rest > 0 ? static_cast<char>('0' + rest % 10) : ' ';
+      rest /= 10;
+    }
+  }
+  return texts;
+}();
+constexpr TableTexts kLeftAlignedTexts = [] {
+  TableTexts texts{};
+  for (std::size_t number = 0; number < kTableNumbers; ++number) {
+    const std::array<char, kTableWidth>& right = kRightAlignedTexts[number];
+    std::size_t blanks = 0;
+    while (right[blanks] == ' ') ++blanks;
+    for (std::size_t i = 0; i < kTableWidth; ++i) {
+      texts[number][i] = i + blanks < kTableWidth ? right[i + blanks] : ' ';
+    }
+  }
+  return texts;
+}();
+
+// PutNumberBefore of a value outside the table: digit by digit, and its minus.
+[[gnu::noinline]] void PutOtherNumberBefore(char* end, int value) {
+  char* const first = PutDigitsBefore(end, Magnitude(value));
+  if (value < 0) first[-1] = '-';
+}
+
+// A number right-aligned in the blank column that ends right before `end`.
+[[gnu::always_inline]] inline void PutNumberBefore(char* end, int value) {
+  if (value >= 0 && value < static_cast<int>(kTableNumbers)) {
+    std::memcpy(end - kTableWidth, kRightAlignedTexts[static_cast<std::size_t>(value)].data(),
+                kTableWidth);
+  } else {
+    PutOtherNumberBefore(end, value);
+  }
+}
+
+// A number left-aligned in the blank column that starts at `at`.
+void PutNumberAt(char* at, int value) {
+  if (value >= 0 && value < static_cast<int>(kTableNumbers)) {
+    std::memcpy(at, kLeftAlignedTexts[static_cast<std::size_t>(value)].data(), kTableWidth);
+    return;
+  }
+  const unsigned magnitude = Magnitude(value);
+  const std::size_t digits = magnitude < 10      ? 1
+                             : magnitude < 100   ? 2
+                             : magnitude < 1000  ? 3
+                             : magnitude < 10000 ? 4
+                                                 : 5;
+  if (value < 0) *at++ = '-';
+  PutDigitsBefore(at + digits, magnitude);
+}
+
+// A planet as the listing shows it, three digits (1 to 500), in the blank column at `at`; none
+// (0) leaves the column blank.
+void PutPlanetAt(char* at, std::int16_t planet) {
+  if (planet <= 0) return;
+  const auto number = static_cast<unsigned>(planet);
+  at[0] = static_cast<char>('0' + number / 100);
+  std::memcpy(at + 1, &kDigitPairs[2 * (number % 100)], 2);
+}
+
+// The straight distance between two positions, with one decimal, right-aligned in the blank
+// column that ends right before `end` (it takes at most seven of its columns).
 //
 // The decimal is rounded from the distance times ten. That product is off the exact one by far
 // less than any distance between two 16-bit positions comes to a half tenth: the square of
 // such a distance is an integer, the square of a half tenth ((2n + 1) / 20) never is, and so
 // the two are at least 1/400 apart in their squares, more than 1e-8 apart themselves.
-char* PutDistance(char* out, const Sighting& from, const Sighting& to, std::size_t width) {
+void PutDistanceBefore(char* end, const Sighting& from, const Sighting& to) {
   const double dx = static_cast<double>(to.x) - from.x;
   const double dy = static_cast<double>(to.y) - from.y;
   const auto tenths = static_cast<unsigned>(analysis::Distance(dx, dy) * 10.0 + 0.5);
-  char digits[8];
-  char* const end = digits + sizeof digits;
   end[-1] = static_cast<char>('0' + tenths % 10);
   end[-2] = '.';
-  char* first = end - 2;
-  unsigned whole = tenths / 10;
-  do {
-    *--first = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  const auto length = static_cast<std::size_t>(end - first);
-  std::memset(out, ' ', width - length);
-  std::memcpy(out + (width - length), first, length);
-  return out + width;
+  PutNumberBefore(end - 2, static_cast<int>(tenths / 10));
 }
 
 // The ship's line as items: the id, then each game text in its field, so that the console can
@@ -95,36 +182,59 @@ void FormShipLine(io::ItemLine& line, std::int16_t id, const ShipTexts& latest) 
   }
 }
 
-// The longest turn line: the widest value of each column.
-constexpr std::size_t kTurnLineRoom = kTurnWidth + 2 + kNumberWidth + 1 + kNumberWidth +
-                                      kWarpWidth + kHeadingWidth + kMassWidth + 6 + 3 + 5 + 3 +
-                                      kMovedWidth + kTurnsWidth;
+// Where the columns of a turn's line end (one past their last byte), each the width of the
+// widest value it can hold after the one before it: the turn; two blanks and x, then a comma;
+// y, left-aligned; the warp, the heading and the mass; "kt" and four blanks; the origin,
+// " --> " and the destination; the distance moved and the turns between.
+constexpr std::size_t kTurnEnd = kTurnWidth;
+constexpr std::size_t kXEnd = kTurnEnd + 2 + kNumberWidth;
+constexpr std::size_t kYStart = kXEnd + 1;
+constexpr std::size_t kWarpEnd = kYStart + kNumberWidth + kWarpWidth;
+constexpr std::size_t kHeadingEnd = kWarpEnd + kHeadingWidth;
+constexpr std::size_t kMassEnd = kHeadingEnd + kMassWidth;
+constexpr std::size_t kOriginStart = kMassEnd + 6;
+constexpr std::size_t kArrowStart = kOriginStart + 3;
+constexpr std::size_t kDestinationStart = kArrowStart + 5;
+constexpr std::size_t kDestinationEnd = kDestinationStart + 3;
+constexpr std::size_t kMovedEnd = kDestinationEnd + kMovedWidth;
+// The longest turn line.
+constexpr std::size_t kTurnLineRoom = kMovedEnd + kTurnsWidth;
+
+// A turn's line before its values: every column blank, the line's own bytes in place.
+constexpr std::array<char, kTurnLineRoom> kBlankTurnLine = [] {
+  std::array<char, kTurnLineRoom> line{};
+  line.fill(' ');
+  line[kXEnd] = ',';
+  line[kMassEnd] = 'k';
+  line[kMassEnd + 1] = 't';
+  return line;
+}();
 
 // One turn's line, formed in `out` (room for kTurnLineRoom bytes); returns its end. Every
 // number is a 16-bit value, which fits its column.
 char* PutTurnLine(char* out, const Sighting& sighting, const Sighting* previous) {
-  char* p = text::PutRightJustifiedNumber(out, sighting.turn, kTurnWidth, ' ');
-  std::memcpy(p, "  ", 2);
-  p = text::PutRightJustifiedNumber(p + 2, sighting.x, kNumberWidth, ' ');
-  *p++ = ',';
-  p = text::PutLeftJustifiedNumber(p, sighting.y, kNumberWidth, ' ');
-  p = text::PutRightJustifiedNumber(p, sighting.warp, kWarpWidth, ' ');
+  std::memcpy(out, kBlankTurnLine.data(), kTurnLineRoom);
+  PutNumberBefore(out + kTurnEnd, sighting.turn);
+  PutNumberBefore(out + kXEnd, sighting.x);
+  PutNumberAt(out + kYStart, sighting.y);
+  PutNumberBefore(out + kWarpEnd, sighting.warp);
   if (sighting.heading.has_value()) {
-    p = text::PutRightJustifiedNumber(p, *sighting.heading, kHeadingWidth, ' ');
+    PutNumberBefore(out + kHeadingEnd, *sighting.heading);
   } else {
-    std::memcpy(p, "     ???", kHeadingWidth);
-    p += kHeadingWidth;
+    std::memcpy(out + kHeadingEnd - 3, "???", 3);
   }
-  p = text::PutRightJustifiedNumber(p, sighting.mass, kMassWidth, ' ');
-  std::memcpy(p, "kt    ", 6);
-  p = PutPlanet(p + 6, sighting.origin);
-  std::memcpy(p, sighting.origin > 0 || sighting.destination > 0 ? " --> " : "     ", 5);
-  p = PutPlanet(p + 5, sighting.destination);
+  PutNumberBefore(out + kMassEnd, sighting.mass);
+  PutPlanetAt(out + kOriginStart, sighting.origin);
+  if (sighting.origin > 0 || sighting.destination > 0) {
+    std::memcpy(out + kArrowStart, " --> ", 5);
+  }
+  PutPlanetAt(out + kDestinationStart, sighting.destination);
+  char* p = out + kDestinationEnd;
   if (previous != nullptr) {
-    p = PutDistance(p, *previous, sighting, kMovedWidth);
+    PutDistanceBefore(out + kMovedEnd, *previous, sighting);
     // At most 499 turns apart.
-    p = text::PutRightJustifiedNumber(p, static_cast<std::int16_t>(sighting.turn - previous->turn),
-                                      kTurnsWidth, ' ');
+    PutNumberBefore(out + kTurnLineRoom, sighting.turn - previous->turn);
+    p = out + kTurnLineRoom;
   }
   // A row without a previous sighting, or without a destination, ends in no spaces.
   while (p != out && p[-1] == ' ') --p;

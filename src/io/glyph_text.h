@@ -26,26 +26,33 @@ class GlyphText final : public Output {
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
   // A line of printable ASCII formed in place: AsciiLineRoom gives room for `count` bytes at
-  // the text's end, EndAsciiLine takes the bytes written there up to `end` as a line. Such bytes
-  // are their own UTF-8 form, so the line costs no conversion.
-  char* AsciiLineRoom(std::size_t count) {
-    const std::size_t at = text_.size();
-    text_.resize(at + count);
-    return text_.data() + at;
-  }
-  void EndAsciiLine(const char* end) {
-    text_.resize(static_cast<std::size_t>(end - text_.data()));
-    text_ += '\n';
-    if (drain_ && text_.size() >= kDrainBytes) Drain();
+  // the text's end, EndAsciiLine takes the bytes written there up to `end` as a line and ends
+  // it. Such bytes are their own UTF-8 form, so the line costs no conversion and no copy.
+  char* AsciiLineRoom(std::size_t count) { return Room(count + 1); }
+  void EndAsciiLine(char* end) {
+    *end = '\n';
+    used_ = static_cast<std::size_t>(end + 1 - text_.data());
+    if (drain_ && used_ >= kDrainBytes) Drain();
   }
   // The text written so far; the output is empty afterwards.
-  std::string Take() { return std::move(text_); }
+  std::string Take();
   // Hands what is held to the drain.
   void Drain();
 
  private:
+  // Room for `count` bytes after the text. The text is the first used_ bytes of text_, whose
+  // bytes after them mean nothing: text_ only grows, by doubling, so that room costs neither an
+  // allocation nor setting its bytes but when it grows.
+  char* Room(std::size_t count) {
+    if (text_.size() - used_ < count) Grow(count);
+    return text_.data() + used_;
+  }
+  void Grow(std::size_t count);
+  void Append(std::string_view bytes);
+
   std::function<void(std::string_view)> drain_;
   std::string text_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace farwatcher::io
