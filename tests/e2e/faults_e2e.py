@@ -752,6 +752,8 @@ class NewFilePermissions(FaultCase):
             ("unnamed", other[1], other), ("named", other[1], (0, 0)), ("named", None, other))
         for way, directory_group, owner in cases:
             with self.subTest(way=way, directory_group=directory_group, owner=owner):
+                if way == "named" and harness.sanitized_binary():
+                    self.skipTest("the sanitizers' leak check needs /proc")
                 prefix = without_proc_prefix(self) if way == "named" else []
                 self.new_directory()
                 self.demo_game()
