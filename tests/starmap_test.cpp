@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/recording_lines.h"
 #include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "io/output.h"
@@ -541,6 +542,27 @@ TEST_F(StarMapTest, SelfContainedAndTheSameEveryTime) {
                              "<foreignObject", "@import", " on", "javascript"}) {
     EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
   }
+}
+
+// A file takes the lines with their line ends a block at a time; a destination that ends each
+// line itself takes them one by one. Both get the same lines, also across the blocks of a map of
+// many of them.
+TEST_F(StarMapTest, LinesAreTheSameInBlocksAndOneByOne) {
+  std::vector<MapShip> ships;
+  for (int id = 1; id <= 300; ++id) {
+    MapShip ship =
+        Ship(id, static_cast<std::int16_t>(id % 12), static_cast<std::int16_t>(1000 + 7 * id),
+             static_cast<std::int16_t>(1000 + 11 * (id % 40)), 90, 5);
+    ship.track = {{24, static_cast<std::int16_t>(ship.record.x - 25), ship.record.y, 90}};
+    ships.push_back(ship);
+  }
+  const std::string svg = Map(ships);
+  ASSERT_GT(svg.size(), 2u * 64 * 1024);  // more than two blocks
+  fakes::RecordingLines oneByOne;
+  WriteStarMap(oneByOne, {planets, races, hulls, kTurn, kPlayer}, ships);
+  std::string joined;
+  for (const std::string& line : oneByOne.lines) joined += line + "\r\n";
+  EXPECT_EQ(joined, svg);
 }
 
 // Hostile texts in every table give text, never markup: every "<" of the document opens one of

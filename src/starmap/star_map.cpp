@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -133,23 +134,40 @@ void AppendThreeDigits(std::string& out, int number) {
 // A compass heading as 0 to 359.
 int CompassDegrees(std::int16_t heading) { return ((heading % 360) + 360) % 360; }
 
-// The SVG document, one element to a line. The line is formed in place in one buffer that keeps
-// its room from line to line: each piece is written straight after the ones before it once its
-// room is made, so that the map's tens of thousands of pieces cost no string of their own.
+// The SVG document, one element to a line. The lines are formed in place in one buffer: each
+// piece is written straight after the ones before it once its room is made, so that the map's
+// tens of thousands of pieces cost no string of their own. A destination that writes its bytes as
+// they are (a file) gets the lines with their line ends a block at a time, so its thousands of
+// lines cost no call each; any other gets each line as it ends. Finish hands over the last block.
 class Svg {
  public:
-  explicit Svg(io::Output& output) : output_(output), line_(kFirstRoom, '\0') {}
+  explicit Svg(io::Output& output)
+      : output_(output),
+        lineEnd_(output.PlainLineEnd()),
+        line_(std::make_unique_for_overwrite<char[]>(kFirstRoom)),
+        room_(kFirstRoom) {}
 
-  // Writes the line formed so far and starts the next.
+  // Ends the line formed so far and starts the next.
   void Emit() {
-    output_.WriteLine(Text());
-    size_ = 0;
+    if (lineEnd_.empty()) {
+      output_.WriteLine(Text());
+      size_ = 0;
+      return;
+    }
+    Add(lineEnd_);
+    if (size_ >= kBlockBytes) Finish();
   }
   void EmitText(std::string_view text) {
     Add(text);
     Emit();
   }
-  std::string_view Text() const { return {line_.data(), size_}; }
+  // Writes the lines ended so far.
+  void Finish() {
+    if (size_ > 0) output_.WriteItem(Text());
+    size_ = 0;
+  }
+  // The lines not handed over yet and the one being formed.
+  std::string_view Text() const { return {line_.get(), size_}; }
 
   // The pieces are written where they are called (always_inline), so that the length of each of
   // the tens of thousands of constant pieces is known there and its bytes go in a move or two.
@@ -213,19 +231,27 @@ class Svg {
   }
 
  private:
-  static constexpr std::size_t kFirstRoom = 4096;
+  // A block goes to the output once it holds this many bytes; its last line fits in the room
+  // beyond, which grows only for a longer one.
+  // A block of the file's own size, which the file takes without a copy.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  static constexpr std::size_t kFirstRoom = kBlockBytes + 8 * 1024;
 
   // Room for `count` bytes after the line's; the pieces are written there, then Advance takes
   // them into the line.
   [[gnu::always_inline]] char* Room(std::size_t count) {
-    if (line_.size() - size_ < count) Grow(count);
-    return line_.data() + size_;
+    if (room_ - size_ < count) Grow(count);
+    return line_.get() + size_;
   }
   [[gnu::noinline]] void Grow(std::size_t count) {
-    line_.resize(std::max(2 * line_.size(), size_ + count));
+    const std::size_t room = std::max(2 * room_, size_ + count);
+    auto larger = std::make_unique_for_overwrite<char[]>(room);
+    if (size_ > 0) std::memcpy(larger.get(), line_.get(), size_);
+    line_ = std::move(larger);
+    room_ = room;
   }
   [[gnu::always_inline]] void Advance(const char* end) {
-    size_ = static_cast<std::size_t>(end - line_.data());
+    size_ = static_cast<std::size_t>(end - line_.get());
   }
   [[gnu::always_inline]] static char* Put(char* out, std::string_view text) {
     if (!text.empty()) std::memcpy(out, text.data(), text.size());
@@ -233,7 +259,10 @@ class Svg {
   }
 
   io::Output& output_;
-  std::string line_;  // its size is the room; the line is its first size_ bytes
+  std::string_view lineEnd_;  // empty: each line goes to the output as it ends
+  // The lines not handed over and the one being formed are its first size_ bytes, of room_.
+  std::unique_ptr<char[]> line_;
+  std::size_t room_;
   std::size_t size_ = 0;
 };
 
@@ -590,6 +619,7 @@ class StarMapWriter {
     WriteLabels();
     WriteHeader();
     svg_.EmitText("</svg>");
+    svg_.Finish();
   }
 
  private:
