@@ -181,17 +181,18 @@ class Svg {
   }
   void Integer(std::int64_t value) { Advance(PutInteger(Room(kNumberRoom), value)); }
   void ThreeDigits(int number) { Advance(PutThreeDigits(Room(3), number)); }
-  // A point of two numbers formed before (FormDigits), `separator` between them: each number's
-  // whole word is copied and its size taken.
-  [[gnu::always_inline]] void FormedPoint(const std::array<char, 8>& x, std::size_t xSize,
-                                          char separator, const std::array<char, 8>& y,
-                                          std::size_t ySize) {
-    char* out = Room(x.size() + 1 + y.size());
+  // A point of two numbers formed before (FormDigits), `separator` between them, with `before`
+  // and `after` around it, in one room: each number's whole word is copied and its size taken.
+  [[gnu::always_inline]] void FormedPoint(std::string_view before, const std::array<char, 8>& x,
+                                          std::size_t xSize, char separator,
+                                          const std::array<char, 8>& y, std::size_t ySize,
+                                          std::string_view after = {}) {
+    char* out = Put(Room(before.size() + x.size() + 1 + y.size() + after.size()), before);
     std::memcpy(out, x.data(), x.size());
     out += xSize;
     *out++ = separator;
     std::memcpy(out, y.data(), y.size());
-    Advance(out + ySize);
+    Advance(Put(out + ySize, after));
   }
   // A game text, escaped (svg_text.h).
   void XmlText(std::string_view bytes) {
@@ -221,14 +222,8 @@ class Svg {
     Advance(PutFixed(out, p.y, 1));
   }
   // Path commands: M x y, L x y.
-  void Move(PicturePoint p) {
-    Add('M');
-    Point(p);
-  }
-  void LineTo(PicturePoint p) {
-    Add('L');
-    Point(p);
-  }
+  void Move(PicturePoint p) { Command('M', p); }
+  void LineTo(PicturePoint p) { Command('L', p); }
 
  private:
   // A block goes to the output once it holds this many bytes; its last line fits in the room
@@ -236,6 +231,15 @@ class Svg {
   // A block of the file's own size, which the file takes without a copy.
   static constexpr std::size_t kBlockBytes = 64 * 1024;
   static constexpr std::size_t kFirstRoom = kBlockBytes + 8 * 1024;
+
+  // A path command and its point, in one room.
+  void Command(char command, PicturePoint p) {
+    char* out = Room(2 * kNumberRoom + 2);
+    *out++ = command;
+    out = PutFixed(out, p.x, 1);
+    *out++ = ' ';
+    Advance(PutFixed(out, p.y, 1));
+  }
 
   // Room for `count` bytes after the line's; the pieces are written there, then Advance takes
   // them into the line.
@@ -988,11 +992,12 @@ class StarMapWriter {
       const PicturePoint point = i == 0 ? end
                                         : PicturePoint{previous.x + (end.x - previous.x),
                                                        previous.y + (end.y - previous.y)};
-      if (i > 0) svg_.Add(' ');
+      const std::string_view before = i > 0 ? " " : "";
       if (i < sightings.size() && sightings[i].formed && point.x == end.x && point.y == end.y) {
         const Sighting& sighting = sightings[i];
-        svg_.FormedPoint(sighting.x, sighting.xSize, ',', sighting.y, sighting.ySize);
+        svg_.FormedPoint(before, sighting.x, sighting.xSize, ',', sighting.y, sighting.ySize);
       } else {
+        svg_.Add(before);
         svg_.Point(point, ',');
       }
       previous = end;
@@ -1017,6 +1022,7 @@ class StarMapWriter {
       std::size_t sighting;
     };
     std::vector<Dot> inFrame;
+    inFrame.reserve(sightings_.size());
     std::array<std::size_t, kPaths + 1> starts{};
     for (const ShipView& view : views_) {
       for (std::size_t i = 0; i < view.track.size(); ++i) {
@@ -1035,13 +1041,12 @@ class StarMapWriter {
       svg_.Add("<path d=\"");
       for (std::size_t i = starts[path]; i < starts[path + 1]; ++i) {
         const Sighting& sighting = sightings_[dots[i]];
-        svg_.Add('M');
         if (sighting.formed) {
-          svg_.FormedPoint(sighting.x, sighting.xSize, ' ', sighting.y, sighting.ySize);
+          svg_.FormedPoint("M", sighting.x, sighting.xSize, ' ', sighting.y, sighting.ySize, "h0");
         } else {
-          svg_.Point(sighting.at);
+          svg_.Move(sighting.at);
+          svg_.Add("h0");
         }
-        svg_.Add("h0");
       }
       EndTrackDots(svg_, kRaceColours[path / kTrackAges],
                    DotOpacity(static_cast<int>(path % kTrackAges) + 1));
