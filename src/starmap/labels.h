@@ -63,7 +63,7 @@ class FreeSpace {
 
   void Take(const Box& box);
   // Inside the area and overlapping no box taken.
-  bool IsFree(const Box& box) const;
+  bool IsFree(const Box& box);
   // Of `spots`, the first whose box is free; it is taken. Past the end when none is free.
   std::size_t TakeFirstFree(const std::array<Label, 8>& spots, double fontSize);
   // Of `spots`, the first inside the area whatever it overlaps, else the first; it is taken.
@@ -123,6 +123,10 @@ class FreeSpace {
   double lastRow_;
   std::vector<std::uint32_t> latestEntry_;  // per cell, row-major
   std::vector<Entry> entries_;
+  // The box taken that the last box found not free overlapped, tested first: the spots of one
+  // label, and the labels of neighbours, lie close together, and most that find no room overlap
+  // the same marker or label. A box that overlaps it is not free, whatever the cells hold.
+  Box lastBlocker_{};
 };
 
 }  // namespace farwatcher::starmap
