@@ -281,7 +281,7 @@ class TooltipText final : public io::Output {
     svg_.Add(kLineBreak);
   }
   void WriteItemLine(std::string_view indent, const io::ItemLine& line) override {
-    svg_.XmlText(indent);
+    if (!indent.empty()) svg_.XmlText(indent);
     WriteLine(line.Text());
   }
 

@@ -119,6 +119,19 @@ char* PutDecimals(char* out, double value) {
                                   : kDecimals == 2 ? 100
                                                    : 1000;
   const std::int64_t scaled = RoundHalfAway(value * static_cast<double>(kUnit));
+  if constexpr (kDecimals == 1) {
+    // The picture's usual number, three whole digits and one decimal ("523.4"), in one step:
+    // 1000 to 9999 tenths (below 1000 the difference wraps round to a huge value).
+    if (static_cast<std::uint64_t>(scaled) - 1000 < 9000) {
+      const auto tenths = static_cast<std::uint32_t>(scaled);
+      const std::uint32_t whole = tenths / 10;
+      out[0] = static_cast<char>('0' + whole / 100);
+      PutPair(out + 1, whole % 100);
+      out[3] = '.';
+      out[4] = static_cast<char>('0' + tenths % 10);
+      return out + 5;
+    }
+  }
   if (scaled < 0) *out++ = '-';
   const std::uint64_t magnitude =
       scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
