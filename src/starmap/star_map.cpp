@@ -97,6 +97,8 @@ constexpr std::size_t kArrivalsListed = 20;
 constexpr int kTrackAges = 10;
 constexpr double kNewestDotOpacity = 0.9;
 constexpr double kOldestDotOpacity = 0.27;
+// The track dots go in one path per colour and age.
+constexpr std::size_t kDotPaths = kRaceColours.size() * kTrackAges;
 
 bool IsPlanet(std::int16_t number) { return number >= 1 && number <= gamedata::kLastPlanet; }
 
@@ -143,18 +145,22 @@ class Svg {
  public:
   explicit Svg(io::Output& output)
       : output_(output),
-        lineEnd_(output.PlainLineEnd()),
+        lineEnd_(LineEndOf(output)),
         line_(std::make_unique_for_overwrite<char[]>(kFirstRoom)),
         room_(kFirstRoom) {}
 
   // Ends the line formed so far and starts the next.
   void Emit() {
-    if (lineEnd_.empty()) {
+    if (lineEnd_.size == 0) {
       output_.WriteLine(Text());
       size_ = 0;
       return;
     }
-    Add(lineEnd_);
+    // Two bytes copied whatever the line end's size (one or two): no call for a copy of unknown
+    // size.
+    char* const out = Room(kLineEndRoom);
+    std::memcpy(out, lineEnd_.bytes.data(), kLineEndRoom);
+    size_ += lineEnd_.size;
     if (size_ >= kBlockBytes) Finish();
   }
   void EmitText(std::string_view text) {
@@ -232,6 +238,22 @@ class Svg {
   static constexpr std::size_t kBlockBytes = 64 * 1024;
   static constexpr std::size_t kFirstRoom = kBlockBytes + 8 * 1024;
 
+  // The output's plain line end (Output::PlainLineEnd) in a word of its own; one of no bytes, or
+  // of more than the word holds, sends each line to the output as it ends.
+  static constexpr std::size_t kLineEndRoom = 2;
+  struct LineEnd {
+    std::array<char, kLineEndRoom> bytes{};
+    std::size_t size = 0;
+  };
+  static LineEnd LineEndOf(const io::Output& output) {
+    const std::string_view plain = output.PlainLineEnd();
+    LineEnd end;
+    if (plain.size() > kLineEndRoom) return end;
+    std::copy(plain.begin(), plain.end(), end.bytes.begin());
+    end.size = plain.size();
+    return end;
+  }
+
   // A path command and its point, in one room.
   void Command(char command, PicturePoint p) {
     char* out = Room(2 * kNumberRoom + 2);
@@ -263,7 +285,7 @@ class Svg {
   }
 
   io::Output& output_;
-  std::string_view lineEnd_;  // empty: each line goes to the output as it ends
+  LineEnd lineEnd_;  // of no bytes: each line goes to the output as it ends
   // The lines not handed over and the one being formed are its first size_ bytes, of room_.
   std::unique_ptr<char[]> line_;
   std::size_t room_;
@@ -539,7 +561,17 @@ struct Sighting {
   std::array<char, 8> y{};
   std::uint8_t xSize = 0;
   std::uint8_t ySize = 0;
+  std::uint8_t dotPath = 0;  // the path of its dot's colour and age (DotPath)
 };
+static_assert(kDotPaths <= UINT8_MAX + 1);
+
+// The path of a dot of a ship of `owner` seen in turn `seen`, for the map of turn `turn`: by the
+// ship's colour and then by the dot's age, the oldest ages together.
+std::uint8_t DotPath(std::int16_t owner, std::int16_t seen, std::int16_t turn) {
+  const auto colour = static_cast<std::size_t>(ColourIndex(owner));
+  const auto age = static_cast<std::size_t>(std::min(turn - seen, kTrackAges));
+  return static_cast<std::uint8_t>(colour * kTrackAges + age - 1);
+}
 
 // Forms the numbers of a sighting in the frame; false when one does not fit its word.
 bool FormDigits(Sighting& sighting) {
@@ -587,6 +619,7 @@ class StarMapWriter {
         sighting.at = At(point.x, point.y);
         sighting.inFrame = Holds(frameBox_, sighting.at);
         sighting.formed = sighting.inFrame && FormDigits(sighting);
+        sighting.dotPath = DotPath(view.ship->record.owner, point.turn, game_.turnNumber);
         sightings_.push_back(sighting);
       }
     }
@@ -1010,33 +1043,18 @@ class StarMapWriter {
   // One path per colour and age: a few dozen elements however many ships there are. The dots
   // are sorted into their paths by counting, each path's in the ships' and the turns' order.
   void WriteTrackDots() {
-    constexpr std::size_t kPaths = kRaceColours.size() * kTrackAges;
-    const auto pathOf = [this](const ShipView& view, const TrackPoint& point) {
-      const auto colour = static_cast<std::size_t>(ColourIndex(view.ship->record.owner));
-      const auto age =
-          static_cast<std::size_t>(std::min(game_.turnNumber - point.turn, kTrackAges));
-      return colour * kTrackAges + age - 1;
-    };
-    struct Dot {
-      std::size_t path;
-      std::size_t sighting;
-    };
-    std::vector<Dot> inFrame;
-    inFrame.reserve(sightings_.size());
-    std::array<std::size_t, kPaths + 1> starts{};
-    for (const ShipView& view : views_) {
-      for (std::size_t i = 0; i < view.track.size(); ++i) {
-        const Sighting& sighting = sightings_[view.firstSighting + i];
-        if (!sighting.inFrame) continue;
-        inFrame.push_back({pathOf(view, view.track[i]), view.firstSighting + i});
-        ++starts[inFrame.back().path + 1];
-      }
+    // The sightings lie one ship's after another, each ship's oldest first.
+    std::array<std::size_t, kDotPaths + 1> starts{};
+    for (const Sighting& sighting : sightings_) {
+      if (sighting.inFrame) ++starts[sighting.dotPath + 1u];
     }
-    for (std::size_t path = 1; path <= kPaths; ++path) starts[path] += starts[path - 1];
-    std::vector<std::size_t> dots(inFrame.size());
-    std::array<std::size_t, kPaths + 1> next = starts;
-    for (const Dot& dot : inFrame) dots[next[dot.path]++] = dot.sighting;
-    for (std::size_t path = 0; path < kPaths; ++path) {
+    for (std::size_t path = 1; path <= kDotPaths; ++path) starts[path] += starts[path - 1];
+    std::vector<std::size_t> dots(starts[kDotPaths]);
+    std::array<std::size_t, kDotPaths + 1> next = starts;
+    for (std::size_t i = 0; i < sightings_.size(); ++i) {
+      if (sightings_[i].inFrame) dots[next[sightings_[i].dotPath]++] = i;
+    }
+    for (std::size_t path = 0; path < kDotPaths; ++path) {
       if (starts[path] == starts[path + 1]) continue;
       svg_.Add("<path d=\"");
       for (std::size_t i = starts[path]; i < starts[path + 1]; ++i) {
