@@ -123,10 +123,13 @@ class FreeSpace {
   double lastRow_;
   std::vector<std::uint32_t> latestEntry_;  // per cell, row-major
   std::vector<Entry> entries_;
-  // The box taken that the last box found not free overlapped, tested first: the spots of one
-  // label, and the labels of neighbours, lie close together, and most that find no room overlap
-  // the same marker or label. A box that overlaps it is not free, whatever the cells hold.
-  Box lastBlocker_{};
+  // The boxes taken that the last few boxes found not free overlapped, tested first: the spots
+  // of one label, and the labels of neighbours, lie close together, and most that find no room
+  // overlap one of the same few markers or labels. A box that overlaps one is not free, whatever
+  // the cells hold. (Four paid best on the largest game: fewer catch less, more cost more.)
+  static constexpr std::size_t kBlockersKept = 4;
+  std::array<Box, kBlockersKept> lastBlockers_{};
+  std::size_t nextBlocker_ = 0;  // the one to be replaced next
 };
 
 }  // namespace farwatcher::starmap
