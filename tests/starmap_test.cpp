@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iomanip>
 #include <numbers>
 #include <set>
 #include <sstream>
@@ -167,6 +168,21 @@ TEST(SvgTextTest, FixedDecimals) {
       std::string out;
       AppendFixed(out, value, 0);
       EXPECT_EQ(out, std::to_string(whole)) << value;
+    }
+  }
+}
+
+// One decimal, the picture's usual numbers from 99.5 to 1000.5 and the doubles next to each
+// tenth and each half tenth: the digits of the tenths that llround gives (halves away from zero).
+TEST(SvgTextTest, OneDecimalAgainstTheRoundedTenths) {
+  for (int k = 1990; k <= 20010; ++k) {
+    const double step = k / 20.0;  // every tenth and every half tenth
+    for (const double value : {std::nextafter(step, 0.0), step, std::nextafter(step, 2e3)}) {
+      const long long tenths = std::llround(value * 10);
+      const std::string expected = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+      std::string out;
+      AppendFixed(out, value, 1);
+      ASSERT_EQ(out, expected) << std::setprecision(17) << value;
     }
   }
 }
