@@ -444,6 +444,14 @@ TEST_F(FilesOnMemoryTest, TextOutputHoldsExactlyTheBytesWritten) {
        },
        big},
       {"one item bigger than the buffer", [&] { files_.WriteLine(3, big); }, big + "\r\n"},
+      {"blocks with nothing pending and blocks after pending bytes, in their order",
+       [&] {
+         files_.WriteItem(3, std::string_view(big).substr(0, 70'000));
+         files_.WriteItem(3, "x");
+         files_.WriteItem(3, std::string_view(big).substr(70'000));
+         files_.WriteLine(3, "y");
+       },
+       big.substr(0, 70'000) + "x" + big.substr(70'000) + "y\r\n"},
       {"lines of items after their indent",
        [&] {
          files_.WriteItemLine(3, "   ", LineOf({"#", "007", " ", "Korvan"}));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iomanip>
 #include <numbers>
 #include <set>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/recording_lines.h"
 #include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "io/output.h"
@@ -134,6 +136,10 @@ TEST(SvgTextTest, FixedDecimals) {
       {99.25, 1, "99.3"},
       {-99.75, 1, "-99.8"},
       {999.96, 1, "1000.0"},
+      {99.95, 1, "100.0"},
+      {100, 1, "100.0"},
+      {999.94, 1, "999.9"},
+      {-523.45, 1, "-523.5"},
       {1234.5, 1, "1234.5"},
       {9999.96, 1, "10000.0"},
       {-12345.67, 1, "-12345.7"},
@@ -162,6 +168,21 @@ TEST(SvgTextTest, FixedDecimals) {
       std::string out;
       AppendFixed(out, value, 0);
       EXPECT_EQ(out, std::to_string(whole)) << value;
+    }
+  }
+}
+
+// One decimal, the picture's usual numbers from 99.5 to 1000.5 and the doubles next to each
+// tenth and each half tenth: the digits of the tenths that llround gives (halves away from zero).
+TEST(SvgTextTest, OneDecimalAgainstTheRoundedTenths) {
+  for (int k = 1990; k <= 20010; ++k) {
+    const double step = k / 20.0;  // every tenth and every half tenth
+    for (const double value : {std::nextafter(step, 0.0), step, std::nextafter(step, 2e3)}) {
+      const long long tenths = std::llround(value * 10);
+      const std::string expected = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+      std::string out;
+      AppendFixed(out, value, 1);
+      ASSERT_EQ(out, expected) << std::setprecision(17) << value;
     }
   }
 }
@@ -541,6 +562,27 @@ TEST_F(StarMapTest, SelfContainedAndTheSameEveryTime) {
                              "<foreignObject", "@import", " on", "javascript"}) {
     EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
   }
+}
+
+// A file takes the lines with their line ends a block at a time; a destination that ends each
+// line itself takes them one by one. Both get the same lines, also across the blocks of a map of
+// many of them.
+TEST_F(StarMapTest, LinesAreTheSameInBlocksAndOneByOne) {
+  std::vector<MapShip> ships;
+  for (int id = 1; id <= 300; ++id) {
+    MapShip ship =
+        Ship(id, static_cast<std::int16_t>(id % 12), static_cast<std::int16_t>(1000 + 7 * id),
+             static_cast<std::int16_t>(1000 + 11 * (id % 40)), 90, 5);
+    ship.track = {{24, static_cast<std::int16_t>(ship.record.x - 25), ship.record.y, 90}};
+    ships.push_back(ship);
+  }
+  const std::string svg = Map(ships);
+  ASSERT_GT(svg.size(), 2u * 64 * 1024);  // more than two blocks
+  fakes::RecordingLines oneByOne;
+  WriteStarMap(oneByOne, {planets, races, hulls, kTurn, kPlayer}, ships);
+  std::string joined;
+  for (const std::string& line : oneByOne.lines) joined += line + "\r\n";
+  EXPECT_EQ(joined, svg);
 }
 
 // Hostile texts in every table give text, never markup: every "<" of the document opens one of

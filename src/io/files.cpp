@@ -25,7 +25,7 @@ constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfFileMark = 26;
 // The end of every line of a text output file.
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kLineEnd = Files::kLineEnd;
 
 // The characters that no file name may hold, on any host. A colon is allowed only as the second
 // character after a drive letter; whether that drive exists is the host's affair. An empty name
@@ -183,6 +183,12 @@ class TextOutputChannel final : public Channel {
         room_(kBlockSize + kLineRoom) {}
 
   void Append(std::string_view bytes) {
+    // A block or more with nothing pending (a writer that forms its own blocks) goes to the host
+    // as it is: the bytes and the calls are those of a copy through the buffer, without the copy.
+    if (used_ == 0 && bytes.size() >= kBlockSize) {
+      WriteOut(bytes);
+      return;
+    }
     Put(Room(bytes.size()), bytes);
     FlushIfFull();
   }
@@ -254,6 +260,9 @@ class TextOutputChannel final : public Channel {
     const std::string_view bytes(buffer_.get(), used_);
     used_ = 0;  // dropped, also when the write fails
     if (bytes.empty()) return;
+    WriteOut(bytes);
+  }
+  void WriteOut(std::string_view bytes) {
     try {
       File().Write(bytes);
     } catch (const base::RunError&) {

@@ -49,6 +49,7 @@ class Files {
   Files& operator=(const Files&) = delete;
 
   // Text files. Lines of an output file end in CR LF; nothing else is ever added.
+  static constexpr std::string_view kLineEnd = "\r\n";
   void OpenTextInput(int channel, std::string_view name);
   // The next line: bytes up to a CR (an LF right after it is consumed too), the end of the
   // file or a byte 26. Zero bytes are dropped; a lone LF is an ordinary byte of the line. A line
@@ -139,6 +140,7 @@ class ChannelOutput final : public Output {
   ChannelOutput(Files& files, int channel) : files_(files), channel_(channel) {}
   void WriteItem(std::string_view text) override { files_.WriteItem(channel_, text); }
   void WriteLine(std::string_view text) override { files_.WriteLine(channel_, text); }
+  std::string_view PlainLineEnd() const override { return Files::kLineEnd; }
   void WriteItemLine(std::string_view indent, const ItemLine& line) override {
     files_.WriteItemLine(channel_, indent, line);
   }

@@ -98,6 +98,12 @@ class Output {
     WriteLine(count == 0 ? std::string_view{} : line.Item(count - 1));
   }
 
+  // The bytes that end a line, for a destination that writes every byte as it is given (a
+  // file: WriteLine(text) is WriteItem(text) and WriteItem of these bytes), so that a writer of
+  // many short lines can form them with their line ends and hand them over a block at a time.
+  // Empty for a destination that does more with its lines (the console's fit rule).
+  virtual std::string_view PlainLineEnd() const { return {}; }
+
   // WriteLine of the text that the line forms.
   virtual void WriteFormedLine(const LineText& line) {
     std::string text(line.MaxSize(), '\0');

@@ -110,14 +110,21 @@ void FreeSpace::Take(const Box& box) {
   }
 }
 
-bool FreeSpace::IsFree(const Box& box) const {
+bool FreeSpace::IsFree(const Box& box) {
   if (!box.Inside(area_)) return false;
+  for (const Box& blocker : lastBlockers_) {
+    if (blocker.Overlaps(box)) return false;  // an empty box overlaps nothing
+  }
   const Cells cells = CellsInside(box);
   for (std::size_t row = cells.firstRow; row <= cells.lastRow; ++row) {
     for (std::size_t column = cells.firstColumn; column <= cells.lastColumn; ++column) {
       for (std::uint32_t entry = latestEntry_[row * columns_ + column]; entry != kNoEntry;
            entry = entries_[entry].next) {
-        if (entries_[entry].box.Overlaps(box)) return false;
+        if (entries_[entry].box.Overlaps(box)) {
+          lastBlockers_[nextBlocker_] = entries_[entry].box;
+          nextBlocker_ = (nextBlocker_ + 1) % kBlockersKept;
+          return false;
+        }
       }
     }
   }

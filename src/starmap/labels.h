@@ -63,7 +63,7 @@ class FreeSpace {
 
   void Take(const Box& box);
   // Inside the area and overlapping no box taken.
-  bool IsFree(const Box& box) const;
+  bool IsFree(const Box& box);
   // Of `spots`, the first whose box is free; it is taken. Past the end when none is free.
   std::size_t TakeFirstFree(const std::array<Label, 8>& spots, double fontSize);
   // Of `spots`, the first inside the area whatever it overlaps, else the first; it is taken.
@@ -123,6 +123,13 @@ class FreeSpace {
   double lastRow_;
   std::vector<std::uint32_t> latestEntry_;  // per cell, row-major
   std::vector<Entry> entries_;
+  // The boxes taken that the last few boxes found not free overlapped, tested first: the spots
+  // of one label, and the labels of neighbours, lie close together, and most that find no room
+  // overlap one of the same few markers or labels. A box that overlaps one is not free, whatever
+  // the cells hold. (Four paid best on the largest game: fewer catch less, more cost more.)
+  static constexpr std::size_t kBlockersKept = 4;
+  std::array<Box, kBlockersKept> lastBlockers_{};
+  std::size_t nextBlocker_ = 0;  // the one to be replaced next
 };
 
 }  // namespace farwatcher::starmap

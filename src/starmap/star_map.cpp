@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -96,6 +97,8 @@ constexpr std::size_t kArrivalsListed = 20;
 constexpr int kTrackAges = 10;
 constexpr double kNewestDotOpacity = 0.9;
 constexpr double kOldestDotOpacity = 0.27;
+// The track dots go in one path per colour and age.
+constexpr std::size_t kDotPaths = kRaceColours.size() * kTrackAges;
 
 bool IsPlanet(std::int16_t number) { return number >= 1 && number <= gamedata::kLastPlanet; }
 
@@ -133,23 +136,44 @@ void AppendThreeDigits(std::string& out, int number) {
 // A compass heading as 0 to 359.
 int CompassDegrees(std::int16_t heading) { return ((heading % 360) + 360) % 360; }
 
-// The SVG document, one element to a line. The line is formed in place in one buffer that keeps
-// its room from line to line: each piece is written straight after the ones before it once its
-// room is made, so that the map's tens of thousands of pieces cost no string of their own.
+// The SVG document, one element to a line. The lines are formed in place in one buffer: each
+// piece is written straight after the ones before it once its room is made, so that the map's
+// tens of thousands of pieces cost no string of their own. A destination that writes its bytes as
+// they are (a file) gets the lines with their line ends a block at a time, so its thousands of
+// lines cost no call each; any other gets each line as it ends. Finish hands over the last block.
 class Svg {
  public:
-  explicit Svg(io::Output& output) : output_(output), line_(kFirstRoom, '\0') {}
+  explicit Svg(io::Output& output)
+      : output_(output),
+        lineEnd_(LineEndOf(output)),
+        line_(std::make_unique_for_overwrite<char[]>(kFirstRoom)),
+        room_(kFirstRoom) {}
 
-  // Writes the line formed so far and starts the next.
+  // Ends the line formed so far and starts the next.
   void Emit() {
-    output_.WriteLine(Text());
-    size_ = 0;
+    if (lineEnd_.size == 0) {
+      output_.WriteLine(Text());
+      size_ = 0;
+      return;
+    }
+    // Two bytes copied whatever the line end's size (one or two): no call for a copy of unknown
+    // size.
+    char* const out = Room(kLineEndRoom);
+    std::memcpy(out, lineEnd_.bytes.data(), kLineEndRoom);
+    size_ += lineEnd_.size;
+    if (size_ >= kBlockBytes) Finish();
   }
   void EmitText(std::string_view text) {
     Add(text);
     Emit();
   }
-  std::string_view Text() const { return {line_.data(), size_}; }
+  // Writes the lines ended so far.
+  void Finish() {
+    if (size_ > 0) output_.WriteItem(Text());
+    size_ = 0;
+  }
+  // The lines not handed over yet and the one being formed.
+  std::string_view Text() const { return {line_.get(), size_}; }
 
   // The pieces are written where they are called (always_inline), so that the length of each of
   // the tens of thousands of constant pieces is known there and its bytes go in a move or two.
@@ -163,17 +187,18 @@ class Svg {
   }
   void Integer(std::int64_t value) { Advance(PutInteger(Room(kNumberRoom), value)); }
   void ThreeDigits(int number) { Advance(PutThreeDigits(Room(3), number)); }
-  // A point of two numbers formed before (FormDigits), `separator` between them: each number's
-  // whole word is copied and its size taken.
-  [[gnu::always_inline]] void FormedPoint(const std::array<char, 8>& x, std::size_t xSize,
-                                          char separator, const std::array<char, 8>& y,
-                                          std::size_t ySize) {
-    char* out = Room(x.size() + 1 + y.size());
+  // A point of two numbers formed before (FormDigits), `separator` between them, with `before`
+  // and `after` around it, in one room: each number's whole word is copied and its size taken.
+  [[gnu::always_inline]] void FormedPoint(std::string_view before, const std::array<char, 8>& x,
+                                          std::size_t xSize, char separator,
+                                          const std::array<char, 8>& y, std::size_t ySize,
+                                          std::string_view after = {}) {
+    char* out = Put(Room(before.size() + x.size() + 1 + y.size() + after.size()), before);
     std::memcpy(out, x.data(), x.size());
     out += xSize;
     *out++ = separator;
     std::memcpy(out, y.data(), y.size());
-    Advance(out + ySize);
+    Advance(Put(out + ySize, after));
   }
   // A game text, escaped (svg_text.h).
   void XmlText(std::string_view bytes) {
@@ -203,29 +228,56 @@ class Svg {
     Advance(PutFixed(out, p.y, 1));
   }
   // Path commands: M x y, L x y.
-  void Move(PicturePoint p) {
-    Add('M');
-    Point(p);
-  }
-  void LineTo(PicturePoint p) {
-    Add('L');
-    Point(p);
-  }
+  void Move(PicturePoint p) { Command('M', p); }
+  void LineTo(PicturePoint p) { Command('L', p); }
 
  private:
-  static constexpr std::size_t kFirstRoom = 4096;
+  // A block goes to the output once it holds this many bytes; its last line fits in the room
+  // beyond, which grows only for a longer one.
+  // A block of the file's own size, which the file takes without a copy.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  static constexpr std::size_t kFirstRoom = kBlockBytes + 8 * 1024;
+
+  // The output's plain line end (Output::PlainLineEnd) in a word of its own; one of no bytes, or
+  // of more than the word holds, sends each line to the output as it ends.
+  static constexpr std::size_t kLineEndRoom = 2;
+  struct LineEnd {
+    std::array<char, kLineEndRoom> bytes{};
+    std::size_t size = 0;
+  };
+  static LineEnd LineEndOf(const io::Output& output) {
+    const std::string_view plain = output.PlainLineEnd();
+    LineEnd end;
+    if (plain.size() > kLineEndRoom) return end;
+    std::copy(plain.begin(), plain.end(), end.bytes.begin());
+    end.size = plain.size();
+    return end;
+  }
+
+  // A path command and its point, in one room.
+  void Command(char command, PicturePoint p) {
+    char* out = Room(2 * kNumberRoom + 2);
+    *out++ = command;
+    out = PutFixed(out, p.x, 1);
+    *out++ = ' ';
+    Advance(PutFixed(out, p.y, 1));
+  }
 
   // Room for `count` bytes after the line's; the pieces are written there, then Advance takes
   // them into the line.
   [[gnu::always_inline]] char* Room(std::size_t count) {
-    if (line_.size() - size_ < count) Grow(count);
-    return line_.data() + size_;
+    if (room_ - size_ < count) Grow(count);
+    return line_.get() + size_;
   }
   [[gnu::noinline]] void Grow(std::size_t count) {
-    line_.resize(std::max(2 * line_.size(), size_ + count));
+    const std::size_t room = std::max(2 * room_, size_ + count);
+    auto larger = std::make_unique_for_overwrite<char[]>(room);
+    if (size_ > 0) std::memcpy(larger.get(), line_.get(), size_);
+    line_ = std::move(larger);
+    room_ = room;
   }
   [[gnu::always_inline]] void Advance(const char* end) {
-    size_ = static_cast<std::size_t>(end - line_.data());
+    size_ = static_cast<std::size_t>(end - line_.get());
   }
   [[gnu::always_inline]] static char* Put(char* out, std::string_view text) {
     if (!text.empty()) std::memcpy(out, text.data(), text.size());
@@ -233,7 +285,10 @@ class Svg {
   }
 
   io::Output& output_;
-  std::string line_;  // its size is the room; the line is its first size_ bytes
+  LineEnd lineEnd_;  // of no bytes: each line goes to the output as it ends
+  // The lines not handed over and the one being formed are its first size_ bytes, of room_.
+  std::unique_ptr<char[]> line_;
+  std::size_t room_;
   std::size_t size_ = 0;
 };
 
@@ -248,7 +303,7 @@ class TooltipText final : public io::Output {
     svg_.Add(kLineBreak);
   }
   void WriteItemLine(std::string_view indent, const io::ItemLine& line) override {
-    svg_.XmlText(indent);
+    if (!indent.empty()) svg_.XmlText(indent);
     WriteLine(line.Text());
   }
 
@@ -506,7 +561,17 @@ struct Sighting {
   std::array<char, 8> y{};
   std::uint8_t xSize = 0;
   std::uint8_t ySize = 0;
+  std::uint8_t dotPath = 0;  // the path of its dot's colour and age (DotPath)
 };
+static_assert(kDotPaths <= UINT8_MAX + 1);
+
+// The path of a dot of a ship of `owner` seen in turn `seen`, for the map of turn `turn`: by the
+// ship's colour and then by the dot's age, the oldest ages together.
+std::uint8_t DotPath(std::int16_t owner, std::int16_t seen, std::int16_t turn) {
+  const auto colour = static_cast<std::size_t>(ColourIndex(owner));
+  const auto age = static_cast<std::size_t>(std::min(turn - seen, kTrackAges));
+  return static_cast<std::uint8_t>(colour * kTrackAges + age - 1);
+}
 
 // Forms the numbers of a sighting in the frame; false when one does not fit its word.
 bool FormDigits(Sighting& sighting) {
@@ -537,7 +602,8 @@ class StarMapWriter {
         shown_(ShownBox(game, ships)),
         frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
         frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
-        planetLabels_(gamedata::kLastPlanet + 1) {
+        planetLabels_(gamedata::kLastPlanet + 1),
+        shipTexts_(game.races, game.hulls) {
     std::size_t earlier = 0;
     for (const MapShip& ship : ships) earlier += ship.track.size();
     tracks_.reserve(earlier);  // the views' tracks point into it: it is never moved
@@ -553,6 +619,7 @@ class StarMapWriter {
         sighting.at = At(point.x, point.y);
         sighting.inFrame = Holds(frameBox_, sighting.at);
         sighting.formed = sighting.inFrame && FormDigits(sighting);
+        sighting.dotPath = DotPath(view.ship->record.owner, point.turn, game_.turnNumber);
         sightings_.push_back(sighting);
       }
     }
@@ -589,6 +656,7 @@ class StarMapWriter {
     WriteLabels();
     WriteHeader();
     svg_.EmitText("</svg>");
+    svg_.Finish();
   }
 
  private:
@@ -957,11 +1025,12 @@ class StarMapWriter {
       const PicturePoint point = i == 0 ? end
                                         : PicturePoint{previous.x + (end.x - previous.x),
                                                        previous.y + (end.y - previous.y)};
-      if (i > 0) svg_.Add(' ');
+      const std::string_view before = i > 0 ? " " : "";
       if (i < sightings.size() && sightings[i].formed && point.x == end.x && point.y == end.y) {
         const Sighting& sighting = sightings[i];
-        svg_.FormedPoint(sighting.x, sighting.xSize, ',', sighting.y, sighting.ySize);
+        svg_.FormedPoint(before, sighting.x, sighting.xSize, ',', sighting.y, sighting.ySize);
       } else {
+        svg_.Add(before);
         svg_.Point(point, ',');
       }
       previous = end;
@@ -974,43 +1043,28 @@ class StarMapWriter {
   // One path per colour and age: a few dozen elements however many ships there are. The dots
   // are sorted into their paths by counting, each path's in the ships' and the turns' order.
   void WriteTrackDots() {
-    constexpr std::size_t kPaths = kRaceColours.size() * kTrackAges;
-    const auto pathOf = [this](const ShipView& view, const TrackPoint& point) {
-      const auto colour = static_cast<std::size_t>(ColourIndex(view.ship->record.owner));
-      const auto age =
-          static_cast<std::size_t>(std::min(game_.turnNumber - point.turn, kTrackAges));
-      return colour * kTrackAges + age - 1;
-    };
-    struct Dot {
-      std::size_t path;
-      std::size_t sighting;
-    };
-    std::vector<Dot> inFrame;
-    std::array<std::size_t, kPaths + 1> starts{};
-    for (const ShipView& view : views_) {
-      for (std::size_t i = 0; i < view.track.size(); ++i) {
-        const Sighting& sighting = sightings_[view.firstSighting + i];
-        if (!sighting.inFrame) continue;
-        inFrame.push_back({pathOf(view, view.track[i]), view.firstSighting + i});
-        ++starts[inFrame.back().path + 1];
-      }
+    // The sightings lie one ship's after another, each ship's oldest first.
+    std::array<std::size_t, kDotPaths + 1> starts{};
+    for (const Sighting& sighting : sightings_) {
+      if (sighting.inFrame) ++starts[sighting.dotPath + 1u];
     }
-    for (std::size_t path = 1; path <= kPaths; ++path) starts[path] += starts[path - 1];
-    std::vector<std::size_t> dots(inFrame.size());
-    std::array<std::size_t, kPaths + 1> next = starts;
-    for (const Dot& dot : inFrame) dots[next[dot.path]++] = dot.sighting;
-    for (std::size_t path = 0; path < kPaths; ++path) {
+    for (std::size_t path = 1; path <= kDotPaths; ++path) starts[path] += starts[path - 1];
+    std::vector<std::size_t> dots(starts[kDotPaths]);
+    std::array<std::size_t, kDotPaths + 1> next = starts;
+    for (std::size_t i = 0; i < sightings_.size(); ++i) {
+      if (sightings_[i].inFrame) dots[next[sightings_[i].dotPath]++] = i;
+    }
+    for (std::size_t path = 0; path < kDotPaths; ++path) {
       if (starts[path] == starts[path + 1]) continue;
       svg_.Add("<path d=\"");
       for (std::size_t i = starts[path]; i < starts[path + 1]; ++i) {
         const Sighting& sighting = sightings_[dots[i]];
-        svg_.Add('M');
         if (sighting.formed) {
-          svg_.FormedPoint(sighting.x, sighting.xSize, ' ', sighting.y, sighting.ySize);
+          svg_.FormedPoint("M", sighting.x, sighting.xSize, ' ', sighting.y, sighting.ySize, "h0");
         } else {
-          svg_.Point(sighting.at);
+          svg_.Move(sighting.at);
+          svg_.Add("h0");
         }
-        svg_.Add("h0");
       }
       EndTrackDots(svg_, kRaceColours[path / kTrackAges],
                    DotOpacity(static_cast<int>(path % kTrackAges) + 1));
@@ -1023,7 +1077,7 @@ class StarMapWriter {
     const MapShip& ship = *view.ship;
     const std::size_t start = svg_.Text().size();
     // One entry for every tooltip: its lines keep their room from ship to ship.
-    tooltipEntry_.Form(ship.id, ship.record, game_.races, game_.hulls);
+    tooltipEntry_.Form(ship.id, ship.record, shipTexts_);
     TooltipText tooltip(svg_);
     tooltipEntry_.WriteTo(tooltip, "");
     const gamedata::ShipRecord& record = ship.record;
@@ -1358,6 +1412,8 @@ class StarMapWriter {
   std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
   std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
   std::vector<std::optional<Label>> planetLabels_;
+  // The race and hull texts of the tooltips' entries, trimmed once for all the ships.
+  report::TrimmedShipTexts shipTexts_;
   // Scratch room of the tooltips and the tracks, kept from ship to ship.
   report::ListingEntry tooltipEntry_;
   std::vector<Sighting> sightings_;  // of every ship's track, one after another

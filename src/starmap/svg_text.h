@@ -118,7 +118,24 @@ char* PutDecimals(char* out, double value) {
                                   : kDecimals == 1 ? 10
                                   : kDecimals == 2 ? 100
                                                    : 1000;
-  const std::int64_t scaled = RoundHalfAway(value * static_cast<double>(kUnit));
+  const double units = value * static_cast<double>(kUnit);
+  if constexpr (kDecimals == 1) {
+    // The picture's usual number, three whole digits and one decimal ("523.4"), in one step:
+    // 1000 to 9999 tenths. Positive and far below 2^52, it rounds as RoundHalfAway does: its
+    // truncation, and one more where the exact part after the point is a half or more. (NaN
+    // fails both tests.)
+    if (units >= 1000 && units < 9999.5) {
+      auto tenths = static_cast<std::uint32_t>(units);
+      if (units - static_cast<double>(tenths) >= 0.5) ++tenths;
+      const std::uint32_t whole = tenths / 10;
+      out[0] = static_cast<char>('0' + whole / 100);
+      PutPair(out + 1, whole % 100);
+      out[3] = '.';
+      out[4] = static_cast<char>('0' + tenths % 10);
+      return out + 5;
+    }
+  }
+  const std::int64_t scaled = RoundHalfAway(units);
   if (scaled < 0) *out++ = '-';
   const std::uint64_t magnitude =
       scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);

@@ -16,6 +16,7 @@ class RecordingOutput final : public io::Output {
     bytes += text;
     bytes += "\r\n";
   }
+  std::string_view PlainLineEnd() const override { return "\r\n"; }
   std::string bytes;
 };
 
