@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -269,7 +270,7 @@ void FormTable(Destination& to, const History& history, std::span<const std::int
   to.Line("");
   io::ItemLine shipLine;
   for (const std::int16_t id : ids) {
-    const std::vector<Sighting>& sightings = history.ships.at(id);
+    const std::span<const Sighting> sightings = history.ships.at(id);
     const auto texts = history.latestTexts.find(id);
     FormShipLine(shipLine, id, texts != history.latestTexts.end() ? texts->second : ShipTexts{});
     to.ShipLine(shipLine);
