@@ -650,11 +650,14 @@ class Collector {
  public:
   Collector(const HistoryRequest& request, std::size_t fileCount)
       : perShip_(fileCount), keepTexts_(request.texts) {
+    std::array<bool, gamedata::kLastShip + 1> wanted{};
+    wanted.fill(request.ids.empty());
+    for (const std::int16_t id : request.ids) {
+      if (id >= 1 && id <= gamedata::kLastShip) wanted[static_cast<std::size_t>(id)] = true;
+    }
     std::size_t ships = 0;
     for (std::size_t id = 1; id <= gamedata::kLastShip; ++id) {
-      const bool wanted = request.ids.empty() || std::find(request.ids.begin(), request.ids.end(),
-                                                           id) != request.ids.end();
-      if (wanted) roomEnd_[id] = ++ships * perShip_;
+      if (wanted[id]) roomEnd_[id] = ++ships * perShip_;
     }
     block_.resize(ships * perShip_);
   }
