@@ -535,9 +535,10 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
     ++skipped.count;
   };
   const PlainRowReader plain(bytes, turn);
+  // Every field of it is set by a row that reads, by either reader, before it is taken.
+  Sighting sighting;
   while (at < bytes.size()) {
     const std::size_t start = at;
-    Sighting sighting;
     if (plain.Read(start, sighting, row.fields, at)) {
       const auto id = static_cast<std::size_t>(sighting.id);
       if (!seen[id]) {
