@@ -400,5 +400,26 @@ TEST(TurnsToArriveTest, DistanceOverWarpSquaredRoundedUp) {
   EXPECT_EQ(DistancePerTurn(-8), 64);
 }
 
+// The track table measures with the integer form, the star map with the double one: both must
+// give the same bits for every step between two 16-bit positions, the widest included.
+TEST(WholeDistanceTest, GivesTheBitsOfDistance) {
+  const std::int64_t steps[][2] = {{0, 0},         {3, 4},          {-3, 4},    {1, 1},
+                                   {65535, 65535}, {-65535, 1},     {65535, 0}, {12345, -54321},
+                                   {7, -65535},    {-65535, -65535}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << step[0] << ", " << step[1]);
+    EXPECT_EQ(WholeDistance(step[0], step[1]),
+              Distance(static_cast<double>(step[0]), static_cast<double>(step[1])));
+  }
+  std::mt19937 random(25);
+  std::uniform_int_distribution<std::int64_t> difference(-65535, 65535);
+  for (int i = 0; i < 100000; ++i) {
+    const std::int64_t dx = difference(random);
+    const std::int64_t dy = difference(random);
+    ASSERT_EQ(WholeDistance(dx, dy), Distance(static_cast<double>(dx), static_cast<double>(dy)))
+        << dx << ", " << dy;
+  }
+}
+
 }  // namespace
 }  // namespace farwatcher::analysis

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -470,7 +472,7 @@ TEST_F(ReadHistoryTest, GathersEachShipsSightingsInTurnOrder) {
   const History history = Read();
   EXPECT_EQ(history.turnsRead, (std::vector<std::int16_t>{21, 22, 23, 25}));
   ASSERT_EQ(history.ships.size(), 3u);
-  const std::vector<Sighting>& track = history.ships.at(44);
+  const std::span<const Sighting> track = history.ships.at(44);
   ASSERT_EQ(track.size(), 3u);
   EXPECT_EQ(track[0].turn, 21);
   EXPECT_EQ(track[0].x, 1010);
@@ -725,16 +727,58 @@ Sighting At(std::int16_t turn, std::int16_t x, std::int16_t y) {
   return s;
 }
 
+// The tracks share one block: each ship keeps its own sightings whatever the order in which the
+// ships were added, and the ships come out in ascending id order.
+TEST(TracksTest, EachShipKeepsItsSightingsInAscendingIdOrder) {
+  Tracks tracks;
+  tracks.Add(212, std::vector<Sighting>{At(24, 5, 6), At(25, 7, 8)});
+  tracks.Add(7, std::vector<Sighting>{At(25, 1, 1)});
+  tracks.Add(44, std::vector<Sighting>{At(20, 0, 0), At(21, 1, 1), At(22, 2, 2)});
+  tracks.Add(500, std::vector<Sighting>{});
+  struct Case {
+    std::int16_t id;
+    std::vector<std::int16_t> turns;
+  };
+  const std::vector<Case> cases = {{7, {25}}, {44, {20, 21, 22}}, {212, {24, 25}}, {500, {}}};
+  ASSERT_EQ(tracks.size(), cases.size());
+  std::size_t index = 0;
+  for (const auto& [id, sightings] : tracks) {
+    ASSERT_LT(index, cases.size());
+    const Case& c = cases[index++];
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(id, c.id);
+    EXPECT_TRUE(tracks.contains(c.id));
+    std::vector<std::int16_t> turns;
+    for (const Sighting& s : tracks.at(c.id)) turns.push_back(s.turn);
+    EXPECT_EQ(turns, c.turns);
+    EXPECT_EQ(sightings.size(), c.turns.size());
+  }
+  EXPECT_EQ(tracks.at(212)[1].x, 7);
+  for (const std::int16_t id : {0, 6, 8, 213, 501}) {
+    EXPECT_FALSE(tracks.contains(id)) << id;
+    EXPECT_THROW(tracks.at(id), std::out_of_range) << id;
+  }
+  EXPECT_THROW(tracks.Add(44, std::vector<Sighting>{At(23, 3, 3)}), std::logic_error);
+
+  // A block with room left over: only the ranges are tracks.
+  const Tracks block({At(1, 0, 0), At(2, 0, 0), At(3, 0, 0), At(4, 0, 0)}, {{9, 1, 2}, {10, 3, 1}});
+  ASSERT_EQ(block.size(), 2u);
+  EXPECT_EQ(block.at(9)[0].turn, 2);
+  EXPECT_EQ(block.at(9)[1].turn, 3);
+  EXPECT_EQ(block.at(10).size(), 1u);
+  EXPECT_EQ(block.at(10)[0].turn, 4);
+}
+
 TEST(TrackTableTest, ShipLineAndOneLinePerSighting) {
   History history;
-  std::vector<Sighting>& track = history.ships[44];
-  track = {At(21, 1000, 2000), At(22, 1036, 2000), At(25, 1066, 2040)};
+  std::vector<Sighting> track = {At(21, 1000, 2000), At(22, 1036, 2000), At(25, 1066, 2040)};
   track[0].heading.reset();
   track[0].origin = 0;
   track[0].destination = 0;
   track[1].destination = 0;
+  history.ships.Add(44, track);
   history.latestTexts[44] = {"Sable", "VESPER LONG HAULER", "Renamed"};
-  history.ships[212] = {At(25, 5, 6)};
+  history.ships.Add(212, std::vector<Sighting>{At(25, 5, 6)});
   history.latestTexts[212] = {"Corvathi", "(Unknown Class)", ""};
   Lines out;
   const std::vector<std::int16_t> ids = {44, 212};
@@ -772,7 +816,7 @@ TEST(TrackTableTest, WidestValuesStayInTheirColumns) {
   far.y = 32767;
   Sighting first = wide;
   first.turn = 1;
-  history.ships[500] = {first, wide, far};
+  history.ships.Add(500, std::vector<Sighting>{first, wide, far});
   Lines out;
   const std::vector<std::int16_t> ids = {500};
   WriteTrackTable(out, history, ids);
@@ -856,7 +900,7 @@ TEST(TrackTableTest, TurnLineColumns) {
     History history;
     Sighting seen = At(2, 3, 4);
     c.change(seen);
-    history.ships[44] = {At(1, 0, 0), seen};
+    history.ships.Add(44, std::vector<Sighting>{At(1, 0, 0), seen});
     Lines out;
     const std::vector<std::int16_t> ids = {44};
     WriteTrackTable(out, history, ids);
@@ -887,7 +931,7 @@ TEST(TrackTableTest, DistanceIsRoundedToATenth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.moved);
     History history;
-    history.ships[44] = {At(21, 0, 0), At(22, c.x, c.y)};
+    history.ships.Add(44, std::vector<Sighting>{At(21, 0, 0), At(22, c.x, c.y)});
     Lines out;
     const std::vector<std::int16_t> ids = {44};
     WriteTrackTable(out, history, ids);
@@ -901,7 +945,9 @@ TEST(TrackTableTest, TextInPiecesIsTheWholeText) {
   History history;
   std::vector<std::int16_t> ids;
   for (std::int16_t id = 1; id <= 300; ++id) {
-    for (std::int16_t turn = 1; turn <= 10; ++turn) history.ships[id].push_back(At(turn, id, turn));
+    std::vector<Sighting> track;
+    for (std::int16_t turn = 1; turn <= 10; ++turn) track.push_back(At(turn, id, turn));
+    history.ships.Add(id, track);
     history.latestTexts[id] = {"Sable", "VESPER LONG HAULER", "Name \x01\xe9"};
     ids.push_back(id);
   }
@@ -920,9 +966,9 @@ TEST(TrackTableTest, TextInPiecesIsTheWholeText) {
 
 TEST(TrackTableTest, SelectsAskedShipsOnceInAscendingOrder) {
   History history;
-  history.ships[7] = {At(25, 1, 1)};
-  history.ships[44] = {At(25, 1, 1)};
-  history.ships[103] = {At(25, 1, 1)};
+  history.ships.Add(7, std::vector<Sighting>{At(25, 1, 1)});
+  history.ships.Add(44, std::vector<Sighting>{At(25, 1, 1)});
+  history.ships.Add(103, std::vector<Sighting>{At(25, 1, 1)});
   struct Case {
     std::vector<std::int16_t> asked, shown, unseen;
   };

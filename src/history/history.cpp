@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -534,9 +535,10 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
     ++skipped.count;
   };
   const PlainRowReader plain(bytes, turn);
+  // Every field of it is set by a row that reads, by either reader, before it is taken.
+  Sighting sighting;
   while (at < bytes.size()) {
     const std::size_t start = at;
-    Sighting sighting;
     if (plain.Read(start, sighting, row.fields, at)) {
       const auto id = static_cast<std::size_t>(sighting.id);
       if (!seen[id]) {
@@ -642,58 +644,94 @@ std::vector<TurnEntry> MatchTurns(std::vector<io::DirectoryEntry>& entries, int 
 }
 
 // Where the rows of the files go, read from the last turn back: the ships asked for, each with
-// its sightings and, when asked, its latest texts. Indexed by ship id, so a row costs no search.
+// its sightings and, when asked, its latest texts. Each ship asked for has room in one block
+// for a sighting in every file found, which it fills from its end back: a row costs no search
+// and no allocation, and each ship's sightings end up in ascending turn order where they are.
 class Collector {
  public:
-  Collector(const HistoryRequest& request, std::size_t turnCount)
-      : turnCount_(turnCount), keepTexts_(request.texts) {
-    wanted_.fill(request.ids.empty());
+  Collector(const HistoryRequest& request, std::size_t fileCount)
+      : perShip_(fileCount), keepTexts_(request.texts) {
+    std::array<bool, gamedata::kLastShip + 1> wanted{};
+    wanted.fill(request.ids.empty());
     for (const std::int16_t id : request.ids) {
-      if (id >= 1 && id <= gamedata::kLastShip) wanted_[static_cast<std::size_t>(id)] = true;
+      if (id >= 1 && id <= gamedata::kLastShip) wanted[static_cast<std::size_t>(id)] = true;
     }
+    std::size_t ships = 0;
+    for (std::size_t id = 1; id <= gamedata::kLastShip; ++id) {
+      if (wanted[id]) roomEnd_[id] = ++ships * perShip_;
+    }
+    block_.resize(ships * perShip_);
   }
 
   void Take(const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
     const auto id = static_cast<std::size_t>(sighting.id);
-    if (!wanted_[id]) return;
-    std::vector<Sighting>& track = tracks_[id];
-    // At most one sighting a turn: one allocation a ship, of no more than it can need. The
-    // turns come from the last one back, so the first row of a ship holds its latest texts.
-    if (track.empty()) {
-      track.reserve(turnCount_);
-      if (keepTexts_) {
-        ShipTexts& texts = texts_[id];
-        texts.race.assign(fields[kRaceField]);
-        texts.hull.assign(fields[kHullField]);
-        texts.name.assign(fields[kNameField]);
-      }
+    if (roomEnd_[id] == kNotWanted) return;
+    // A file gives a ship one row at most, and no more files are read than were found, so the
+    // ship's room is not full yet. The turns come from the last one back, so the first row of
+    // a ship holds its latest texts.
+    const std::size_t count = counts_[id]++;
+    block_[roomEnd_[id] - 1 - count] = sighting;
+    if (count == 0 && keepTexts_) {
+      ShipTexts& texts = texts_[id];
+      texts.race.assign(fields[kRaceField]);
+      texts.hull.assign(fields[kHullField]);
+      texts.name.assign(fields[kNameField]);
     }
-    track.push_back(sighting);
   }
 
   void MoveInto(History& history) {
-    for (std::size_t id = 1; id < tracks_.size(); ++id) {
-      if (tracks_[id].empty()) continue;
-      std::reverse(tracks_[id].begin(), tracks_[id].end());
+    std::vector<Tracks::Range> ranges;
+    for (std::size_t id = 1; id < counts_.size(); ++id) {
+      if (counts_[id] == 0) continue;
       const auto key = static_cast<std::int16_t>(id);
-      // In ascending id order: each goes in at the end, with no search.
-      history.ships.emplace_hint(history.ships.end(), key, std::move(tracks_[id]));
+      ranges.push_back({key, roomEnd_[id] - counts_[id], counts_[id]});
       if (keepTexts_) {
+        // In ascending id order: each goes in at the end, with no search.
         history.latestTexts.emplace_hint(history.latestTexts.end(), key, std::move(texts_[id]));
       }
     }
+    history.ships = Tracks(std::move(block_), std::move(ranges));
   }
 
  private:
-  std::size_t turnCount_;
-  // A byte a ship, so that the test is one load.
-  std::array<bool, gamedata::kLastShip + 1> wanted_;
+  static constexpr std::size_t kNotWanted = 0;
+
+  std::size_t perShip_;
   bool keepTexts_;
-  std::array<std::vector<Sighting>, gamedata::kLastShip + 1> tracks_;
+  // Per ship, one past the end of its room in block_, or kNotWanted.
+  std::array<std::size_t, gamedata::kLastShip + 1> roomEnd_{};
+  std::array<std::size_t, gamedata::kLastShip + 1> counts_{};
+  std::vector<Sighting> block_;
   std::array<ShipTexts, gamedata::kLastShip + 1> texts_;
 };
 
 }  // namespace
+
+void Tracks::Add(std::int16_t id, std::span<const Sighting> sightings) {
+  const auto after =
+      std::lower_bound(entries_.begin(), entries_.end(), id,
+                       [](const Range& entry, std::int16_t key) { return entry.id < key; });
+  if (after != entries_.end() && after->id == id) {
+    throw std::logic_error("ship " + std::to_string(id) + " has a track already");
+  }
+  entries_.insert(after, {id, sightings_.size(), sightings.size()});
+  sightings_.insert(sightings_.end(), sightings.begin(), sightings.end());
+}
+
+bool Tracks::contains(std::int16_t id) const {
+  return std::binary_search(entries_.begin(), entries_.end(), Range{id, 0, 0},
+                            [](const Range& a, const Range& b) { return a.id < b.id; });
+}
+
+std::span<const Sighting> Tracks::at(std::int16_t id) const {
+  const auto found =
+      std::lower_bound(entries_.begin(), entries_.end(), id,
+                       [](const Range& entry, std::int16_t key) { return entry.id < key; });
+  if (found == entries_.end() || found->id != id) {
+    throw std::out_of_range("ship " + std::to_string(id) + " has no track");
+  }
+  return TrackAt(static_cast<std::size_t>(found - entries_.begin())).sightings;
+}
 
 std::string TurnOutputName(std::int16_t turn, TurnOutput output) {
   std::string name = "sight" + text::RightJustifyNumber(turn, 3, "0");

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gamedata/tables.h"
@@ -93,9 +95,67 @@ struct TurnRange {
 // count of 0 or less gives a range that holds no turn.
 TurnRange TurnsBefore(std::int16_t turn, int count);
 
+// Every ship's sightings, ship by ship in ascending id order, each ship's in ascending turn
+// order, one per turn at most. They lie in one block, so that a history costs the same two
+// allocations however many ships it holds.
+class Tracks {
+ public:
+  struct Track {
+    std::int16_t id = 0;
+    std::span<const Sighting> sightings;
+  };
+
+  class Iterator {
+   public:
+    Iterator(const Tracks& tracks, std::size_t index) : tracks_(&tracks), index_(index) {}
+    Track operator*() const { return tracks_->TrackAt(index_); }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const Tracks* tracks_;
+    std::size_t index_;
+  };
+
+  // Where one ship's sightings lie in a block of sightings.
+  struct Range {
+    std::int16_t id = 0;
+    std::size_t first = 0;
+    std::size_t count = 0;
+  };
+
+  Tracks() = default;
+  // The tracks that `ranges`, in ascending id order and each id once, mark in `block`; the
+  // sightings outside every range are passed over.
+  Tracks(std::vector<Sighting> block, std::vector<Range> ranges)
+      : entries_(std::move(ranges)), sightings_(std::move(block)) {}
+
+  // Adds the sightings of ship `id`, which has no track yet; the ships may come in any order.
+  void Add(std::int16_t id, std::span<const Sighting> sightings);
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  bool contains(std::int16_t id) const;
+  // The sightings of ship `id`, which has a track: std::out_of_range otherwise.
+  std::span<const Sighting> at(std::int16_t id) const;
+  Iterator begin() const { return {*this, 0}; }
+  Iterator end() const { return {*this, entries_.size()}; }
+
+ private:
+  Track TrackAt(std::size_t index) const {
+    const Range& entry = entries_[index];
+    return {entry.id, std::span(sightings_).subspan(entry.first, entry.count)};
+  }
+
+  std::vector<Range> entries_;  // in ascending id order
+  std::vector<Sighting> sightings_;
+};
+
 struct History {
-  // Per ship id, its sightings in ascending turn order, one per turn at most.
-  std::map<std::int16_t, std::vector<Sighting>> ships;
+  Tracks ships;
   // Per ship of `ships`, the texts of its latest sighting (none when they were not asked for).
   std::map<std::int16_t, ShipTexts> latestTexts;
   // The turns whose file was read, ascending (an empty file counts: that turn listed no ship).

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -147,9 +150,10 @@ void PutPlanetAt(char* at, std::int16_t planet) {
 // such a distance is an integer, the square of a half tenth ((2n + 1) / 20) never is, and so
 // the two are at least 1/400 apart in their squares, more than 1e-8 apart themselves.
 void PutDistanceBefore(char* end, const Sighting& from, const Sighting& to) {
-  const double dx = static_cast<double>(to.x) - from.x;
-  const double dy = static_cast<double>(to.y) - from.y;
-  const auto tenths = static_cast<unsigned>(analysis::Distance(dx, dy) * 10.0 + 0.5);
+  const std::int64_t dx = std::int64_t{to.x} - from.x;
+  const std::int64_t dy = std::int64_t{to.y} - from.y;
+  const double distance = analysis::WholeDistance(dx, dy);
+  const auto tenths = static_cast<unsigned>(distance * 10.0 + 0.5);
   end[-1] = static_cast<char>('0' + tenths % 10);
   end[-2] = '.';
   PutNumberBefore(end - 2, static_cast<int>(tenths / 10));
@@ -261,23 +265,18 @@ TrackSelection SelectTracks(const History& history, std::span<const std::int16_t
 namespace {
 
 // The table, line by line, into a destination with three kinds of line: the ship's line of
-// items, a line of the table's own bytes, and a turn's line formed by `form` in kTurnLineRoom
-// bytes.
+// items, a line of the table's own bytes, and a ship's turn lines (PutTurnLine).
 template <typename Destination>
 void FormTable(Destination& to, const History& history, std::span<const std::int16_t> ids) {
   to.Line(kColumnTitles);
   to.Line("");
   io::ItemLine shipLine;
   for (const std::int16_t id : ids) {
-    const std::vector<Sighting>& sightings = history.ships.at(id);
+    const std::span<const Sighting> sightings = history.ships.at(id);
     const auto texts = history.latestTexts.find(id);
     FormShipLine(shipLine, id, texts != history.latestTexts.end() ? texts->second : ShipTexts{});
     to.ShipLine(shipLine);
-    const Sighting* previous = nullptr;
-    for (const Sighting& sighting : sightings) {
-      to.TurnLine([&](char* out) { return PutTurnLine(out, sighting, previous); });
-      previous = &sighting;
-    }
+    to.TurnLines(sightings);
     to.Line("");
   }
 }
@@ -286,22 +285,33 @@ struct ToOutput {
   io::Output& output;
   void Line(std::string_view text) { output.WriteLine(text); }
   void ShipLine(const io::ItemLine& line) { output.WriteItemLine("", line); }
-  template <typename Form>
-  void TurnLine(Form form) {
-    char line[kTurnLineRoom];
-    const char* const end = form(line);
-    output.WriteLine(std::string_view(line, static_cast<std::size_t>(end - line)));
+  void TurnLines(std::span<const Sighting> sightings) {
+    const Sighting* previous = nullptr;
+    for (const Sighting& sighting : sightings) {
+      char line[kTurnLineRoom];
+      const char* const end = PutTurnLine(line, sighting, previous);
+      output.WriteLine(std::string_view(line, static_cast<std::size_t>(end - line)));
+      previous = &sighting;
+    }
   }
 };
 
-// A turn's line is printable ASCII, its own UTF-8 text: it is formed straight in the text.
+// A turn's line is printable ASCII, its own UTF-8 text: a ship's turn lines are formed straight
+// in the text, in room for the longest line each. A line is formed over the blanks that end
+// the one before it.
 struct ToGlyphText {
   io::GlyphText& text;
   void Line(std::string_view line) { text.WriteLine(line); }
   void ShipLine(const io::ItemLine& line) { text.WriteItemLine("", line); }
-  template <typename Form>
-  void TurnLine(Form form) {
-    text.EndAsciiLine(form(text.AsciiLineRoom(kTurnLineRoom)));
+  void TurnLines(std::span<const Sighting> sightings) {
+    char* p = text.AsciiLinesRoom(sightings.size() * (kTurnLineRoom + 1));
+    const Sighting* previous = nullptr;
+    for (const Sighting& sighting : sightings) {
+      p = PutTurnLine(p, sighting, previous);
+      *p++ = '\n';
+      previous = &sighting;
+    }
+    text.EndAsciiLines(p);
   }
 };
 

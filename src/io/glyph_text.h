@@ -25,15 +25,16 @@ class GlyphText final : public Output {
 
   void WriteItem(std::string_view text) override;
   void WriteLine(std::string_view text) override;
-  // A line of printable ASCII formed in place: AsciiLineRoom gives room for `count` bytes at
-  // the text's end, EndAsciiLine takes the bytes written there up to `end` as a line and ends
-  // it. Such bytes are their own UTF-8 form, so the line costs no conversion and no copy.
-  char* AsciiLineRoom(std::size_t count) { return Room(count + 1); }
-  void EndAsciiLine(char* end) {
-    *end = '\n';
-    used_ = static_cast<std::size_t>(end + 1 - text_.data());
+  // Lines of printable ASCII formed in place, each ended by '\n' by the one who forms it:
+  // AsciiLinesRoom gives room for `count` bytes at the text's end, EndAsciiLines takes the bytes
+  // written there up to `end`, the end of a line. Such bytes are their own UTF-8 form, so the
+  // lines cost no conversion and no copy, and a run of them one test of the room.
+  char* AsciiLinesRoom(std::size_t count) { return Room(count); }
+  void EndAsciiLines(const char* end) {
+    used_ = static_cast<std::size_t>(end - text_.data());
     if (drain_ && used_ >= kDrainBytes) Drain();
   }
+
   // The text written so far; the output is empty afterwards.
   std::string Take();
   // Hands what is held to the drain.
