@@ -327,7 +327,7 @@ class PlainRowReader {
     if (!(p = Number<1, gamedata::kLastShip>(p, sighting.id)) ||
         !(p = Text(p, fields[kRaceField])) || !(p = Number<kInt16Low, kInt16High>(p, sighting.x)) ||
         !(p = Number<kInt16Low, kInt16High>(p, sighting.y)) ||
-        !(p = Number<kInt16Low, kInt16High>(p, sighting.warp))) {
+        !(p = OftenOneDigit<kInt16Low, kInt16High>(p, sighting.warp))) {
       return false;
     }
     // The padding holds the four bytes of "???," wherever the heading starts.
@@ -342,8 +342,8 @@ class PlainRowReader {
     }
     if (!(p = Number<kInt16Low, kInt16High>(p, sighting.mass)) ||
         !(p = Text(p, fields[kHullField])) ||
-        !(p = Number<0, gamedata::kLastPlanet>(p, sighting.origin)) ||
-        !(p = Number<0, gamedata::kLastPlanet>(p, sighting.destination))) {
+        !(p = OftenOneDigit<0, gamedata::kLastPlanet>(p, sighting.origin)) ||
+        !(p = OftenOneDigit<0, gamedata::kLastPlanet>(p, sighting.destination))) {
       return false;
     }
     // The name ends at the row's line end, which must lie inside the bytes: the line feed of
@@ -364,6 +364,21 @@ class PlainRowReader {
   }
 
  private:
+  // Number, for a field that holds one digit in most rows: the warp (0 to 9 in the game), and
+  // the origin and destination, 0 in every row whose planets were not estimated. One digit and
+  // its separator are two byte tests, where the general path costs a few dozen instructions;
+  // anything else takes that path.
+  template <int kLow, int kHigh>
+  [[gnu::always_inline]] static const char* OftenOneDigit(const char* p, std::int16_t& into) {
+    static_assert(kLow <= 0 && kHigh >= 9);
+    const unsigned digit = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    if (digit <= 9 && p[1] == kSeparator) {
+      into = static_cast<std::int16_t>(digit);
+      return p + 2;
+    }
+    return Number<kLow, kHigh>(p, into);
+  }
+
   // Past a plain number from kLow to kHigh and the separator after it, or nullptr. A field that
   // cannot be negative takes no minus here (a minus zero is left to NumberIn, which reads it).
   template <int kLow, int kHigh>
