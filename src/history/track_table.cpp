@@ -215,8 +215,11 @@ constexpr std::array<char, kTurnLineRoom> kBlankTurnLine = [] {
 }();
 
 // One turn's line, formed in `out` (room for kTurnLineRoom bytes); returns its end. Every
-// number is a 16-bit value, which fits its column.
-char* PutTurnLine(char* out, const Sighting& sighting, const Sighting* previous) {
+// number is a 16-bit value, which fits its column. Inlined in the loops over a ship's
+// sightings, so that the blank line and the tables' addresses stay in registers from one line
+// to the next instead of being loaded again by each call.
+[[gnu::always_inline]] inline char* PutTurnLine(char* out, const Sighting& sighting,
+                                                const Sighting* previous) {
   std::memcpy(out, kBlankTurnLine.data(), kTurnLineRoom);
   PutNumberBefore(out + kTurnEnd, sighting.turn);
   PutNumberBefore(out + kXEnd, sighting.x);
