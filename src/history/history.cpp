@@ -330,15 +330,18 @@ class PlainRowReader {
         !(p = OftenOneDigit<kInt16Low, kInt16High>(p, sighting.warp))) {
       return false;
     }
-    // The padding holds the four bytes of "???," wherever the heading starts.
-    if (std::memcmp(p, "???,", 4) == 0) {
+    // Most rows have a heading: its number is tried first, and ??? where it is none. The
+    // padding holds the four bytes of "???," wherever the heading starts.
+    std::int16_t heading = 0;
+    if (const char* const after = Number<kInt16Low, kInt16High>(p, heading)) {
+      // -1 is how the game's files say "no heading".
+      sighting.heading = heading == -1 ? std::nullopt : std::optional<std::int16_t>(heading);
+      p = after;
+    } else if (std::memcmp(p, "???,", 4) == 0) {
       sighting.heading.reset();
       p += 4;
     } else {
-      std::int16_t heading = 0;
-      if (!(p = Number<kInt16Low, kInt16High>(p, heading))) return false;
-      // -1 is how the game's files say "no heading".
-      sighting.heading = heading == -1 ? std::nullopt : std::optional<std::int16_t>(heading);
+      return false;
     }
     if (!(p = Number<kInt16Low, kInt16High>(p, sighting.mass)) ||
         !(p = Text(p, fields[kHullField])) ||
@@ -351,7 +354,13 @@ class PlainRowReader {
     const char* const stop = FieldStop(p);
     fields[kNameField] = std::string_view(p, static_cast<std::size_t>(stop - p));
     const char* after = stop + 1;
-    if (*stop == kLineFeed) {
+    // CR LF, as the listing ends its rows, in one compare of two bytes; the line feed of the
+    // padding belongs to no line end.
+    std::uint16_t pair = 0;
+    std::memcpy(&pair, stop, sizeof pair);
+    if (pair == kCarriageReturnLineFeed && after != end_) {
+      after = stop + 2;
+    } else if (*stop == kLineFeed) {
       if (stop == end_) return false;
     } else if (*stop == kCarriageReturn) {
       // An LF after a CR belongs to its line end.
@@ -364,6 +373,10 @@ class PlainRowReader {
   }
 
  private:
+  // The two bytes CR LF as a word of the host's byte order.
+  static constexpr std::uint16_t kCarriageReturnLineFeed =
+      std::bit_cast<std::uint16_t>(std::array<char, 2>{kCarriageReturn, kLineFeed});
+
   // Number, for a field that holds one digit in most rows: the warp (0 to 9 in the game), and
   // the origin and destination, 0 in every row whose planets were not estimated. One digit and
   // its separator are two byte tests, where the general path costs a few dozen instructions;
@@ -384,15 +397,17 @@ class PlainRowReader {
   template <int kLow, int kHigh>
   [[gnu::always_inline]] static const char* Number(const char* p, std::int16_t& into) {
     static_assert(kHigh > 0);
-    if constexpr (kLow < 0) {
-      // Few numbers are negative: theirs is a path of its own, out of the way of the others.
-      if (*p == '-') [[unlikely]] {
-        return NegativeNumber<kLow>(p + 1, into);
-      }
-    }
     unsigned magnitude = 0;
     const char* const end = Digits<kHigh>(p, magnitude);
-    if (end == nullptr || *end != kSeparator) return nullptr;
+    if (end == nullptr) {
+      // A minus is no digit, so a number that starts with one ends up here. Few numbers are
+      // negative: theirs is a path of its own, and the others pay no test for it.
+      if constexpr (kLow < 0) {
+        if (*p == '-') return NegativeNumber<kLow>(p + 1, into);
+      }
+      return nullptr;
+    }
+    if (*end != kSeparator) return nullptr;
     if constexpr (kLow > 0) {
       if (magnitude < static_cast<unsigned>(kLow)) return nullptr;
     }
