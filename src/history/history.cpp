@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -567,13 +568,16 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
   const PlainRowReader plain(bytes, turn);
   // Every field of it is set by a row that reads, by either reader, before it is taken.
   Sighting sighting;
+  // The plain reader's texts, apart from the general reader's row: a `take` that uses no text
+  // lets them go unformed.
+  std::array<std::string_view, kFieldCount> plainFields;
   while (at < bytes.size()) {
     const std::size_t start = at;
-    if (plain.Read(start, sighting, row.fields, at)) {
+    if (plain.Read(start, sighting, plainFields, at)) {
       const auto id = static_cast<std::size_t>(sighting.id);
       if (!seen[id]) {
         seen[id] = true;
-        take(sighting, row.fields);
+        take(sighting, plainFields);
         continue;
       }
     }
@@ -691,8 +695,11 @@ class Collector {
       if (wanted[id]) roomEnd_[id] = ++ships * perShip_;
     }
     block_.resize(ships * perShip_);
+    if (keepTexts_) texts_.resize(gamedata::kLastShip + 1);
   }
 
+  // A row's sighting, and its texts where kKeepTexts, which must be as the request asked.
+  template <bool kKeepTexts>
   void Take(const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
     const auto id = static_cast<std::size_t>(sighting.id);
     if (roomEnd_[id] == kNotWanted) return;
@@ -701,7 +708,7 @@ class Collector {
     // a ship holds its latest texts.
     const std::size_t count = counts_[id]++;
     block_[roomEnd_[id] - 1 - count] = sighting;
-    if (count == 0 && keepTexts_) {
+    if (kKeepTexts && count == 0) {
       ShipTexts& texts = texts_[id];
       texts.race.assign(fields[kRaceField]);
       texts.hull.assign(fields[kHullField]);
@@ -732,7 +739,8 @@ class Collector {
   std::array<std::size_t, gamedata::kLastShip + 1> roomEnd_{};
   std::array<std::size_t, gamedata::kLastShip + 1> counts_{};
   std::vector<Sighting> block_;
-  std::array<ShipTexts, gamedata::kLastShip + 1> texts_;
+  // Per ship, by id, when texts are kept: a run that keeps none makes no strings.
+  std::vector<ShipTexts> texts_;
 };
 
 }  // namespace
@@ -860,11 +868,15 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
       history.unreadFiles.push_back({name, turn, std::move(*unread)});
       continue;
     }
-    SkippedRows skipped = ParseRows(
-        std::string_view(buffer.Data(), length), turn, name,
-        [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
-          collector->Take(sighting, fields);
-        });
+    const auto parse = [&](auto keepTexts) {
+      return ParseRows(
+          std::string_view(buffer.Data(), length), turn, name,
+          [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
+            collector->Take<keepTexts()>(sighting, fields);
+          });
+    };
+    // Two readers, so that the one that keeps no texts forms none.
+    SkippedRows skipped = request.texts ? parse(std::true_type{}) : parse(std::false_type{});
     history.turnsRead.push_back(turn);
     if (skipped.count > 0) history.skippedRows.push_back(std::move(skipped));
   }
