@@ -828,7 +828,8 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
   }
   const auto filesFound = static_cast<std::size_t>(std::count_if(
       turns.begin(), turns.end(), [](const TurnEntry& entry) { return !entry.name.empty(); }));
-  const auto collector = std::make_unique<Collector>(request, filesFound);
+  const auto owned = std::make_unique<Collector>(request, filesFound);
+  Collector& collector = *owned;
   ReadBuffer buffer;
   std::size_t length = 0;
   // From the last turn back: the first row of a ship that is read holds its latest texts, and
@@ -872,7 +873,7 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
       return ParseRows(
           std::string_view(buffer.Data(), length), turn, name,
           [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
-            collector->Take<keepTexts()>(sighting, fields);
+            collector.Take<keepTexts()>(sighting, fields);
           });
     };
     // Two readers, so that the one that keeps no texts forms none.
@@ -880,7 +881,7 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
     history.turnsRead.push_back(turn);
     if (skipped.count > 0) history.skippedRows.push_back(std::move(skipped));
   }
-  collector->MoveInto(history);
+  collector.MoveInto(history);
   std::reverse(history.turnsRead.begin(), history.turnsRead.end());
   std::reverse(history.skippedRows.begin(), history.skippedRows.end());
   std::reverse(history.unreadFiles.begin(), history.unreadFiles.end());

@@ -236,14 +236,14 @@ constexpr std::array<char, kTurnLineRoom> kBlankTurnLine = [] {
     std::memcpy(out + kArrowStart, " --> ", 5);
   }
   PutPlanetAt(out + kDestinationStart, sighting.destination);
-  char* p = out + kDestinationEnd;
   if (previous != nullptr) {
     PutDistanceBefore(out + kMovedEnd, *previous, sighting);
-    // At most 499 turns apart.
+    // At most 499 turns apart. The line ends with their last digit.
     PutNumberBefore(out + kTurnLineRoom, sighting.turn - previous->turn);
-    p = out + kTurnLineRoom;
+    return out + kTurnLineRoom;
   }
   // A row without a previous sighting, or without a destination, ends in no spaces.
+  char* p = out + kDestinationEnd;
   while (p != out && p[-1] == ' ') --p;
   return p;
 }
