@@ -694,7 +694,11 @@ class Collector {
     for (std::size_t id = 1; id <= gamedata::kLastShip; ++id) {
       if (wanted[id]) roomEnd_[id] = ++ships * perShip_;
     }
-    block_.resize(ships * perShip_);
+    // Copies of one blank sighting: fewer instructions than a sighting constructed in each slot.
+    block_.assign(ships * perShip_, Sighting{});
+    for (std::size_t id = 1; id <= gamedata::kLastShip; ++id) {
+      if (roomEnd_[id] != kNotWanted) next_[id] = RoomEnd(id);
+    }
     if (keepTexts_) texts_.resize(gamedata::kLastShip + 1);
   }
 
@@ -702,13 +706,13 @@ class Collector {
   template <bool kKeepTexts>
   void Take(const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
     const auto id = static_cast<std::size_t>(sighting.id);
-    if (roomEnd_[id] == kNotWanted) return;
+    Sighting*& next = next_[id];
+    if (next == nullptr) return;
     // A file gives a ship one row at most, and no more files are read than were found, so the
     // ship's room is not full yet. The turns come from the last one back, so the first row of
     // a ship holds its latest texts.
-    const std::size_t count = counts_[id]++;
-    block_[roomEnd_[id] - 1 - count] = sighting;
-    if (kKeepTexts && count == 0) {
+    *--next = sighting;
+    if (kKeepTexts && next + 1 == RoomEnd(id)) {
       ShipTexts& texts = texts_[id];
       texts.race.assign(fields[kRaceField]);
       texts.hull.assign(fields[kHullField]);
@@ -718,10 +722,12 @@ class Collector {
 
   void MoveInto(History& history) {
     std::vector<Tracks::Range> ranges;
-    for (std::size_t id = 1; id < counts_.size(); ++id) {
-      if (counts_[id] == 0) continue;
+    for (std::size_t id = 1; id <= gamedata::kLastShip; ++id) {
+      if (next_[id] == nullptr) continue;
+      const auto count = static_cast<std::size_t>(RoomEnd(id) - next_[id]);
+      if (count == 0) continue;
       const auto key = static_cast<std::int16_t>(id);
-      ranges.push_back({key, roomEnd_[id] - counts_[id], counts_[id]});
+      ranges.push_back({key, roomEnd_[id] - count, count});
       if (keepTexts_) {
         // In ascending id order: each goes in at the end, with no search.
         history.latestTexts.emplace_hint(history.latestTexts.end(), key, std::move(texts_[id]));
@@ -733,11 +739,15 @@ class Collector {
  private:
   static constexpr std::size_t kNotWanted = 0;
 
+  Sighting* RoomEnd(std::size_t id) { return block_.data() + roomEnd_[id]; }
+
   std::size_t perShip_;
   bool keepTexts_;
   // Per ship, one past the end of its room in block_, or kNotWanted.
   std::array<std::size_t, gamedata::kLastShip + 1> roomEnd_{};
-  std::array<std::size_t, gamedata::kLastShip + 1> counts_{};
+  // Per ship asked for, where its room was filled down to (its room's end while it has no
+  // sighting); nullptr for the others.
+  std::array<Sighting*, gamedata::kLastShip + 1> next_{};
   std::vector<Sighting> block_;
   // Per ship, by id, when texts are kept: a run that keeps none makes no strings.
   std::vector<ShipTexts> texts_;
