@@ -179,8 +179,9 @@ TEST(ParseSightFileTest, NumberFormsReadAlikeOnEveryPath) {
     return out;
   };
   using Field = std::string RowFields::*;
-  for (const Field field : {&RowFields::turn, &RowFields::x, &RowFields::heading, &RowFields::mass,
-                            &RowFields::origin, &RowFields::destination, &RowFields::id}) {
+  for (const Field field :
+       {&RowFields::turn, &RowFields::x, &RowFields::warp, &RowFields::heading, &RowFields::mass,
+        &RowFields::origin, &RowFields::destination, &RowFields::id}) {
     for (const std::string& form : forms) {
       SCOPED_TRACE(form);
       RowFields plain;

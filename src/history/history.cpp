@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -327,23 +328,26 @@ class PlainRowReader {
     if (!(p = Number<1, gamedata::kLastShip>(p, sighting.id)) ||
         !(p = Text(p, fields[kRaceField])) || !(p = Number<kInt16Low, kInt16High>(p, sighting.x)) ||
         !(p = Number<kInt16Low, kInt16High>(p, sighting.y)) ||
-        !(p = Number<kInt16Low, kInt16High>(p, sighting.warp))) {
+        !(p = OftenOneDigit<kInt16Low, kInt16High>(p, sighting.warp))) {
       return false;
     }
-    // The padding holds the four bytes of "???," wherever the heading starts.
-    if (std::memcmp(p, "???,", 4) == 0) {
+    // Most rows have a heading: its number is tried first, and ??? where it is none. The
+    // padding holds the four bytes of "???," wherever the heading starts.
+    std::int16_t heading = 0;
+    if (const char* const after = Number<kInt16Low, kInt16High>(p, heading)) {
+      // -1 is how the game's files say "no heading".
+      sighting.heading = heading == -1 ? std::nullopt : std::optional<std::int16_t>(heading);
+      p = after;
+    } else if (std::memcmp(p, "???,", 4) == 0) {
       sighting.heading.reset();
       p += 4;
     } else {
-      std::int16_t heading = 0;
-      if (!(p = Number<kInt16Low, kInt16High>(p, heading))) return false;
-      // -1 is how the game's files say "no heading".
-      sighting.heading = heading == -1 ? std::nullopt : std::optional<std::int16_t>(heading);
+      return false;
     }
     if (!(p = Number<kInt16Low, kInt16High>(p, sighting.mass)) ||
         !(p = Text(p, fields[kHullField])) ||
-        !(p = Number<0, gamedata::kLastPlanet>(p, sighting.origin)) ||
-        !(p = Number<0, gamedata::kLastPlanet>(p, sighting.destination))) {
+        !(p = OftenOneDigit<0, gamedata::kLastPlanet>(p, sighting.origin)) ||
+        !(p = OftenOneDigit<0, gamedata::kLastPlanet>(p, sighting.destination))) {
       return false;
     }
     // The name ends at the row's line end, which must lie inside the bytes: the line feed of
@@ -351,7 +355,13 @@ class PlainRowReader {
     const char* const stop = FieldStop(p);
     fields[kNameField] = std::string_view(p, static_cast<std::size_t>(stop - p));
     const char* after = stop + 1;
-    if (*stop == kLineFeed) {
+    // CR LF, as the listing ends its rows, in one compare of two bytes; the line feed of the
+    // padding belongs to no line end.
+    std::uint16_t pair = 0;
+    std::memcpy(&pair, stop, sizeof pair);
+    if (pair == kCarriageReturnLineFeed && after != end_) {
+      after = stop + 2;
+    } else if (*stop == kLineFeed) {
       if (stop == end_) return false;
     } else if (*stop == kCarriageReturn) {
       // An LF after a CR belongs to its line end.
@@ -364,20 +374,41 @@ class PlainRowReader {
   }
 
  private:
+  // The two bytes CR LF as a word of the host's byte order.
+  static constexpr std::uint16_t kCarriageReturnLineFeed =
+      std::bit_cast<std::uint16_t>(std::array<char, 2>{kCarriageReturn, kLineFeed});
+
+  // Number, for a field that holds one digit in most rows: the warp (0 to 9 in the game), and
+  // the origin and destination, 0 in every row whose planets were not estimated. One digit and
+  // its separator are two byte tests, where the general path costs a few dozen instructions;
+  // anything else takes that path.
+  template <int kLow, int kHigh>
+  [[gnu::always_inline]] static const char* OftenOneDigit(const char* p, std::int16_t& into) {
+    static_assert(kLow <= 0 && kHigh >= 9);
+    const unsigned digit = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    if (digit <= 9 && p[1] == kSeparator) {
+      into = static_cast<std::int16_t>(digit);
+      return p + 2;
+    }
+    return Number<kLow, kHigh>(p, into);
+  }
+
   // Past a plain number from kLow to kHigh and the separator after it, or nullptr. A field that
   // cannot be negative takes no minus here (a minus zero is left to NumberIn, which reads it).
   template <int kLow, int kHigh>
   [[gnu::always_inline]] static const char* Number(const char* p, std::int16_t& into) {
     static_assert(kHigh > 0);
-    if constexpr (kLow < 0) {
-      // Few numbers are negative: theirs is a path of its own, out of the way of the others.
-      if (*p == '-') [[unlikely]] {
-        return NegativeNumber<kLow>(p + 1, into);
-      }
-    }
     unsigned magnitude = 0;
     const char* const end = Digits<kHigh>(p, magnitude);
-    if (end == nullptr || *end != kSeparator) return nullptr;
+    if (end == nullptr) {
+      // A minus is no digit, so a number that starts with one ends up here. Few numbers are
+      // negative: theirs is a path of its own, and the others pay no test for it.
+      if constexpr (kLow < 0) {
+        if (*p == '-') return NegativeNumber<kLow>(p + 1, into);
+      }
+      return nullptr;
+    }
+    if (*end != kSeparator) return nullptr;
     if constexpr (kLow > 0) {
       if (magnitude < static_cast<unsigned>(kLow)) return nullptr;
     }
@@ -537,13 +568,16 @@ SkippedRows ParseRows(std::string_view bytes, std::int16_t turn, std::string_vie
   const PlainRowReader plain(bytes, turn);
   // Every field of it is set by a row that reads, by either reader, before it is taken.
   Sighting sighting;
+  // The plain reader's texts, apart from the general reader's row: a `take` that uses no text
+  // lets them go unformed.
+  std::array<std::string_view, kFieldCount> plainFields;
   while (at < bytes.size()) {
     const std::size_t start = at;
-    if (plain.Read(start, sighting, row.fields, at)) {
+    if (plain.Read(start, sighting, plainFields, at)) {
       const auto id = static_cast<std::size_t>(sighting.id);
       if (!seen[id]) {
         seen[id] = true;
-        take(sighting, row.fields);
+        take(sighting, plainFields);
         continue;
       }
     }
@@ -660,18 +694,25 @@ class Collector {
     for (std::size_t id = 1; id <= gamedata::kLastShip; ++id) {
       if (wanted[id]) roomEnd_[id] = ++ships * perShip_;
     }
-    block_.resize(ships * perShip_);
+    // Copies of one blank sighting: fewer instructions than a sighting constructed in each slot.
+    block_.assign(ships * perShip_, Sighting{});
+    for (std::size_t id = 1; id <= gamedata::kLastShip; ++id) {
+      if (roomEnd_[id] != kNotWanted) next_[id] = RoomEnd(id);
+    }
+    if (keepTexts_) texts_.resize(gamedata::kLastShip + 1);
   }
 
+  // A row's sighting, and its texts where kKeepTexts, which must be as the request asked.
+  template <bool kKeepTexts>
   void Take(const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
     const auto id = static_cast<std::size_t>(sighting.id);
-    if (roomEnd_[id] == kNotWanted) return;
+    Sighting*& next = next_[id];
+    if (next == nullptr) return;
     // A file gives a ship one row at most, and no more files are read than were found, so the
     // ship's room is not full yet. The turns come from the last one back, so the first row of
     // a ship holds its latest texts.
-    const std::size_t count = counts_[id]++;
-    block_[roomEnd_[id] - 1 - count] = sighting;
-    if (count == 0 && keepTexts_) {
+    *--next = sighting;
+    if (kKeepTexts && next + 1 == RoomEnd(id)) {
       ShipTexts& texts = texts_[id];
       texts.race.assign(fields[kRaceField]);
       texts.hull.assign(fields[kHullField]);
@@ -681,10 +722,12 @@ class Collector {
 
   void MoveInto(History& history) {
     std::vector<Tracks::Range> ranges;
-    for (std::size_t id = 1; id < counts_.size(); ++id) {
-      if (counts_[id] == 0) continue;
+    for (std::size_t id = 1; id <= gamedata::kLastShip; ++id) {
+      if (next_[id] == nullptr) continue;
+      const auto count = static_cast<std::size_t>(RoomEnd(id) - next_[id]);
+      if (count == 0) continue;
       const auto key = static_cast<std::int16_t>(id);
-      ranges.push_back({key, roomEnd_[id] - counts_[id], counts_[id]});
+      ranges.push_back({key, roomEnd_[id] - count, count});
       if (keepTexts_) {
         // In ascending id order: each goes in at the end, with no search.
         history.latestTexts.emplace_hint(history.latestTexts.end(), key, std::move(texts_[id]));
@@ -696,13 +739,18 @@ class Collector {
  private:
   static constexpr std::size_t kNotWanted = 0;
 
+  Sighting* RoomEnd(std::size_t id) { return block_.data() + roomEnd_[id]; }
+
   std::size_t perShip_;
   bool keepTexts_;
   // Per ship, one past the end of its room in block_, or kNotWanted.
   std::array<std::size_t, gamedata::kLastShip + 1> roomEnd_{};
-  std::array<std::size_t, gamedata::kLastShip + 1> counts_{};
+  // Per ship asked for, where its room was filled down to (its room's end while it has no
+  // sighting); nullptr for the others.
+  std::array<Sighting*, gamedata::kLastShip + 1> next_{};
   std::vector<Sighting> block_;
-  std::array<ShipTexts, gamedata::kLastShip + 1> texts_;
+  // Per ship, by id, when texts are kept: a run that keeps none makes no strings.
+  std::vector<ShipTexts> texts_;
 };
 
 }  // namespace
@@ -790,7 +838,8 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
   }
   const auto filesFound = static_cast<std::size_t>(std::count_if(
       turns.begin(), turns.end(), [](const TurnEntry& entry) { return !entry.name.empty(); }));
-  const auto collector = std::make_unique<Collector>(request, filesFound);
+  const auto owned = std::make_unique<Collector>(request, filesFound);
+  Collector& collector = *owned;
   ReadBuffer buffer;
   std::size_t length = 0;
   // From the last turn back: the first row of a ship that is read holds its latest texts, and
@@ -830,15 +879,19 @@ History ReadSelectedHistory(io::Files& files, int channel, const HistoryRequest&
       history.unreadFiles.push_back({name, turn, std::move(*unread)});
       continue;
     }
-    SkippedRows skipped = ParseRows(
-        std::string_view(buffer.Data(), length), turn, name,
-        [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
-          collector->Take(sighting, fields);
-        });
+    const auto parse = [&](auto keepTexts) {
+      return ParseRows(
+          std::string_view(buffer.Data(), length), turn, name,
+          [&](const Sighting& sighting, const std::array<std::string_view, kFieldCount>& fields) {
+            collector.Take<keepTexts()>(sighting, fields);
+          });
+    };
+    // Two readers, so that the one that keeps no texts forms none.
+    SkippedRows skipped = request.texts ? parse(std::true_type{}) : parse(std::false_type{});
     history.turnsRead.push_back(turn);
     if (skipped.count > 0) history.skippedRows.push_back(std::move(skipped));
   }
-  collector->MoveInto(history);
+  collector.MoveInto(history);
   std::reverse(history.turnsRead.begin(), history.turnsRead.end());
   std::reverse(history.skippedRows.begin(), history.skippedRows.end());
   std::reverse(history.unreadFiles.begin(), history.unreadFiles.end());

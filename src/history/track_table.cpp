@@ -215,8 +215,11 @@ constexpr std::array<char, kTurnLineRoom> kBlankTurnLine = [] {
 }();
 
 // One turn's line, formed in `out` (room for kTurnLineRoom bytes); returns its end. Every
-// number is a 16-bit value, which fits its column.
-char* PutTurnLine(char* out, const Sighting& sighting, const Sighting* previous) {
+// number is a 16-bit value, which fits its column. Inlined in the loops over a ship's
+// sightings, so that the blank line and the tables' addresses stay in registers from one line
+// to the next instead of being loaded again by each call.
+[[gnu::always_inline]] inline char* PutTurnLine(char* out, const Sighting& sighting,
+                                                const Sighting* previous) {
   std::memcpy(out, kBlankTurnLine.data(), kTurnLineRoom);
   PutNumberBefore(out + kTurnEnd, sighting.turn);
   PutNumberBefore(out + kXEnd, sighting.x);
@@ -233,14 +236,14 @@ char* PutTurnLine(char* out, const Sighting& sighting, const Sighting* previous)
     std::memcpy(out + kArrowStart, " --> ", 5);
   }
   PutPlanetAt(out + kDestinationStart, sighting.destination);
-  char* p = out + kDestinationEnd;
   if (previous != nullptr) {
     PutDistanceBefore(out + kMovedEnd, *previous, sighting);
-    // At most 499 turns apart.
+    // At most 499 turns apart. The line ends with their last digit.
     PutNumberBefore(out + kTurnLineRoom, sighting.turn - previous->turn);
-    p = out + kTurnLineRoom;
+    return out + kTurnLineRoom;
   }
   // A row without a previous sighting, or without a destination, ends in no spaces.
+  char* p = out + kDestinationEnd;
   while (p != out && p[-1] == ' ') --p;
   return p;
 }
