@@ -18,6 +18,7 @@
 #include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "io/output.h"
+#include "report/listing.h"
 #include "starmap/labels.h"
 #include "starmap/map_frame.h"
 #include "starmap/star_map.h"
@@ -721,6 +722,28 @@ TEST_F(StarMapTest, TooltipHoldsTheListingEntryAndTheTurnsToGo) {
       EXPECT_EQ(title.substr(entryEnd + 5), c.course + "</title>");
     }
   }
+}
+
+// The entry lines that the listing formed go into the tooltip as given, escaped: the same
+// bytes as the lines the writer forms itself, and given lines are not formed again.
+TEST_F(StarMapTest, TooltipShowsTheListingsOwnEntryLines) {
+  MapShip ship = Ship(7, kVessiri, 2050, 2000, 90, 2);
+  ship.record.destination = 4;
+  const std::string formed = Map({ship});
+
+  report::ListingEntry entry;
+  entry.Form(ship.id, ship.record, races, hulls);
+  report::EntryTexts kept;
+  kept.Add(entry);
+  ship.entryIdentityLine = kept.IdentityLine(0);
+  ship.entryCourseLine = kept.CourseLine(0);
+  EXPECT_EQ(Map({ship}), formed);
+
+  ship.entryIdentityLine = "#007 <given>";
+  ship.entryCourseLine = "course & more";
+  EXPECT_EQ(ShipLinesOf(Map({ship}), 7).title,
+            "<title>#007 &lt;given&gt;&#10;course &amp; more&#10;&#10;new this turn&#10;"
+            "To 004 East in 13 turns</title>");
 }
 
 TEST_F(StarMapTest, LegendListsTheRacesPresentInTheirShipsColours) {

@@ -93,13 +93,14 @@ void CreateOutputs(Session& session) {
 }
 
 // The entries on the screen and in the text report, and the rows of the database file.
+// With `kept`, each entry's lines are kept there for the star map's tooltips.
 void ListShips(Session& session, const gamedata::GameTables& tables,
-               const std::vector<report::ListedShip>& listed) {
+               const std::vector<report::ListedShip>& listed, report::EntryTexts* kept) {
   io::ChannelOutput reportFile(session.files, channel::kReport);
   io::ChannelOutput databaseFile(session.files, channel::kDatabase);
   report::ListForeignShips(
       tables, listed, session.state.turnNumber,
-      {.screen = session.console, .report = reportFile, .database = databaseFile});
+      {.screen = session.console, .report = reportFile, .database = databaseFile}, kept);
 }
 
 // The star map draws each ship's positions of up to this many turns before the listed one.
@@ -127,18 +128,22 @@ std::vector<std::vector<starmap::TrackPoint>> EarlierPositions(Session& session)
   return positions;
 }
 
-// The star map of the ships as the listing listed them, each with its track.
+// The star map of the ships as the listing listed them, each with its track and the lines of its
+// entry as the listing formed them (`entries`, in the same order).
 void WriteStarMap(Session& session, const gamedata::GameTables& tables,
-                  const std::vector<report::ListedShip>& listed) {
+                  const std::vector<report::ListedShip>& listed,
+                  const report::EntryTexts& entries) {
   std::vector<std::vector<starmap::TrackPoint>> earlier = EarlierPositions(session);
   std::vector<starmap::MapShip> ships;
   ships.reserve(listed.size());
-  for (const report::ListedShip& ship : listed) {
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const report::ListedShip& ship = listed[i];
     std::vector<starmap::TrackPoint> track;
     if (ship.id >= 1 && ship.id <= gamedata::kLastShip) {
       track = std::move(earlier[static_cast<std::size_t>(ship.id)]);
     }
-    ships.push_back({ship.id, ship.record, std::move(track)});
+    ships.push_back(
+        {ship.id, ship.record, std::move(track), entries.IdentityLine(i), entries.CourseLine(i)});
   }
   io::ChannelOutput map(session.files, channel::kMap);
   starmap::WriteStarMap(map,
@@ -188,8 +193,13 @@ void RunSequence(Session& session) {
   // the star map all show these copies.
   const std::vector<report::ListedShip> listed =
       RunStep(location::kListing, report::ListedShips, *tables, state.playerNumber);
-  RunStep(location::kListing, ListShips, session, *tables, listed);
-  if (session.mapOption) RunStep(location::kStarMap, WriteStarMap, session, *tables, listed);
+  // The star map's tooltips show the listing's entries, kept as the listing forms them.
+  report::EntryTexts entries;
+  RunStep(location::kListing, ListShips, session, *tables, listed,
+          session.mapOption ? &entries : nullptr);
+  if (session.mapOption) {
+    RunStep(location::kStarMap, WriteStarMap, session, *tables, listed, entries);
+  }
   RunStep(location::kFinalClose, CloseEverything, session);
 }
 

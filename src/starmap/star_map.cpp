@@ -292,25 +292,6 @@ class Svg {
   std::size_t size_ = 0;
 };
 
-// The lines of a listing entry as tooltip text: every byte as its character, each line end as a
-// line break. A formed line goes in as one text.
-class TooltipText final : public io::Output {
- public:
-  explicit TooltipText(Svg& svg) : svg_(svg) {}
-  void WriteItem(std::string_view text) override { svg_.XmlText(text); }
-  void WriteLine(std::string_view text) override {
-    svg_.XmlText(text);
-    svg_.Add(kLineBreak);
-  }
-  void WriteItemLine(std::string_view indent, const io::ItemLine& line) override {
-    if (!indent.empty()) svg_.XmlText(indent);
-    WriteLine(line.Text());
-  }
-
- private:
-  Svg& svg_;
-};
-
 PicturePoint Along(PicturePoint from, PicturePoint direction, double distance) {
   return {from.x + direction.x * distance, from.y + direction.y * distance};
 }
@@ -1076,10 +1057,20 @@ class StarMapWriter {
   void WriteTooltip(const ShipView& view) {
     const MapShip& ship = *view.ship;
     const std::size_t start = svg_.Text().size();
-    // One entry for every tooltip: its lines keep their room from ship to ship.
-    tooltipEntry_.Form(ship.id, ship.record, shipTexts_);
-    TooltipText tooltip(svg_);
-    tooltipEntry_.WriteTo(tooltip, "");
+    std::string_view identity = ship.entryIdentityLine;
+    std::string_view course = ship.entryCourseLine;
+    if (identity.empty()) {
+      // One entry for every tooltip formed here: its lines keep their room from ship to ship.
+      tooltipEntry_.Form(ship.id, ship.record, shipTexts_);
+      identity = tooltipEntry_.IdentityLine();
+      course = tooltipEntry_.CourseLine();
+    }
+    // Each line as its characters and a line break, then the entry's empty line.
+    svg_.XmlText(identity);
+    svg_.Add(kLineBreak);
+    svg_.XmlText(course);
+    svg_.Add(kLineBreak);
+    svg_.Add(kLineBreak);
     const gamedata::ShipRecord& record = ship.record;
     if (view.track.empty()) {
       svg_.Add("new this turn");
