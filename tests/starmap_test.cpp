@@ -1227,9 +1227,17 @@ TEST(FreeSpaceTest, FirstFreeSpotThenFirstInside) {
   FreeSpace crowded(area);
   crowded.Take({0, 0, 200, 100});
   EXPECT_EQ(crowded.TakeFirstFree(atEdge, 10), atEdge.size());
-  EXPECT_EQ(crowded.TakeFirstInside(atEdge, 10), 0u);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atEdge, 10), 0u);
   const auto nowhere = LabelSpots("#046", -50, -50, 4, 10);
-  EXPECT_EQ(crowded.TakeFirstInside(nowhere, 10), 0u);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(nowhere, 10), 0u);
+  // Near the right edge the first spot inside is the second, to the left.
+  const auto atRightEdge = LabelSpots("#047", 195, 50, 4, 10);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atRightEdge, 10), 1u);
+  // A free spot comes before any spot inside that overlaps.
+  FreeSpace halfFull(area);
+  halfFull.Take({0, 0, 100, 100});
+  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#048", 100, 50, 8, 10), 10), 0u);
+  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#049", 100, 50, 8, 10), 10), 4u);
 }
 
 // A label of the map as written: its text, where it sits and its font size.

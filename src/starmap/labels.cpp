@@ -110,8 +110,7 @@ void FreeSpace::Take(const Box& box) {
   }
 }
 
-bool FreeSpace::IsFree(const Box& box) {
-  if (!box.Inside(area_)) return false;
+inline bool FreeSpace::OverlapsNothing(const Box& box) {
   for (const Box& blocker : lastBlockers_) {
     if (blocker.Overlaps(box)) return false;  // an empty box overlaps nothing
   }
@@ -131,11 +130,13 @@ bool FreeSpace::IsFree(const Box& box) {
   return true;
 }
 
+bool FreeSpace::IsFree(const Box& box) { return box.Inside(area_) && OverlapsNothing(box); }
+
 std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double fontSize) {
   SpotBoxes boxes(spots, fontSize);
   for (std::size_t i = 0; i < spots.size(); ++i) {
     const Box box = boxes[i];
-    if (IsFree(box)) {
+    if (box.Inside(area_) && OverlapsNothing(box)) {
       Take(box);
       return i;
     }
@@ -143,17 +144,24 @@ std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double f
   return spots.size();
 }
 
-std::size_t FreeSpace::TakeFirstInside(const std::array<Label, 8>& spots, double fontSize) {
+std::size_t FreeSpace::TakeFirstFreeElseInside(const std::array<Label, 8>& spots, double fontSize) {
   SpotBoxes boxes(spots, fontSize);
+  std::size_t chosen = spots.size();  // the first inside, once found
+  Box chosenBox = boxes[0];
   for (std::size_t i = 0; i < spots.size(); ++i) {
     const Box box = boxes[i];
-    if (box.Inside(area_)) {
+    if (!box.Inside(area_)) continue;
+    if (OverlapsNothing(box)) {
       Take(box);
       return i;
     }
+    if (chosen == spots.size()) {
+      chosen = i;
+      chosenBox = box;
+    }
   }
-  Take(boxes[0]);
-  return 0;
+  Take(chosenBox);
+  return chosen == spots.size() ? 0 : chosen;
 }
 
 }  // namespace farwatcher::starmap

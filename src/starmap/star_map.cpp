@@ -183,7 +183,7 @@ class Svg {
     ++size_;
   }
   void Number(double value, int decimals = 1) {
-    Advance(PutFixed(Room(kNumberRoom), value, decimals));
+    Advance(PutNumber(Room(kNumberRoom), value, decimals));
   }
   void Integer(std::int64_t value) { Advance(PutInteger(Room(kNumberRoom), value)); }
   void ThreeDigits(int number) { Advance(PutThreeDigits(Room(3), number)); }
@@ -213,7 +213,7 @@ class Svg {
   void Attribute(std::string_view name, double value, int decimals = 1) {
     char* out = Put(Room(name.size() + kNumberRoom + 4), " ");
     out = Put(Put(out, name), "=\"");
-    out = PutFixed(out, value, decimals);
+    out = PutNumber(out, value, decimals);
     Advance(Put(out, "\""));
   }
   [[gnu::always_inline]] void Attribute(std::string_view name, std::string_view value) {
@@ -252,6 +252,13 @@ class Svg {
     std::copy(plain.begin(), plain.end(), end.bytes.begin());
     end.size = plain.size();
     return end;
+  }
+
+  // The picture's numbers have one decimal but for a few sizes and opacities: those are formed
+  // where they are written, the others through PutFixed's choice of form.
+  [[gnu::always_inline]] static char* PutNumber(char* out, double value, int decimals) {
+    if (decimals == 1) return number_steps::PutDecimals<1>(out, value);
+    return PutFixed(out, value, decimals);
   }
 
   // A path command and its point, in one room.
@@ -787,10 +794,8 @@ class StarMapWriter {
     for (ShipView& view : views_) {
       const auto spots = LabelSpots(view.labelText, view.markedAt.x, view.markedAt.y,
                                     kMarkerClearance, kShipFontSize);
-      std::size_t chosen = space.TakeFirstFree(spots, kShipFontSize);
       // A ship's id is never left out: with no free spot it goes where it stays in the frame.
-      if (chosen == spots.size()) chosen = space.TakeFirstInside(spots, kShipFontSize);
-      view.label = spots[chosen];
+      view.label = spots[space.TakeFirstFreeElseInside(spots, kShipFontSize)];
     }
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       PutThreeDigits(planetNumbers_[static_cast<std::size_t>(n - 1)].data(), n);
@@ -1030,7 +1035,8 @@ class StarMapWriter {
       if (sighting.inFrame) ++starts[sighting.dotPath + 1u];
     }
     for (std::size_t path = 1; path <= kDotPaths; ++path) starts[path] += starts[path - 1];
-    std::vector<std::size_t> dots(starts[kDotPaths]);
+    // Every entry is set below: the room is not zeroed first.
+    const auto dots = std::make_unique_for_overwrite<std::size_t[]>(starts[kDotPaths]);
     std::array<std::size_t, kDotPaths + 1> next = starts;
     for (std::size_t i = 0; i < sightings_.size(); ++i) {
       if (sightings_[i].inFrame) dots[next[sightings_[i].dotPath]++] = i;
