@@ -89,14 +89,18 @@ std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, doubl
   }};
 }
 
-FreeSpace::FreeSpace(const Box& area)
+FreeSpace::FreeSpace(const Box& area, std::size_t boxes)
     : area_(area),
       columns_(
           static_cast<std::size_t>(std::max(1.0, std::ceil((area.right - area.left) / kCell)))),
       rows_(static_cast<std::size_t>(std::max(1.0, std::ceil((area.bottom - area.top) / kCell)))),
       lastColumn_(static_cast<double>(columns_ - 1)),
       lastRow_(static_cast<double>(rows_ - 1)),
-      latestEntry_(columns_ * rows_, kNoEntry) {}
+      latestEntry_(columns_ * rows_, kNoEntry) {
+  // A marker's box or a label's covers up to two cells each way, most of them fewer.
+  constexpr std::size_t kUsualCellsOfABox = 4;
+  entries_.reserve(boxes * kUsualCellsOfABox);
+}
 
 void FreeSpace::Take(const Box& box) {
   if (!box.Overlaps(area_)) return;  // nothing placed inside can meet it

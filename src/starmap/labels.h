@@ -59,7 +59,9 @@ std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, doubl
 // one a test against every box taken would give.
 class FreeSpace {
  public:
-  explicit FreeSpace(const Box& area);
+  // With room for `boxes` boxes of a few cells each taken, so that its entries are not moved as
+  // they grow.
+  explicit FreeSpace(const Box& area, std::size_t boxes = 0);
 
   void Take(const Box& box);
   // Inside the area and overlapping no box taken.

@@ -779,8 +779,10 @@ class StarMapWriter {
   // Every marker, dot, ring and next turn's marker first, then the ships' ids, then the
   // planets' numbers, each in the first free spot around it.
   void PlaceLabels() {
+    // Each ship's marker, next turn and label, each planet's dot and label.
+    const std::size_t boxes = 3 * views_.size() + 2 * gamedata::kLastPlanet;
     FreeSpace space(
-        {frameBox_.left + 1, frameBox_.top + 1, frameBox_.right - 1, frameBox_.bottom - 1});
+        {frameBox_.left + 1, frameBox_.top + 1, frameBox_.right - 1, frameBox_.bottom - 1}, boxes);
     for (const ShipView& view : views_) {
       space.Take(BoxAround(view.markedAt.x, view.markedAt.y, kMarkerClearance));
       if (view.nextTurn) {
