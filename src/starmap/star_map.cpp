@@ -590,8 +590,7 @@ class StarMapWriter {
         shown_(ShownBox(game, ships)),
         frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
         frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
-        planetLabels_(gamedata::kLastPlanet + 1),
-        shipTexts_(game.races, game.hulls) {
+        planetLabels_(gamedata::kLastPlanet + 1) {
     std::size_t earlier = 0;
     for (const MapShip& ship : ships) earlier += ship.track.size();
     tracks_.reserve(earlier);  // the views' tracks point into it: it is never moved
@@ -1069,7 +1068,8 @@ class StarMapWriter {
     std::string_view course = ship.entryCourseLine;
     if (identity.empty()) {
       // One entry for every tooltip formed here: its lines keep their room from ship to ship.
-      tooltipEntry_.Form(ship.id, ship.record, shipTexts_);
+      if (!shipTexts_) shipTexts_.emplace(game_.races, game_.hulls);
+      tooltipEntry_.Form(ship.id, ship.record, *shipTexts_);
       identity = tooltipEntry_.IdentityLine();
       course = tooltipEntry_.CourseLine();
     }
@@ -1411,8 +1411,9 @@ class StarMapWriter {
   std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
   std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
   std::vector<std::optional<Label>> planetLabels_;
-  // The race and hull texts of the tooltips' entries, trimmed once for all the ships.
-  report::TrimmedShipTexts shipTexts_;
+  // The race and hull texts of the entries that the tooltips form themselves, trimmed once for
+  // all the ships when the first is formed.
+  std::optional<report::TrimmedShipTexts> shipTexts_;
   // Scratch room of the tooltips and the tracks, kept from ship to ship.
   report::ListingEntry tooltipEntry_;
   std::vector<Sighting> sightings_;  // of every ship's track, one after another
