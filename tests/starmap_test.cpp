@@ -18,6 +18,7 @@
 #include "fakes/recording_output.h"
 #include "gamedata/tables.h"
 #include "io/output.h"
+#include "report/listing.h"
 #include "starmap/labels.h"
 #include "starmap/map_frame.h"
 #include "starmap/star_map.h"
@@ -723,6 +724,28 @@ TEST_F(StarMapTest, TooltipHoldsTheListingEntryAndTheTurnsToGo) {
   }
 }
 
+// The entry lines that the listing formed go into the tooltip as given, escaped: the same
+// bytes as the lines the writer forms itself, and given lines are not formed again.
+TEST_F(StarMapTest, TooltipShowsTheListingsOwnEntryLines) {
+  MapShip ship = Ship(7, kVessiri, 2050, 2000, 90, 2);
+  ship.record.destination = 4;
+  const std::string formed = Map({ship});
+
+  report::ListingEntry entry;
+  entry.Form(ship.id, ship.record, races, hulls);
+  report::EntryTexts kept;
+  kept.Add(entry);
+  ship.entryIdentityLine = kept.IdentityLine(0);
+  ship.entryCourseLine = kept.CourseLine(0);
+  EXPECT_EQ(Map({ship}), formed);
+
+  ship.entryIdentityLine = "#007 <given>";
+  ship.entryCourseLine = "course & more";
+  EXPECT_EQ(ShipLinesOf(Map({ship}), 7).title,
+            "<title>#007 &lt;given&gt;&#10;course &amp; more&#10;&#10;new this turn&#10;"
+            "To 004 East in 13 turns</title>");
+}
+
 TEST_F(StarMapTest, LegendListsTheRacesPresentInTheirShipsColours) {
   races[5].adjective = Field<12>("");  // present, but race.nm gives no adjective
   const std::string svg =
@@ -1204,9 +1227,17 @@ TEST(FreeSpaceTest, FirstFreeSpotThenFirstInside) {
   FreeSpace crowded(area);
   crowded.Take({0, 0, 200, 100});
   EXPECT_EQ(crowded.TakeFirstFree(atEdge, 10), atEdge.size());
-  EXPECT_EQ(crowded.TakeFirstInside(atEdge, 10), 0u);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atEdge, 10), 0u);
   const auto nowhere = LabelSpots("#046", -50, -50, 4, 10);
-  EXPECT_EQ(crowded.TakeFirstInside(nowhere, 10), 0u);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(nowhere, 10), 0u);
+  // Near the right edge the first spot inside is the second, to the left.
+  const auto atRightEdge = LabelSpots("#047", 195, 50, 4, 10);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atRightEdge, 10), 1u);
+  // A free spot comes before any spot inside that overlaps.
+  FreeSpace halfFull(area);
+  halfFull.Take({0, 0, 100, 100});
+  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#048", 100, 50, 8, 10), 10), 0u);
+  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#049", 100, 50, 8, 10), 10), 4u);
 }
 
 // A label of the map as written: its text, where it sits and its font size.

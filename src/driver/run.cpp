@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -93,53 +94,63 @@ void CreateOutputs(Session& session) {
 }
 
 // The entries on the screen and in the text report, and the rows of the database file.
+// With `kept`, each entry's lines are kept there for the star map's tooltips.
 void ListShips(Session& session, const gamedata::GameTables& tables,
-               const std::vector<report::ListedShip>& listed) {
+               const std::vector<report::ListedShip>& listed, report::EntryTexts* kept) {
   io::ChannelOutput reportFile(session.files, channel::kReport);
   io::ChannelOutput databaseFile(session.files, channel::kDatabase);
   report::ListForeignShips(
       tables, listed, session.state.turnNumber,
-      {.screen = session.console, .report = reportFile, .database = databaseFile});
+      {.screen = session.console, .report = reportFile, .database = databaseFile}, kept);
 }
 
 // The star map draws each ship's positions of up to this many turns before the listed one.
 inline constexpr int kMapTrackTurns = 10;
 
-// Each ship's positions and headings in the sight files of the turns before this one, by ship
-// id (a ship with none is new this turn): one list a ship, each allocated once at its size. What
+// Each map ship's positions and headings in the sight files of the turns before this one, as
+// its track (a ship with none is new this turn), each track allocated once at its size. What
 // those files do not give goes to standard error as --track says it; the map is drawn without
 // it.
-std::vector<std::vector<starmap::TrackPoint>> EarlierPositions(Session& session) {
+void AddEarlierPositions(Session& session, std::vector<starmap::MapShip>& ships) {
   const history::TurnRange turns = history::TurnsBefore(session.state.turnNumber, kMapTrackTurns);
   const history::History history = RunStep(location::kHistoryRead, history::ReadHistory,
                                            session.files, channel::kHistory, turns);
   for (const std::string& note : history::HistoryNotes(history)) {
     session.console.WriteErrorLine("farwatcher: " + note);
   }
-  std::vector<std::vector<starmap::TrackPoint>> positions(gamedata::kLastShip + 1);
+  // Where the ship of each id lies among `ships`; the history's other ships are not drawn.
+  constexpr std::size_t kNoShip = SIZE_MAX;
+  std::array<std::size_t, gamedata::kLastShip + 1> shipOfId;
+  shipOfId.fill(kNoShip);
+  for (std::size_t i = 0; i < ships.size(); ++i) {
+    const int id = ships[i].id;
+    if (id >= 1 && id <= gamedata::kLastShip) shipOfId[static_cast<std::size_t>(id)] = i;
+  }
   for (const auto& [id, sightings] : history.ships) {
-    std::vector<starmap::TrackPoint>& track = positions[static_cast<std::size_t>(id)];
-    track.reserve(sightings.size());
-    for (const history::Sighting& seen : sightings) {
-      track.push_back({seen.turn, seen.x, seen.y, seen.heading.value_or(-1)});
+    if (id < 1 || id > gamedata::kLastShip) continue;
+    const std::size_t ship = shipOfId[static_cast<std::size_t>(id)];
+    if (ship == kNoShip) continue;
+    std::vector<starmap::TrackPoint>& track = ships[ship].track;
+    track.resize(sightings.size());
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+      const history::Sighting& seen = sightings[i];
+      track[i] = {seen.turn, seen.x, seen.y, seen.heading.value_or(-1)};
     }
   }
-  return positions;
 }
 
-// The star map of the ships as the listing listed them, each with its track.
+// The star map of the ships as the listing listed them, each with its track and the lines of its
+// entry as the listing formed them (`entries`, in the same order).
 void WriteStarMap(Session& session, const gamedata::GameTables& tables,
-                  const std::vector<report::ListedShip>& listed) {
-  std::vector<std::vector<starmap::TrackPoint>> earlier = EarlierPositions(session);
+                  const std::vector<report::ListedShip>& listed,
+                  const report::EntryTexts& entries) {
   std::vector<starmap::MapShip> ships;
   ships.reserve(listed.size());
-  for (const report::ListedShip& ship : listed) {
-    std::vector<starmap::TrackPoint> track;
-    if (ship.id >= 1 && ship.id <= gamedata::kLastShip) {
-      track = std::move(earlier[static_cast<std::size_t>(ship.id)]);
-    }
-    ships.push_back({ship.id, ship.record, std::move(track)});
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const report::ListedShip& ship = listed[i];
+    ships.push_back({ship.id, ship.record, {}, entries.IdentityLine(i), entries.CourseLine(i)});
   }
+  AddEarlierPositions(session, ships);
   io::ChannelOutput map(session.files, channel::kMap);
   starmap::WriteStarMap(map,
                         {tables.planets, tables.races, tables.hulls, session.state.turnNumber,
@@ -188,8 +199,13 @@ void RunSequence(Session& session) {
   // the star map all show these copies.
   const std::vector<report::ListedShip> listed =
       RunStep(location::kListing, report::ListedShips, *tables, state.playerNumber);
-  RunStep(location::kListing, ListShips, session, *tables, listed);
-  if (session.mapOption) RunStep(location::kStarMap, WriteStarMap, session, *tables, listed);
+  // The star map's tooltips show the listing's entries, kept as the listing forms them.
+  report::EntryTexts entries;
+  RunStep(location::kListing, ListShips, session, *tables, listed,
+          session.mapOption ? &entries : nullptr);
+  if (session.mapOption) {
+    RunStep(location::kStarMap, WriteStarMap, session, *tables, listed, entries);
+  }
   RunStep(location::kFinalClose, CloseEverything, session);
 }
 

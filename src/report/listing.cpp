@@ -138,6 +138,20 @@ void ListingEntry::WriteTo(io::Output& output, std::string_view prefix) const {
   output.WriteLine("");
 }
 
+void EntryTexts::Reserve(std::size_t entries) {
+  // An identity line of 71 bytes with a name of 20, a course line of at most 61.
+  constexpr std::size_t kUsualEntryBytes = 132;
+  text_.reserve(entries * kUsualEntryBytes);
+  ends_.reserve(2 * entries);
+}
+
+void EntryTexts::Add(const ListingEntry& entry) {
+  for (const std::string_view line : {entry.IdentityLine(), entry.CourseLine()}) {
+    text_.append(line);
+    ends_.push_back(text_.size());
+  }
+}
+
 void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
                        const gamedata::ShipRecord& ship, const gamedata::RaceTable& races,
                        const gamedata::HullNameTable& hulls) {
@@ -147,15 +161,17 @@ void WriteListingEntry(io::Output& output, std::string_view prefix, int shipId,
 }
 
 void ListForeignShips(const gamedata::GameTables& tables, const std::vector<ListedShip>& ships,
-                      std::int16_t turnNumber, const ListingOutputs& outputs) {
+                      std::int16_t turnNumber, const ListingOutputs& outputs, EntryTexts* kept) {
   const TrimmedShipTexts texts(tables.races, tables.hulls);
   const RowFields fields(texts);
   ListingEntry entry;
+  if (kept != nullptr) kept->Reserve(ships.size());
   for (const ListedShip& ship : ships) {
     entry.Form(ship.id, ship.record, texts);
     entry.WriteTo(outputs.screen, kScreenPrefix);
     entry.WriteTo(outputs.report, kReportPrefix);
     WriteDatabaseRow(outputs.database, turnNumber, ship.id, ship.record, fields);
+    if (kept != nullptr) kept->Add(entry);
   }
   outputs.screen.WriteLine("");
   // The report ends in the form feed itself, with no line end after it.

@@ -89,14 +89,18 @@ std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, doubl
   }};
 }
 
-FreeSpace::FreeSpace(const Box& area)
+FreeSpace::FreeSpace(const Box& area, std::size_t boxes)
     : area_(area),
       columns_(
           static_cast<std::size_t>(std::max(1.0, std::ceil((area.right - area.left) / kCell)))),
       rows_(static_cast<std::size_t>(std::max(1.0, std::ceil((area.bottom - area.top) / kCell)))),
       lastColumn_(static_cast<double>(columns_ - 1)),
       lastRow_(static_cast<double>(rows_ - 1)),
-      latestEntry_(columns_ * rows_, kNoEntry) {}
+      latestEntry_(columns_ * rows_, kNoEntry) {
+  // A marker's box or a label's covers up to two cells each way, most of them fewer.
+  constexpr std::size_t kUsualCellsOfABox = 4;
+  entries_.reserve(boxes * kUsualCellsOfABox);
+}
 
 void FreeSpace::Take(const Box& box) {
   if (!box.Overlaps(area_)) return;  // nothing placed inside can meet it
@@ -110,8 +114,7 @@ void FreeSpace::Take(const Box& box) {
   }
 }
 
-bool FreeSpace::IsFree(const Box& box) {
-  if (!box.Inside(area_)) return false;
+inline bool FreeSpace::OverlapsNothing(const Box& box) {
   for (const Box& blocker : lastBlockers_) {
     if (blocker.Overlaps(box)) return false;  // an empty box overlaps nothing
   }
@@ -131,11 +134,13 @@ bool FreeSpace::IsFree(const Box& box) {
   return true;
 }
 
+bool FreeSpace::IsFree(const Box& box) { return box.Inside(area_) && OverlapsNothing(box); }
+
 std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double fontSize) {
   SpotBoxes boxes(spots, fontSize);
   for (std::size_t i = 0; i < spots.size(); ++i) {
     const Box box = boxes[i];
-    if (IsFree(box)) {
+    if (box.Inside(area_) && OverlapsNothing(box)) {
       Take(box);
       return i;
     }
@@ -143,17 +148,24 @@ std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double f
   return spots.size();
 }
 
-std::size_t FreeSpace::TakeFirstInside(const std::array<Label, 8>& spots, double fontSize) {
+std::size_t FreeSpace::TakeFirstFreeElseInside(const std::array<Label, 8>& spots, double fontSize) {
   SpotBoxes boxes(spots, fontSize);
+  std::size_t chosen = spots.size();  // the first inside, once found
+  Box chosenBox = boxes[0];
   for (std::size_t i = 0; i < spots.size(); ++i) {
     const Box box = boxes[i];
-    if (box.Inside(area_)) {
+    if (!box.Inside(area_)) continue;
+    if (OverlapsNothing(box)) {
       Take(box);
       return i;
     }
+    if (chosen == spots.size()) {
+      chosen = i;
+      chosenBox = box;
+    }
   }
-  Take(boxes[0]);
-  return 0;
+  Take(chosenBox);
+  return chosen == spots.size() ? 0 : chosen;
 }
 
 }  // namespace farwatcher::starmap

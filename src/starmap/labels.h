@@ -59,18 +59,25 @@ std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, doubl
 // one a test against every box taken would give.
 class FreeSpace {
  public:
-  explicit FreeSpace(const Box& area);
+  // With room for `boxes` boxes of a few cells each taken, so that its entries are not moved as
+  // they grow.
+  explicit FreeSpace(const Box& area, std::size_t boxes = 0);
 
   void Take(const Box& box);
   // Inside the area and overlapping no box taken.
   bool IsFree(const Box& box);
   // Of `spots`, the first whose box is free; it is taken. Past the end when none is free.
   std::size_t TakeFirstFree(const std::array<Label, 8>& spots, double fontSize);
-  // Of `spots`, the first inside the area whatever it overlaps, else the first; it is taken.
-  // For a label that must go somewhere, when TakeFirstFree found no room.
-  std::size_t TakeFirstInside(const std::array<Label, 8>& spots, double fontSize);
+  // Of `spots`, the first whose box is free; else the first inside the area whatever it
+  // overlaps; else the first. It is taken. For a label that must go somewhere: the spots are
+  // measured and tested once for both rules.
+  std::size_t TakeFirstFreeElseInside(const std::array<Label, 8>& spots, double fontSize);
 
  private:
+  // A box inside the area overlaps no box taken. Written where it is called, in the loops over
+  // the spots of a label.
+  [[gnu::always_inline]] inline bool OverlapsNothing(const Box& box);
+
   static constexpr double kCell = 24;  // pixels
   // The cells that a box covers, each way from the first to the last.
   struct Cells {

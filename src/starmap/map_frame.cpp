@@ -162,11 +162,6 @@ MapFrame::MapFrame(const GameBox& box, double left, double top, double width)
   centreY_ = (static_cast<double>(box.MinY()) + box.MaxY()) / 2;
 }
 
-PicturePoint MapFrame::ToPicture(double x, double y) const {
-  return {left_ + width_ / 2 + (x - centreX_) * scale_,
-          top_ + height_ / 2 - (y - centreY_) * scale_};
-}
-
 PicturePoint HeadingDirection(std::int16_t heading) {
   const int degrees = ((heading % kFullTurn) + kFullTurn) % kFullTurn;
   const double sine = SineOfDegrees(degrees);

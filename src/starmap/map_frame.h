@@ -62,7 +62,11 @@ class MapFrame {
 
   MapFrame(const GameBox& box, double left, double top, double width);
 
-  PicturePoint ToPicture(double x, double y) const;
+  // Here, not in map_frame.cpp, so that the map's thousands of points cost no call each.
+  PicturePoint ToPicture(double x, double y) const {
+    return {left_ + width_ / 2 + (x - centreX_) * scale_,
+            top_ + height_ / 2 - (y - centreY_) * scale_};
+  }
   double Scale() const { return scale_; }  // pixels per game unit
 
   double Left() const { return left_; }

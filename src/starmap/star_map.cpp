@@ -183,7 +183,7 @@ class Svg {
     ++size_;
   }
   void Number(double value, int decimals = 1) {
-    Advance(PutFixed(Room(kNumberRoom), value, decimals));
+    Advance(PutNumber(Room(kNumberRoom), value, decimals));
   }
   void Integer(std::int64_t value) { Advance(PutInteger(Room(kNumberRoom), value)); }
   void ThreeDigits(int number) { Advance(PutThreeDigits(Room(3), number)); }
@@ -213,7 +213,7 @@ class Svg {
   void Attribute(std::string_view name, double value, int decimals = 1) {
     char* out = Put(Room(name.size() + kNumberRoom + 4), " ");
     out = Put(Put(out, name), "=\"");
-    out = PutFixed(out, value, decimals);
+    out = PutNumber(out, value, decimals);
     Advance(Put(out, "\""));
   }
   [[gnu::always_inline]] void Attribute(std::string_view name, std::string_view value) {
@@ -254,6 +254,13 @@ class Svg {
     return end;
   }
 
+  // The picture's numbers have one decimal but for a few sizes and opacities: those are formed
+  // where they are written, the others through PutFixed's choice of form.
+  [[gnu::always_inline]] static char* PutNumber(char* out, double value, int decimals) {
+    if (decimals == 1) return number_steps::PutDecimals<1>(out, value);
+    return PutFixed(out, value, decimals);
+  }
+
   // A path command and its point, in one room.
   void Command(char command, PicturePoint p) {
     char* out = Room(2 * kNumberRoom + 2);
@@ -290,25 +297,6 @@ class Svg {
   std::unique_ptr<char[]> line_;
   std::size_t room_;
   std::size_t size_ = 0;
-};
-
-// The lines of a listing entry as tooltip text: every byte as its character, each line end as a
-// line break. A formed line goes in as one text.
-class TooltipText final : public io::Output {
- public:
-  explicit TooltipText(Svg& svg) : svg_(svg) {}
-  void WriteItem(std::string_view text) override { svg_.XmlText(text); }
-  void WriteLine(std::string_view text) override {
-    svg_.XmlText(text);
-    svg_.Add(kLineBreak);
-  }
-  void WriteItemLine(std::string_view indent, const io::ItemLine& line) override {
-    if (!indent.empty()) svg_.XmlText(indent);
-    WriteLine(line.Text());
-  }
-
- private:
-  Svg& svg_;
 };
 
 PicturePoint Along(PicturePoint from, PicturePoint direction, double distance) {
@@ -602,8 +590,7 @@ class StarMapWriter {
         shown_(ShownBox(game, ships)),
         frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
         frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
-        planetLabels_(gamedata::kLastPlanet + 1),
-        shipTexts_(game.races, game.hulls) {
+        planetLabels_(gamedata::kLastPlanet + 1) {
     std::size_t earlier = 0;
     for (const MapShip& ship : ships) earlier += ship.track.size();
     tracks_.reserve(earlier);  // the views' tracks point into it: it is never moved
@@ -791,8 +778,10 @@ class StarMapWriter {
   // Every marker, dot, ring and next turn's marker first, then the ships' ids, then the
   // planets' numbers, each in the first free spot around it.
   void PlaceLabels() {
+    // Each ship's marker, next turn and label, each planet's dot and label.
+    const std::size_t boxes = 3 * views_.size() + 2 * gamedata::kLastPlanet;
     FreeSpace space(
-        {frameBox_.left + 1, frameBox_.top + 1, frameBox_.right - 1, frameBox_.bottom - 1});
+        {frameBox_.left + 1, frameBox_.top + 1, frameBox_.right - 1, frameBox_.bottom - 1}, boxes);
     for (const ShipView& view : views_) {
       space.Take(BoxAround(view.markedAt.x, view.markedAt.y, kMarkerClearance));
       if (view.nextTurn) {
@@ -806,10 +795,8 @@ class StarMapWriter {
     for (ShipView& view : views_) {
       const auto spots = LabelSpots(view.labelText, view.markedAt.x, view.markedAt.y,
                                     kMarkerClearance, kShipFontSize);
-      std::size_t chosen = space.TakeFirstFree(spots, kShipFontSize);
       // A ship's id is never left out: with no free spot it goes where it stays in the frame.
-      if (chosen == spots.size()) chosen = space.TakeFirstInside(spots, kShipFontSize);
-      view.label = spots[chosen];
+      view.label = spots[space.TakeFirstFreeElseInside(spots, kShipFontSize)];
     }
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       PutThreeDigits(planetNumbers_[static_cast<std::size_t>(n - 1)].data(), n);
@@ -1049,7 +1036,8 @@ class StarMapWriter {
       if (sighting.inFrame) ++starts[sighting.dotPath + 1u];
     }
     for (std::size_t path = 1; path <= kDotPaths; ++path) starts[path] += starts[path - 1];
-    std::vector<std::size_t> dots(starts[kDotPaths]);
+    // Every entry is set below: the room is not zeroed first.
+    const auto dots = std::make_unique_for_overwrite<std::size_t[]>(starts[kDotPaths]);
     std::array<std::size_t, kDotPaths + 1> next = starts;
     for (std::size_t i = 0; i < sightings_.size(); ++i) {
       if (sightings_[i].inFrame) dots[next[sightings_[i].dotPath]++] = i;
@@ -1076,10 +1064,21 @@ class StarMapWriter {
   void WriteTooltip(const ShipView& view) {
     const MapShip& ship = *view.ship;
     const std::size_t start = svg_.Text().size();
-    // One entry for every tooltip: its lines keep their room from ship to ship.
-    tooltipEntry_.Form(ship.id, ship.record, shipTexts_);
-    TooltipText tooltip(svg_);
-    tooltipEntry_.WriteTo(tooltip, "");
+    std::string_view identity = ship.entryIdentityLine;
+    std::string_view course = ship.entryCourseLine;
+    if (identity.empty()) {
+      // One entry for every tooltip formed here: its lines keep their room from ship to ship.
+      if (!shipTexts_) shipTexts_.emplace(game_.races, game_.hulls);
+      tooltipEntry_.Form(ship.id, ship.record, *shipTexts_);
+      identity = tooltipEntry_.IdentityLine();
+      course = tooltipEntry_.CourseLine();
+    }
+    // Each line as its characters and a line break, then the entry's empty line.
+    svg_.XmlText(identity);
+    svg_.Add(kLineBreak);
+    svg_.XmlText(course);
+    svg_.Add(kLineBreak);
+    svg_.Add(kLineBreak);
     const gamedata::ShipRecord& record = ship.record;
     if (view.track.empty()) {
       svg_.Add("new this turn");
@@ -1412,8 +1411,9 @@ class StarMapWriter {
   std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
   std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
   std::vector<std::optional<Label>> planetLabels_;
-  // The race and hull texts of the tooltips' entries, trimmed once for all the ships.
-  report::TrimmedShipTexts shipTexts_;
+  // The race and hull texts of the entries that the tooltips form themselves, trimmed once for
+  // all the ships when the first is formed.
+  std::optional<report::TrimmedShipTexts> shipTexts_;
   // Scratch room of the tooltips and the tracks, kept from ship to ship.
   report::ListingEntry tooltipEntry_;
   std::vector<Sighting> sightings_;  // of every ship's track, one after another

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "gamedata/tables.h"
@@ -24,11 +25,15 @@ struct TrackPoint {
 // A ship as the listing showed it: its id, its record as listed (course estimated, blank-name
 // rule applied) and its earlier sightings in any order; those of the map's turn or later are
 // passed over. A ship with no earlier sighting is new this turn: the caller hands over the
-// sightings of as many earlier turns as "new" is to look back.
+// sightings of as many earlier turns as "new" is to look back. Its tooltip shows its listing
+// entry: the two lines the listing formed (report::ListingEntry) where the caller gives them,
+// else formed from the record.
 struct MapShip {
   int id = 0;
   gamedata::ShipRecord record;
   std::vector<TrackPoint> track;
+  std::string_view entryIdentityLine;  // empty: formed by the writer
+  std::string_view entryCourseLine;
 };
 
 // What the map shows besides the ships.

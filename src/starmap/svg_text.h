@@ -109,21 +109,37 @@ inline char* PutDigits(char* out, std::uint64_t value) {
   return out + 4;
 }
 
-// PutFixed for a number of decimals known where it is compiled, so that the unit's
-// multiplication and division are by constants.
+// PutDecimals of any value: the general rounding and every length of whole part.
 template <int kDecimals>
-char* PutDecimals(char* out, double value) {
+[[gnu::noinline]] char* PutAnyDecimals(char* out, double value) {
   static_assert(kDecimals >= 0 && kDecimals <= 3);
   constexpr std::uint64_t kUnit = kDecimals == 0   ? 1
                                   : kDecimals == 1 ? 10
                                   : kDecimals == 2 ? 100
                                                    : 1000;
-  const double units = value * static_cast<double>(kUnit);
+  const std::int64_t scaled = RoundHalfAway(value * static_cast<double>(kUnit));
+  if (scaled < 0) *out++ = '-';
+  const std::uint64_t magnitude =
+      scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  out = PutDigits(out, magnitude / kUnit);
+  if constexpr (kDecimals > 0) {
+    *out = '.';
+    PutLastDigits(out + 1 + kDecimals, magnitude % kUnit, kDecimals);
+    out += 1 + kDecimals;
+  }
+  return out;
+}
+
+// PutFixed for a number of decimals known where it is compiled, so that the unit's
+// multiplication and division are by constants. The picture's usual number, three whole digits
+// and one decimal, is formed where it is written; any other goes to PutAnyDecimals.
+template <int kDecimals>
+[[gnu::always_inline]] inline char* PutDecimals(char* out, double value) {
   if constexpr (kDecimals == 1) {
-    // The picture's usual number, three whole digits and one decimal ("523.4"), in one step:
-    // 1000 to 9999 tenths. Positive and far below 2^52, it rounds as RoundHalfAway does: its
-    // truncation, and one more where the exact part after the point is a half or more. (NaN
-    // fails both tests.)
+    // "523.4": 1000 to 9999 tenths. Positive and far below 2^52, it rounds as RoundHalfAway
+    // does: its truncation, and one more where the exact part after the point is a half or more.
+    // (NaN fails both tests.)
+    const double units = value * 10;
     if (units >= 1000 && units < 9999.5) {
       auto tenths = static_cast<std::uint32_t>(units);
       if (units - static_cast<double>(tenths) >= 0.5) ++tenths;
@@ -135,17 +151,7 @@ char* PutDecimals(char* out, double value) {
       return out + 5;
     }
   }
-  const std::int64_t scaled = RoundHalfAway(units);
-  if (scaled < 0) *out++ = '-';
-  const std::uint64_t magnitude =
-      scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-  out = PutDigits(out, magnitude / kUnit);
-  if constexpr (kDecimals > 0) {
-    *out = '.';
-    PutLastDigits(out + 1 + kDecimals, magnitude % kUnit, kDecimals);
-    out += 1 + kDecimals;
-  }
-  return out;
+  return PutAnyDecimals<kDecimals>(out, value);
 }
 
 [[noreturn]] void ThrowDecimalsOutOfRange();
