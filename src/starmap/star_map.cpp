@@ -591,6 +591,14 @@ class StarMapWriter {
         frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
         frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
         planetLabels_(gamedata::kLastPlanet + 1) {
+    // Each planet's spot, used by its dot, its label and every course to it, worked out once.
+    planetPoints_.resize(gamedata::kLastPlanet + 1);
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      int x = Planet(n).x;
+      int y = Planet(n).y;
+      shown_.Clamp(x, y);  // a planet far out beyond the others sits on the map's edge
+      planetPoints_[static_cast<std::size_t>(n)] = At(x, y);
+    }
     std::size_t earlier = 0;
     for (const MapShip& ship : ships) earlier += ship.track.size();
     tracks_.reserve(earlier);  // the views' tracks point into it: it is never moved
@@ -837,13 +845,7 @@ class StarMapWriter {
     return game_.planets[static_cast<std::size_t>(n)];
   }
   PicturePoint At(double x, double y) const { return frame_.ToPicture(x, y); }
-  // A planet far out beyond the others sits on the map's edge.
-  PicturePoint PlanetAt(int n) const {
-    int x = Planet(n).x;
-    int y = Planet(n).y;
-    shown_.Clamp(x, y);
-    return At(x, y);
-  }
+  PicturePoint PlanetAt(int n) const { return planetPoints_[static_cast<std::size_t>(n)]; }
 
   // The game coordinates of the grid lines along one axis between two edges, and every how many
   // of them a label goes, so that labels stay apart.
@@ -1411,6 +1413,7 @@ class StarMapWriter {
   std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
   std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
   std::vector<std::optional<Label>> planetLabels_;
+  std::vector<PicturePoint> planetPoints_;  // per planet number (PlanetAt)
   // The race and hull texts of the entries that the tooltips form themselves, trimmed once for
   // all the ships when the first is formed.
   std::optional<report::TrimmedShipTexts> shipTexts_;
