@@ -603,7 +603,7 @@ class StarMapWriter {
     for (const MapShip& ship : ships) earlier += ship.track.size();
     tracks_.reserve(earlier);  // the views' tracks point into it: it is never moved
     views_.reserve(ships.size());
-    for (const MapShip& ship : ships) views_.push_back(ViewOf(ship));
+    for (const MapShip& ship : ships) FillView(views_.emplace_back(), ship);
     std::size_t sightings = 0;
     for (const ShipView& view : views_) sightings += view.track.size();
     sightings_.reserve(sightings);
@@ -708,8 +708,8 @@ class StarMapWriter {
     return box;
   }
 
-  ShipView ViewOf(const MapShip& ship) {
-    ShipView view;
+  // Fills a new view in place: no view formed aside and moved in.
+  void FillView(ShipView& view, const MapShip& ship) {
     view.ship = &ship;
     const gamedata::ShipRecord& record = ship.record;
     view.at = At(record.x, record.y);
@@ -742,7 +742,6 @@ class StarMapWriter {
       const double step = analysis::DistancePerTurn(record.warp) * frame_.Scale();
       if (step >= kShortestNextTurn) view.nextTurn = Along(view.at, ahead, step);
     }
-    return view;
   }
 
   // Where the line from the frame's centre towards `at` meets the frame, kChevronInset inside
