@@ -132,12 +132,6 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::strin
   }
 }
 
-void ListingEntry::WriteTo(io::Output& output, std::string_view prefix) const {
-  output.WriteItemLine(prefix, identity_);
-  output.WriteItemLine(prefix, course_);
-  output.WriteLine("");
-}
-
 void EntryTexts::Reserve(std::size_t entries) {
   // An identity line of 71 bytes with a name of 20, a course line of at most 61.
   constexpr std::size_t kUsualEntryBytes = 132;

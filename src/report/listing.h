@@ -56,7 +56,12 @@ class ListingEntry {
   // The three lines of the entry, each text line after the indent `prefix`, each piece of the
   // layout an item of its own (so the console's fit rule sees the same pieces as the layout),
   // then an empty line.
-  void WriteTo(io::Output& output, std::string_view prefix) const;
+  // Here, so that the listing's loop writes each entry without a call of its own.
+  void WriteTo(io::Output& output, std::string_view prefix) const {
+    output.WriteItemLine(prefix, identity_);
+    output.WriteItemLine(prefix, course_);
+    output.WriteLine("");
+  }
   // The entry's two text lines, without indent or line end.
   std::string_view IdentityLine() const { return identity_.Text(); }
   std::string_view CourseLine() const { return course_.Text(); }

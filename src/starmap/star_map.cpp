@@ -591,11 +591,19 @@ class StarMapWriter {
         frame_(shown_, kFrameLeft, FrameTop(legend_.size()), kFrameWidth),
         frameBox_{frame_.Left(), frame_.Top(), frame_.Right(), frame_.Bottom()},
         planetLabels_(gamedata::kLastPlanet + 1) {
+    // Each planet's spot, used by its dot, its label and every course to it, worked out once.
+    planetPoints_.resize(gamedata::kLastPlanet + 1);
+    for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
+      int x = Planet(n).x;
+      int y = Planet(n).y;
+      shown_.Clamp(x, y);  // a planet far out beyond the others sits on the map's edge
+      planetPoints_[static_cast<std::size_t>(n)] = At(x, y);
+    }
     std::size_t earlier = 0;
     for (const MapShip& ship : ships) earlier += ship.track.size();
     tracks_.reserve(earlier);  // the views' tracks point into it: it is never moved
     views_.reserve(ships.size());
-    for (const MapShip& ship : ships) views_.push_back(ViewOf(ship));
+    for (const MapShip& ship : ships) FillView(views_.emplace_back(), ship);
     std::size_t sightings = 0;
     for (const ShipView& view : views_) sightings += view.track.size();
     sightings_.reserve(sightings);
@@ -700,8 +708,8 @@ class StarMapWriter {
     return box;
   }
 
-  ShipView ViewOf(const MapShip& ship) {
-    ShipView view;
+  // Fills a new view in place: no view formed aside and moved in.
+  void FillView(ShipView& view, const MapShip& ship) {
     view.ship = &ship;
     const gamedata::ShipRecord& record = ship.record;
     view.at = At(record.x, record.y);
@@ -734,7 +742,6 @@ class StarMapWriter {
       const double step = analysis::DistancePerTurn(record.warp) * frame_.Scale();
       if (step >= kShortestNextTurn) view.nextTurn = Along(view.at, ahead, step);
     }
-    return view;
   }
 
   // Where the line from the frame's centre towards `at` meets the frame, kChevronInset inside
@@ -837,13 +844,7 @@ class StarMapWriter {
     return game_.planets[static_cast<std::size_t>(n)];
   }
   PicturePoint At(double x, double y) const { return frame_.ToPicture(x, y); }
-  // A planet far out beyond the others sits on the map's edge.
-  PicturePoint PlanetAt(int n) const {
-    int x = Planet(n).x;
-    int y = Planet(n).y;
-    shown_.Clamp(x, y);
-    return At(x, y);
-  }
+  PicturePoint PlanetAt(int n) const { return planetPoints_[static_cast<std::size_t>(n)]; }
 
   // The game coordinates of the grid lines along one axis between two edges, and every how many
   // of them a label goes, so that labels stay apart.
@@ -1411,6 +1412,7 @@ class StarMapWriter {
   std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
   std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
   std::vector<std::optional<Label>> planetLabels_;
+  std::vector<PicturePoint> planetPoints_;  // per planet number (PlanetAt)
   // The race and hull texts of the entries that the tooltips form themselves, trimmed once for
   // all the ships when the first is formed.
   std::optional<report::TrimmedShipTexts> shipTexts_;
