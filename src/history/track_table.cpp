@@ -38,19 +38,12 @@ constexpr std::size_t kNameWidth = 80 - 5 - kRaceWidth - kHullWidth;
 constexpr std::string_view kColumnTitles =
     "  turn       x,y        warp heading    mass     from --> to      moved  turns";
 
+using text::number_forms::kDigitPairs;
+
 // The digits of a magnitude, ending right before `end`, two at a time from a table of the
 // pairs "00" to "99"; returns where they begin. A turn's line is formed with the columns blank
 // and each number written right to left from where its column ends, so no number needs its
 // length first.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
 char* PutDigitsBefore(char* end, unsigned magnitude) {
   while (magnitude >= 100) {
     end -= 2;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/format.h"
+
 // The characters of the star map: game texts as XML character data, and numbers with a fixed
 // number of decimals, so that the same game always gives the same bytes.
 //
@@ -52,15 +54,7 @@ inline std::int64_t RoundHalfAway(double value) {
   return whole;
 }
 
-// The two-digit texts "00" to "99" one after another: digits go out two at a time.
-inline constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
+using text::number_forms::kDigitPairs;  // digits go out two at a time
 
 inline void PutPair(char* at, std::uint32_t pair) { std::memcpy(at, &kDigitPairs[2 * pair], 2); }
 
