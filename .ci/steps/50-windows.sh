@@ -54,11 +54,21 @@ echo "-- end-to-end tests under wine"
 # The suites of the native build that hold on every host (the terminal and fault suites use a
 # POSIX terminal and POSIX faults; the stress suite runs in the native build only). A suite that
 # ends in 77 could not run a single case (a tool such as sqlite3 missing).
+# Now and then wine itself ends a run at once, with status 1 and no output at all (seen about
+# once in ten whole runs of these suites, never in the native build and never twice in a row):
+# a suite that fails is run once more, and fails the step only if it fails again.
+run_suite() {
+  FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
+    timeout 900 python3 "tests/e2e/${1}_e2e.py" build-mingw/farwatcher.exe </dev/null
+}
 for suite in driver listing demo options sqlite track inbound map; do
   status=0
-  FARWATCHER_RUNNER=wine FARWATCHER_DEMO_GAME="$PWD/build/farwatcher-demo-game" \
-    timeout 900 python3 "tests/e2e/${suite}_e2e.py" build-mingw/farwatcher.exe </dev/null ||
-    status=$?
+  run_suite "$suite" || status=$?
+  if ((status != 0 && status != 77)); then
+    echo "e2e ${suite}: failed under wine (status ${status}); once more"
+    status=0
+    run_suite "$suite" || status=$?
+  fi
   if ((status == 77)); then
     echo "e2e ${suite}: skipped"
   elif ((status != 0)); then
