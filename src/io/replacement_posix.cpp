@@ -43,9 +43,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 struct PendingFile {
   std::atomic<int> state{kFree};
-  char path[kPendingPathLength];
+  char path[kPendingPathLength]{};
 };
-PendingFile pendingFiles[kPendingSlots];
+constinit PendingFile pendingFiles[kPendingSlots];
 
 // The clean-up step of the ending signals: only async-signal-safe calls (unlink).
 void RemovePending() {
