@@ -42,21 +42,72 @@ gamedata::ShipRecord AsListed(const gamedata::ShipRecord& loaded,
   return ship;
 }
 
-// The items of the layout, written straight into the line.
-// The width and the fill are constants of the layout, so each form is compiled for its own.
-template <std::size_t kWidth, char kFill>
-void AddRightJustifiedNumber(io::ItemLine& line, std::int16_t value) {
-  line.Advance(text::PutRightJustifiedNumber(line.Room(kWidth), value, kWidth, kFill));
-  line.EndItem();
-}
+// The most bytes of each line of an entry: the layout bounds every piece ("#", a ship id of at
+// most three digits, a space, 12 + 34 for race and hull, a name of 20; the course line's pieces
+// at their widest, a warp of "-32768 " included).
+constexpr std::size_t kIdentityRoom = 1 + 3 + 1 + 12 + 34 + 20;
+constexpr std::size_t kCourseRoom = 5 + 4 + 1 + 4 + 8 + 7 + 2 + 9 + 5 + 3 + 7 + 3 + 5 + 3;
 
-// A text without leading and trailing spaces (TrimmedView gave it) in a field of kWidth, cut or
-// filled with spaces.
-template <std::size_t kWidth>
-void AddLeftJustifiedText(io::ItemLine& line, std::string_view trimmed) {
-  line.Advance(text::PutLeftJustifiedTrimmedText(line.Room(kWidth), trimmed, kWidth, ' '));
-  line.EndItem();
-}
+// Writes the items of one line of an entry straight into the line: its room for the whole line
+// is made once, so that each item is only its bytes and its end. The width and the fill of each
+// number are constants of the layout, so each form is compiled for its own.
+class ItemWriter {
+ public:
+  ItemWriter(io::ItemLine& line, std::size_t room) : line_(line) {
+    line_.Clear();
+    out_ = line_.Room(room);
+  }
+
+  // A constant piece of the layout: its length is known here, so its bytes are copied without a
+  // call.
+  template <std::size_t N>
+  void Constant(const char (&item)[N]) {
+    constexpr std::size_t kLength = N - 1;  // without the terminating zero
+    std::memcpy(out_, item, kLength);
+    out_ += kLength;
+    EndItem();
+  }
+  void Text(std::string_view item) {
+    if (!item.empty()) std::memcpy(out_, item.data(), item.size());
+    out_ += item.size();
+    EndItem();
+  }
+  template <std::size_t kWidth, char kFill>
+  void RightJustifiedNumber(std::int16_t value) {
+    out_ = text::PutRightJustifiedNumber(out_, value, kWidth, kFill);
+    EndItem();
+  }
+  // A text without leading and trailing spaces (TrimmedView gave it) in a field of kWidth, cut or
+  // filled with spaces.
+  template <std::size_t kWidth>
+  void LeftJustifiedText(std::string_view trimmed) {
+    out_ = text::PutLeftJustifiedTrimmedText(out_, trimmed, kWidth, ' ');
+    EndItem();
+  }
+  void ListNumber(std::int16_t value) {
+    out_ = text::PutListNumberText(out_, value);
+    EndItem();
+  }
+  // "hdg: " and the heading in four columns, one piece.
+  void Heading(std::int16_t heading) {
+    constexpr std::string_view kHeading = "hdg: ";
+    constexpr std::size_t kHeadingWidth = 4;
+    std::memcpy(out_, kHeading.data(), kHeading.size());
+    out_ = text::PutLeftJustifiedNumber(out_ + kHeading.size(), heading, kHeadingWidth, ' ');
+    EndItem();
+  }
+  // A piece that shows nothing.
+  void Empty() { EndItem(); }
+
+ private:
+  void EndItem() {
+    line_.Advance(out_);
+    line_.EndItem();
+  }
+
+  io::ItemLine& line_;
+  char* out_;
+};
 
 }  // namespace
 
@@ -84,51 +135,46 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship,
 // `race` and `hull` come without their leading and trailing spaces.
 void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::string_view race,
                         std::string_view hull) {
-  io::ItemLine& identity = identity_;
-  identity.Clear();
-  identity.AddItem("#");
-  AddRightJustifiedNumber<3, '0'>(identity, static_cast<std::int16_t>(shipId));
-  identity.AddItem(" ");
-  AddLeftJustifiedText<12>(identity, race);
-  AddLeftJustifiedText<34>(identity, hull);
+  ItemWriter identity(identity_, kIdentityRoom);
+  identity.Constant("#");
+  identity.RightJustifiedNumber<3, '0'>(static_cast<std::int16_t>(shipId));
+  identity.Constant(" ");
+  identity.LeftJustifiedText<12>(race);
+  identity.LeftJustifiedText<34>(hull);
   // Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
-  identity.AddItem(text::WithoutTrailingSpaces(ShipName(ship)));
+  identity.Text(text::WithoutTrailingSpaces(ShipName(ship)));
 
-  io::ItemLine& course = course_;
-  course.Clear();
-  course.AddItem("     ");
+  ItemWriter course(course_, kCourseRoom);
+  course.Constant("     ");
   // Four digits each: 12345 shows as "2345", 987 as "0987".
-  AddRightJustifiedNumber<4, '0'>(course, ship.x);
-  course.AddItem(",");
-  AddRightJustifiedNumber<4, '0'>(course, ship.y);
-  course.AddItem("   warp:");
-  course.Advance(text::PutListNumberText(course.Room(text::kListNumberTextRoom), ship.warp));
-  course.EndItem();
-  course.AddItem("  ");
+  course.RightJustifiedNumber<4, '0'>(ship.x);
+  course.Constant(",");
+  course.RightJustifiedNumber<4, '0'>(ship.y);
+  course.Constant("   warp:");
+  course.ListNumber(ship.warp);
+  course.Constant("  ");
   if (ship.heading == -1) {
-    course.AddItem("hdg: ??? ");
+    course.Constant("hdg: ??? ");
   } else {
-    constexpr std::string_view kHeading = "hdg: ";
-    constexpr std::size_t kHeadingWidth = 4;
-    char* const out = course.Room(kHeading.size() + kHeadingWidth);
-    std::memcpy(out, kHeading.data(), kHeading.size());
-    course.Advance(
-        text::PutLeftJustifiedNumber(out + kHeading.size(), ship.heading, kHeadingWidth, ' '));
-    course.EndItem();
+    course.Heading(ship.heading);
   }
-  AddRightJustifiedNumber<5, ' '>(course, ship.mass);
-  course.AddItem("kt ");
-  course.AddItem("       ");
+  course.RightJustifiedNumber<5, ' '>(ship.mass);
+  course.Constant("kt ");
+  course.Constant("       ");
   if (ship.origin > 0) {
-    AddRightJustifiedNumber<3, '0'>(course, ship.origin);
+    course.RightJustifiedNumber<3, '0'>(ship.origin);
   } else {
-    course.AddItem("   ");
+    course.Constant("   ");
   }
-  course.AddItem(ship.origin > 0 || ship.destination > 0 ? " --> " : "     ");
-  if (ship.destination > 0) {
-    AddRightJustifiedNumber<3, '0'>(course, ship.destination);
+  if (ship.origin > 0 || ship.destination > 0) {
+    course.Constant(" --> ");
   } else {
-    course.EndItem();
+    course.Constant("     ");
+  }
+  if (ship.destination > 0) {
+    course.RightJustifiedNumber<3, '0'>(ship.destination);
+  } else {
+    course.Empty();
   }
 }
 
