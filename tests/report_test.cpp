@@ -104,8 +104,21 @@ std::string Entry(std::string_view line1, std::string_view line2) {
   return std::string(line1) + "\r\n" + std::string(line2) + "\r\n\r\n";
 }
 
+// A file-like destination that, like the console, gives no plain line end: an entry goes to it
+// line by line and item by item.
+class ItemByItemOutput final : public io::Output {
+ public:
+  void WriteItem(std::string_view text) override { bytes += text; }
+  void WriteLine(std::string_view text) override {
+    bytes += text;
+    bytes += "\r\n";
+  }
+  std::string bytes;
+};
+
 // Each entry and row is formed both from the tables and, as the listing pass forms them, from
-// the texts and fields made once for a pass: the two must be the same bytes.
+// the texts and fields made once for a pass: the two must be the same bytes. An entry goes to a
+// file as one formed text and to the console item by item, which must be the same bytes too.
 std::string ListingOf(const ShipRecord& ship, int id, std::string_view prefix = "  ") {
   const Tables tables;
   RecordingOutput output;
@@ -116,6 +129,9 @@ std::string ListingOf(const ShipRecord& ship, int id, std::string_view prefix = 
   RecordingOutput pass;
   entry.WriteTo(pass, prefix);
   EXPECT_EQ(pass.bytes, output.bytes) << "formed with the texts of a pass";
+  ItemByItemOutput items;
+  entry.WriteTo(items, prefix);
+  EXPECT_EQ(items.bytes, output.bytes) << "written item by item";
   return output.bytes;
 }
 

@@ -109,6 +109,41 @@ class ItemWriter {
   char* out_;
 };
 
+// An entry's two text lines after their indent, each with its line end: with the line end that
+// the destination adds, the entry's three lines.
+class FormedEntry final : public io::LineText {
+ public:
+  FormedEntry(std::string_view identity, std::string_view course, std::string_view prefix,
+              std::string_view lineEnd)
+      : identity_(identity), course_(course), prefix_(prefix), lineEnd_(lineEnd) {}
+
+  std::size_t MaxSize() const override {
+    return 2 * (prefix_.size() + lineEnd_.size()) + identity_.size() + course_.size();
+  }
+  char* Put(char* out) const override {
+    out = PutLine(out, identity_);
+    return PutLine(out, course_);
+  }
+
+ private:
+  // The indent and the line end are a few bytes each: copied byte by byte, which costs less
+  // than a call of memcpy.
+  static char* PutShort(char* out, std::string_view bytes) {
+    for (const char c : bytes) *out++ = c;
+    return out;
+  }
+  char* PutLine(char* out, std::string_view line) const {
+    out = PutShort(out, prefix_);
+    std::memcpy(out, line.data(), line.size());
+    return PutShort(out + line.size(), lineEnd_);
+  }
+
+  std::string_view identity_;
+  std::string_view course_;
+  std::string_view prefix_;
+  std::string_view lineEnd_;
+};
+
 }  // namespace
 
 std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber) {
@@ -176,6 +211,11 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::strin
   } else {
     course.Empty();
   }
+}
+
+void ListingEntry::WriteFormedTo(io::Output& output, std::string_view prefix,
+                                 std::string_view lineEnd) const {
+  output.WriteFormedLine(FormedEntry(IdentityLine(), CourseLine(), prefix, lineEnd));
 }
 
 void EntryTexts::Reserve(std::size_t entries) {

@@ -55,9 +55,16 @@ class ListingEntry {
   void Form(int shipId, const gamedata::ShipRecord& ship, const TrimmedShipTexts& texts);
   // The three lines of the entry, each text line after the indent `prefix`, each piece of the
   // layout an item of its own (so the console's fit rule sees the same pieces as the layout),
-  // then an empty line.
+  // then an empty line. A destination that writes every byte as it is given (a file) has no use
+  // for the pieces: it gets the three lines as one formed text with their line ends, which it
+  // forms straight into its own buffer.
   // Here, so that the listing's loop writes each entry without a call of its own.
   void WriteTo(io::Output& output, std::string_view prefix) const {
+    const std::string_view lineEnd = output.PlainLineEnd();
+    if (!lineEnd.empty()) {
+      WriteFormedTo(output, prefix, lineEnd);
+      return;
+    }
     output.WriteItemLine(prefix, identity_);
     output.WriteItemLine(prefix, course_);
     output.WriteLine("");
@@ -69,6 +76,7 @@ class ListingEntry {
  private:
   void Form(int shipId, const gamedata::ShipRecord& ship, std::string_view race,
             std::string_view hull);
+  void WriteFormedTo(io::Output& output, std::string_view prefix, std::string_view lineEnd) const;
 
   io::ItemLine identity_;  // id, race, hull, name
   io::ItemLine course_;    // position, warp, heading, mass, origin and destination
