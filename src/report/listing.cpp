@@ -148,7 +148,14 @@ class FormedEntry final : public io::LineText {
 
 std::vector<ListedShip> ListedShips(const gamedata::GameTables& tables, std::int16_t playerNumber) {
   const analysis::CourseEstimator courses(tables.planets);
+  // Counted first, so that the list is allocated once at its size rather than grown (and copied)
+  // by doubling.
+  std::size_t count = 0;
+  for (int id = 1; id <= gamedata::kLastShip; ++id) {
+    if (IsListed(tables.ships[static_cast<std::size_t>(id)], playerNumber)) ++count;
+  }
   std::vector<ListedShip> listed;
+  listed.reserve(count);
   for (int id = 1; id <= gamedata::kLastShip; ++id) {
     const gamedata::ShipRecord& loaded = tables.ships[static_cast<std::size_t>(id)];
     if (IsListed(loaded, playerNumber)) listed.push_back({id, AsListed(loaded, courses)});
