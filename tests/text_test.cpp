@@ -97,10 +97,13 @@ TEST(TrimTextTest, RemovesOnlySpaces) {
 }
 
 // Runs of spaces shorter than, as long as and longer than the eight that are looked at once,
-// behind texts of every length up to 9, with other bytes among them.
+// behind texts of lengths around one and two words, with other bytes among them: bytes that
+// differ from a space in one bit only (0xA0, '`', 0x00 after a space) are no spaces.
 TEST(TrimTextTest, TrailingSpacesOfEveryLengthGo) {
-  const std::string_view texts[] = {""sv,          "A"sv,        "AB \0"sv,    "\0 \0"sv,
-                                    "A B C D E"sv, "ABCDEFGH"sv, " ABCDEFGH"sv};
+  const std::string_view texts[] = {
+      ""sv,          "A"sv,           "AB \0"sv,           "\0 \0"sv,
+      "A B C D E"sv, "ABCDEFGH"sv,    " ABCDEFGH"sv,       "\xa0"sv,
+      "A`"sv,        "A  \xa0  \0"sv, "ABCDEFGHIJKLMNO"sv, "ABCDEFGHIJKLMNOPQ"sv};
   for (const std::string_view text : texts) {
     for (std::size_t spaces = 0; spaces <= 25; ++spaces) {
       const std::string padded = std::string(text) + Repeat(' ', spaces);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -55,14 +57,24 @@ std::string FormedText(std::size_t room, Put put) {
 
 std::string_view WithoutTrailingSpaces(std::string_view text) {
   // The names and hull classes of the records are padded with spaces on the right, often more
-  // than half of them, and this runs for every text field of every listed ship: eight spaces
-  // at a time while there are, then byte by byte.
-  constexpr std::string_view kEightSpaces = "        ";
+  // than half of them, and this runs for every text field of every listed ship: the text is
+  // looked at eight bytes at a time from its end. In a word of eight bytes XORed with eight
+  // spaces, the spaces are the zero bytes; those above the highest byte that is not zero are
+  // the trailing ones (on a little-endian host the last byte of the text is the word's highest
+  // byte, on a big-endian one its lowest).
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
   std::size_t length = text.size();
-  while (length >= kEightSpaces.size() &&
-         std::memcmp(text.data() + length - kEightSpaces.size(), kEightSpaces.data(),
-                     kEightSpaces.size()) == 0) {
-    length -= kEightSpaces.size();
+  while (length >= kWord) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + length - kWord, kWord);
+    const std::uint64_t others = word ^ kEightSpaces;
+    if (others != 0) {
+      const int spaceBits = std::endian::native == std::endian::little ? std::countl_zero(others)
+                                                                       : std::countr_zero(others);
+      return text.substr(0, length - static_cast<std::size_t>(spaceBits) / 8);
+    }
+    length -= kWord;
   }
   while (length > 0 && text[length - 1] == ' ') --length;
   return text.substr(0, length);
