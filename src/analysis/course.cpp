@@ -45,11 +45,37 @@ float AheadDifference(float difference) {
   return static_cast<float>(kFullTurn - static_cast<long double>(rest));
 }
 
-// The heading in radians, reduced to a turn first (a heading may be any 16-bit number).
-double HeadingRadians(std::int16_t heading) {
-  constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-  return (heading % 360) * kRadiansPerDegree;
+// The sines of 0 to 90 whole degrees, worked out as the program is compiled: the series
+// x - x^3/3! + x^5/5! - ... in long double, whose terms fall fast for x up to pi/2. They are
+// within the last bit of the exact values, far closer than the course line test needs
+// (NearCourseLine: it has half a degree to spare), and they take the place of a sine and a
+// cosine of the library for each moving ship.
+constexpr std::array<double, 91> kSinesOfDegrees = [] {
+  constexpr long double kRadiansPerDegree = 3.14159265358979323846264338327950288L / 180.0L;
+  std::array<double, 91> sines{};
+  for (std::size_t degrees = 0; degrees < sines.size(); ++degrees) {
+    const long double x = static_cast<long double>(degrees) * kRadiansPerDegree;
+    long double term = x;
+    long double sum = 0.0L;
+    for (int k = 1; k < 40; k += 2) {
+      sum += term;
+      term = -term * x * x / static_cast<long double>((k + 1) * (k + 2));
+    }
+    sines[degrees] = static_cast<double>(sum);
+  }
+  return sines;
+}();
+
+// The sine of a whole number of degrees, 0 <= degrees < 360, from the quarter turn above.
+double SineOfDegrees(int degrees) {
+  if (degrees <= 90) return kSinesOfDegrees[static_cast<std::size_t>(degrees)];
+  if (degrees <= 180) return kSinesOfDegrees[static_cast<std::size_t>(180 - degrees)];
+  if (degrees <= 270) return -kSinesOfDegrees[static_cast<std::size_t>(degrees - 180)];
+  return -kSinesOfDegrees[static_cast<std::size_t>(360 - degrees)];
 }
+
+// A heading reduced to a turn, 0 to 359 (a heading may be any 16-bit number).
+int HeadingInATurn(std::int16_t heading) { return ((heading % 360) + 360) % 360; }
 
 // A planet more than 2 degrees off the heading and its opposite is not examined further
 // (CourseSearch::NearCourseLine): half a degree over the tolerance, vastly more than the
@@ -112,7 +138,8 @@ class CourseSearch {
         reach_(RejectionReach(rangeLimit_)),
         reachSquared_(reach_ * reach_),
         heading_(static_cast<long double>(ship.heading)),
-        headingDegrees_(ship.heading) {}
+        headingSine_(SineOfDegrees(HeadingInATurn(ship.heading))),
+        headingCosine_(SineOfDegrees((HeadingInATurn(ship.heading) + 90) % 360)) {}
 
   // No planet farther than this along x or along y passes the range test.
   std::int64_t Reach() const { return reach_; }
@@ -164,14 +191,7 @@ class CourseSearch {
   // differences come out far above the tolerance. The test takes a few products, where the
   // arithmetic it saves takes an arctangent and a remainder. The component across the heading
   // against the one along it: |across| <= tan(angle) x |along|.
-  bool NearCourseLine(float dx, float dy) {
-    // The sine and cosine of the heading are worked out at the first planet within range: the
-    // ships of a game that have none (a slow ship in deep space) need neither.
-    if (!headingTurned_) {
-      headingSine_ = std::sin(HeadingRadians(headingDegrees_));
-      headingCosine_ = std::cos(HeadingRadians(headingDegrees_));
-      headingTurned_ = true;
-    }
+  bool NearCourseLine(float dx, float dy) const {
     const double along = dx * headingSine_ + dy * headingCosine_;
     const double across = dx * headingCosine_ - dy * headingSine_;
     return std::fabs(across) <= kCourseLineSlope * std::fabs(along);
@@ -189,10 +209,8 @@ class CourseSearch {
   std::int64_t reach_;
   std::int64_t reachSquared_;
   long double heading_;
-  std::int16_t headingDegrees_;
-  bool headingTurned_ = false;  // the two below are worked out
-  double headingSine_ = 0.0;
-  double headingCosine_ = 0.0;
+  double headingSine_;
+  double headingCosine_;
   std::int16_t destination_ = 0;
   std::int16_t origin_ = 0;
   float bestAhead_ = kTolerance;
