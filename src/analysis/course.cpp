@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -91,8 +92,12 @@ constexpr double kCourseLineSlope = 0.03492076949174773;
 // the stored distance is greater than L: the test skips the planet too. R stays below 2^32, so
 // R x R fits in 64 bits.
 std::int64_t RejectionReach(float limit) {
-  const float next = std::nextafter(limit, std::numeric_limits<float>::infinity());
-  return static_cast<std::int64_t>(std::ceil(next));
+  // The floats of at least 0 count up as their bits do, so the next one above has the bits one
+  // more. Its floor (the conversion towards zero) goes back to a float exactly: it is either
+  // below 2^24 or the float itself, a whole number. So a fraction shows as a floor that is less.
+  const auto next = std::bit_cast<float>(std::bit_cast<std::uint32_t>(limit) + 1);
+  const auto whole = static_cast<std::int64_t>(next);
+  return static_cast<float>(whole) < next ? whole + 1 : whole;
 }
 
 // The cells of an axis over the coordinates first to last: the smallest shift that makes at most
