@@ -403,6 +403,13 @@ TEST(WriteDatabaseRowTest, QuotesTextFieldsThatWouldSplitTheRow) {
       {"LF", kKorvan, kLantern, "Up\nDown",
        "Korvan,1500,1500,9,45,180,BRASS LANTERN TENDER,12,87,\"Up\nDown\"\r\n", "Korvan",
        "BRASS LANTERN TENDER", "Up\nDown"},
+      // The name is tested over its whole field of 20 bytes: its first and its last byte count.
+      {"a comma first", kKorvan, kLantern, ",Harbinger",
+       "Korvan,1500,1500,9,45,180,BRASS LANTERN TENDER,12,87,\",Harbinger\"\r\n", "Korvan",
+       "BRASS LANTERN TENDER", ",Harbinger"},
+      {"a double quote in the field's last byte", kKorvan, kLantern, "Harbinger of Thistl\"",
+       "Korvan,1500,1500,9,45,180,BRASS LANTERN TENDER,12,87,\"Harbinger of Thistl\"\"\"\r\n",
+       "Korvan", "BRASS LANTERN TENDER", "Harbinger of Thistl\""},
       {"zero bytes unchanged", kKorvan, kLantern, "A\0B"s,
        "Korvan,1500,1500,9,45,180,BRASS LANTERN TENDER,12,87,A\0B\r\n"s, "Korvan",
        "BRASS LANTERN TENDER", "A\0B"s},

@@ -22,6 +22,11 @@ constexpr char kSeparator = ',';
 RowField::RowField(std::string_view value)
     : text_(text::TrimmedView(value)), quoted_(NeedsQuotes(text_)) {}
 
+RowField RowField::OfShipName(const gamedata::ShipRecord& ship) {
+  const std::string_view name = ShipName(ship);
+  return RowField(text::TrimmedView(name), NeedsQuotes(name));
+}
+
 std::size_t RowField::MaxSize() const {
   std::size_t length = text_.size();
   if (quoted_) {
@@ -98,7 +103,7 @@ class DatabaseRow final : public io::LineText {
         ship_(ship),
         race_(race),
         hull_(hull),
-        name_(ShipName(ship)) {}
+        name_(RowField::OfShipName(ship)) {}
 
   std::size_t MaxSize() const override {
     constexpr std::size_t kNumbers = 9;  // "???" for no heading is shorter than a number

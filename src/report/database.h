@@ -30,6 +30,9 @@ void WriteDatabaseRow(io::Output& database, std::int16_t turnNumber, int shipId,
 class RowField {
  public:
   explicit RowField(std::string_view value);
+  // RowField(name) of a ship's name, tested for quotes over its whole fixed width, which a
+  // vector test takes in two steps: the spaces that trimming takes away need no quotes.
+  static RowField OfShipName(const gamedata::ShipRecord& ship);
 
   // The field's text, with its doubled quotes, is a text of the program and stays within the
   // text length limit like any other; 5 beyond it.
@@ -38,6 +41,7 @@ class RowField {
   char* Put(char* out) const;
 
  private:
+  RowField(std::string_view trimmed, bool quoted) : text_(trimmed), quoted_(quoted) {}
   static bool NeedsQuotes(std::string_view text);
 
   std::string_view text_;
