@@ -73,11 +73,17 @@ bool RowField::NeedsQuotes(std::string_view text) {
 }
 
 RowFields::RowFields(const TrimmedShipTexts& texts) {
+  // Each list allocated once at its size; the texts are trimmed already.
+  const auto field = [](std::string_view trimmed) {
+    return RowField(trimmed, RowField::NeedsQuotes(trimmed));
+  };
+  races_.reserve(gamedata::kLastRace + 1);
   for (std::int16_t owner = 0; owner <= gamedata::kLastRace; ++owner) {
-    races_.emplace_back(texts.Race(owner));
+    races_.push_back(field(texts.Race(owner)));
   }
+  hulls_.reserve(gamedata::kLastHull + 1);
   for (std::int16_t hull = 0; hull <= gamedata::kLastHull; ++hull) {
-    hulls_.emplace_back(texts.Hull(hull));
+    hulls_.push_back(field(texts.Hull(hull)));
   }
 }
 

@@ -41,6 +41,7 @@ class RowField {
   char* Put(char* out) const;
 
  private:
+  friend class RowFields;
   RowField(std::string_view trimmed, bool quoted) : text_(trimmed), quoted_(quoted) {}
   static bool NeedsQuotes(std::string_view text);
 
