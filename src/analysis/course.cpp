@@ -67,16 +67,17 @@ constexpr std::array<double, 91> kSinesOfDegrees = [] {
   return sines;
 }();
 
-// The sine of a whole number of degrees, 0 <= degrees < 360, from the quarter turn above.
+// The sine of a whole number of degrees, 0 <= degrees < 720, from the quarter turn above.
 double SineOfDegrees(int degrees) {
+  if (degrees >= 360) degrees -= 360;
   if (degrees <= 90) return kSinesOfDegrees[static_cast<std::size_t>(degrees)];
   if (degrees <= 180) return kSinesOfDegrees[static_cast<std::size_t>(180 - degrees)];
   if (degrees <= 270) return -kSinesOfDegrees[static_cast<std::size_t>(degrees - 180)];
   return -kSinesOfDegrees[static_cast<std::size_t>(360 - degrees)];
 }
 
-// A heading reduced to a turn, 0 to 359 (a heading may be any 16-bit number).
-int HeadingInATurn(std::int16_t heading) { return ((heading % 360) + 360) % 360; }
+// A moving ship's heading (0 or more, any 16-bit number) reduced to a turn, 0 to 359.
+int HeadingInATurn(std::int16_t heading) { return heading % 360; }
 
 // A planet more than 2 degrees off the heading and its opposite is not examined further
 // (CourseSearch::NearCourseLine): half a degree over the tolerance, vastly more than the
@@ -144,7 +145,7 @@ class CourseSearch {
         reachSquared_(reach_ * reach_),
         heading_(static_cast<long double>(ship.heading)),
         headingSine_(SineOfDegrees(HeadingInATurn(ship.heading))),
-        headingCosine_(SineOfDegrees((HeadingInATurn(ship.heading) + 90) % 360)) {}
+        headingCosine_(SineOfDegrees(HeadingInATurn(ship.heading) + 90)) {}
 
   // No planet farther than this along x or along y passes the range test.
   std::int64_t Reach() const { return reach_; }
