@@ -1,5 +1,6 @@
 #include "report/listing.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -67,9 +68,12 @@ class ItemWriter {
     out_ += kLength;
     EndItem();
   }
-  void Text(std::string_view item) {
-    if (!item.empty()) std::memcpy(out_, item.data(), item.size());
-    out_ += item.size();
+  // The start of a fixed-width field, up to `length` bytes: the whole field is copied at once
+  // (a copy of a constant size costs no call), and the line takes only its first `length`.
+  template <std::size_t kWidth>
+  void FieldStart(const std::array<char, kWidth>& field, std::size_t length) {
+    std::memcpy(out_, field.data(), kWidth);
+    out_ += length;
     EndItem();
   }
   template <std::size_t kWidth, char kFill>
@@ -184,7 +188,7 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::strin
   identity.LeftJustifiedText<12>(race);
   identity.LeftJustifiedText<34>(hull);
   // Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
-  identity.Text(text::WithoutTrailingSpaces(ShipName(ship)));
+  identity.FieldStart(ship.name, text::WithoutTrailingSpaces(ShipName(ship)).size());
 
   ItemWriter course(course_, kCourseRoom);
   course.Constant("     ");
