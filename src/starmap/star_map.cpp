@@ -680,15 +680,11 @@ class StarMapWriter {
   // The box that the map shows: of the planets, the ships and their tracks, less what lies far
   // out (see ShownRange).
   static GameBox ShownBox(const MapGame& game, const std::vector<MapShip>& ships) {
-    std::size_t count = gamedata::kLastPlanet;
-    for (const MapShip& ship : ships) count += 1 + ship.track.size();
-    std::vector<int> xs;
-    std::vector<int> ys;
-    xs.reserve(count);
-    ys.reserve(count);
-    const auto add = [&](int x, int y) {
-      xs.push_back(x);
-      ys.push_back(y);
+    ShownRangeFinder xs;
+    ShownRangeFinder ys;
+    const auto add = [&](std::int16_t x, std::int16_t y) {
+      xs.Add(x);
+      ys.Add(y);
     };
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       const auto& planet = game.planets[static_cast<std::size_t>(n)];
@@ -700,8 +696,8 @@ class StarMapWriter {
         if (point.turn < game.turnNumber) add(point.x, point.y);
       }
     }
-    const AxisRange x = ShownRange(std::move(xs));
-    const AxisRange y = ShownRange(std::move(ys));
+    const AxisRange x = xs.Range();
+    const AxisRange y = ys.Range();
     GameBox box;
     box.Add(x.low, y.low);
     box.Add(x.high, y.high);
