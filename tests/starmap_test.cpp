@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <numbers>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -554,7 +555,8 @@ TEST_F(StarMapTest, SelfContainedAndTheSameEveryTime) {
   std::vector<MapShip> ships = {Ship(7, kQuillan, 1500, 1500, 45, 9), Ship(9, 0, 2500, 2500)};
   ships[0].record.origin = 1;
   ships[0].record.destination = 2;
-  ships[0].track = {{24, 1450, 1450}, {23, 1400, 1400}};
+  const std::vector<TrackPoint> track = {{24, 1450, 1450}, {23, 1400, 1400}};
+  ships[0].track = track;
   const std::string svg = Map(ships);
   // The same bytes in every run and on every host: held against the bytes of a run made once.
   // (A second call in this process could not tell a layout that depends on addresses or on
@@ -581,11 +583,14 @@ TEST_F(StarMapTest, SelfContainedAndTheSameEveryTime) {
 // many of them.
 TEST_F(StarMapTest, LinesAreTheSameInBlocksAndOneByOne) {
   std::vector<MapShip> ships;
+  std::vector<TrackPoint> tracks(300);  // one sighting a ship
   for (int id = 1; id <= 300; ++id) {
     MapShip ship =
         Ship(id, static_cast<std::int16_t>(id % 12), static_cast<std::int16_t>(1000 + 7 * id),
              static_cast<std::int16_t>(1000 + 11 * (id % 40)), 90, 5);
-    ship.track = {{24, static_cast<std::int16_t>(ship.record.x - 25), ship.record.y, 90}};
+    TrackPoint& seen = tracks[static_cast<std::size_t>(id - 1)];
+    seen = {24, static_cast<std::int16_t>(ship.record.x - 25), ship.record.y, 90};
+    ship.track = std::span(&seen, 1);
     ships.push_back(ship);
   }
   const std::string svg = Map(ships);
@@ -716,7 +721,8 @@ TEST_F(StarMapTest, TooltipHoldsTheListingEntryAndTheTurnsToGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MapShip ship = Ship(7, kVessiri, c.x, 2000, c.heading, c.warp);
-    ship.track = {{24, c.x, 2000, c.heading}};  // seen before, on the same heading
+    const TrackPoint seen{24, c.x, 2000, c.heading};  // seen before, on the same heading
+    ship.track = std::span(&seen, 1);
     ship.record.origin = c.origin;
     ship.record.destination = c.destination;
     const std::string title = ShipLinesOf(Map({ship}), 7).title;
@@ -818,8 +824,9 @@ TEST_F(StarMapTest, WithoutShipsAMapOfThePlanets) {
 // earlier turn, fainter the older it is. Sightings of the map's turn or later are no track.
 TEST_F(StarMapTest, TrackOfEarlierTurnsFadesWithAge) {
   MapShip ship = Ship(12, kQuillan, 2000, 2000, 90, 8);
-  ship.track = {
+  const std::vector<TrackPoint> track = {
       {20, 1700, 2000}, {26, 2300, 2000}, {24, 1936, 2000}, {15, 1500, 1900}, {25, 2000, 2000}};
+  ship.track = track;
   const std::string svg = Map({ship});
   const PicturePoint at = PlanetPoint(svg, "003");
   const std::string polyline = LineStarting(svg, "<polyline");
@@ -868,7 +875,8 @@ TEST_F(StarMapTest, ShipFarOutIsAChevronOnTheFrame) {
     SCOPED_TRACE(c.what);
     MapShip far = Ship(44, kQuillan, c.x, c.y, 90, 9);
     far.record.destination = 3;
-    far.track = {{24, 2500, 2500, 90}};  // inside the frame
+    const TrackPoint seen{24, 2500, 2500, 90};  // inside the frame
+    far.track = std::span(&seen, 1);
     const std::string svg = Map({Ship(1, kQuillan, 2000, 2000), far});
     EXPECT_EQ(PlanetPoint(svg, "001").x, PlanetPoint(alone, "001").x) << "the same scale";
     EXPECT_EQ(PlanetPoint(svg, "002").y, PlanetPoint(alone, "002").y);
@@ -985,7 +993,8 @@ TEST_F(StarMapTest, MarkersAndDotsTakeThePointer) {
   MapShip ship = Ship(7, kVessiri, 1500, 1500, 45, 9);
   ship.record.origin = 1;
   ship.record.destination = 3;
-  ship.track = {{24, 1450, 1450, 45}};
+  const TrackPoint seen{24, 1450, 1450, 45};
+  ship.track = std::span(&seen, 1);
   const std::string svg = Map({ship});
   EXPECT_FALSE(CourseLayer(svg).empty());
   const std::string labels = LineStarting(svg, "<g pointer-events=\"none\">");

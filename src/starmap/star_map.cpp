@@ -710,18 +710,7 @@ class StarMapWriter {
     const gamedata::ShipRecord& record = ship.record;
     view.at = At(record.x, record.y);
     view.markedAt = view.at;
-    const std::size_t start = tracks_.size();
-    for (const TrackPoint& point : ship.track) {
-      if (point.turn < game_.turnNumber) tracks_.push_back(point);
-    }
-    const std::span<TrackPoint> track = std::span<TrackPoint>(tracks_).subspan(start);
-    // The history hands the sightings over oldest first: the sort, which needs a buffer, is
-    // only for those that come in another order.
-    const auto byTurn = [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; };
-    if (!std::is_sorted(track.begin(), track.end(), byTurn)) {
-      std::stable_sort(track.begin(), track.end(), byTurn);
-    }
-    view.track = track;
+    view.track = EarlierSightings(ship.track);
     view.labelText = '#';
     AppendThreeDigits(view.labelText, ship.id);
     if (!Holds(frameBox_, view.at)) {
@@ -738,6 +727,25 @@ class StarMapWriter {
       const double step = analysis::DistancePerTurn(record.warp) * frame_.Scale();
       if (step >= kShortestNextTurn) view.nextTurn = Along(view.at, ahead, step);
     }
+  }
+
+  // A ship's sightings before the map's turn, oldest first. The history hands them over so, all
+  // of earlier turns, and they are drawn where they lie; others are copied into tracks_ without
+  // those of the map's turn or later, and sorted there (the sort needs a buffer).
+  std::span<const TrackPoint> EarlierSightings(std::span<const TrackPoint> given) {
+    bool asGiven = true;
+    for (std::size_t i = 0; i < given.size() && asGiven; ++i) {
+      asGiven = given[i].turn < game_.turnNumber && (i == 0 || given[i - 1].turn <= given[i].turn);
+    }
+    if (asGiven) return given;
+    const std::size_t start = tracks_.size();
+    for (const TrackPoint& point : given) {
+      if (point.turn < game_.turnNumber) tracks_.push_back(point);
+    }
+    const std::span<TrackPoint> track = std::span<TrackPoint>(tracks_).subspan(start);
+    std::stable_sort(track.begin(), track.end(),
+                     [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; });
+    return track;
   }
 
   // Where the line from the frame's centre towards `at` meets the frame, kChevronInset inside
@@ -1403,7 +1411,9 @@ class StarMapWriter {
   GameBox shown_;
   MapFrame frame_;
   Box frameBox_;
-  std::vector<TrackPoint> tracks_;  // the ships' earlier sightings, one ship's after another
+  // The earlier sightings of the ships whose sightings are not drawn as given, one ship's after
+  // another.
+  std::vector<TrackPoint> tracks_;
   std::vector<ShipView> views_;
   std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
   std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"
