@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1232,6 +1233,37 @@ TEST(FreeSpaceTest, SameAnswersAsATestAgainstEveryBox) {
   EXPECT_TRUE(edges.IsFree({300, 190, 310, 200}));
 }
 
+// Each spot's box is its label's box to the bit, though the spots work out their shared
+// stretches once.
+TEST(LabelSpotsTest, BoxesAreTheLabelsBoxes) {
+  struct Case {
+    const char* text;
+    double x, y, clearance, fontSize;
+  };
+  const Case cases[] = {
+      {"#044", 100, 50, 8, 10},
+      {"317", 523.4, 611.7, 2.5, 8},
+      {"#123 -12345,-32768", 48.05, 940.35, 7.8, 10},
+      {"#7", -0.1, 1e6, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const LabelSpotList spots = LabelSpots(c.text, c.x, c.y, c.clearance, c.fontSize);
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Box expected = LabelBox(spots[i], c.fontSize);
+      const Box& box = spots.boxes[i];
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(box.left),
+                std::bit_cast<std::uint64_t>(expected.left));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(box.top), std::bit_cast<std::uint64_t>(expected.top));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(box.right),
+                std::bit_cast<std::uint64_t>(expected.right));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(box.bottom),
+                std::bit_cast<std::uint64_t>(expected.bottom));
+    }
+  }
+}
+
 // Of the spots around a thing, the first free one is taken, and a label with no free spot is put
 // inside the area over what lies there.
 TEST(FreeSpaceTest, FirstFreeSpotThenFirstInside) {
@@ -1240,24 +1272,24 @@ TEST(FreeSpaceTest, FirstFreeSpotThenFirstInside) {
   const auto spots = LabelSpots("#044", 100, 50, 8, 10);
   space.Take(BoxAround(100, 50, 8));
   space.Take(LabelBox(spots[0], 10));  // the spot to the right is taken
-  EXPECT_EQ(space.TakeFirstFree(spots, 10), 1u);
-  EXPECT_EQ(space.TakeFirstFree(spots, 10), 2u);
+  EXPECT_EQ(space.TakeFirstFree(spots), 1u);
+  EXPECT_EQ(space.TakeFirstFree(spots), 2u);
   // Near the left edge only the spots to the right stay inside.
   const auto atEdge = LabelSpots("#045", 5, 50, 4, 10);
   FreeSpace crowded(area);
   crowded.Take({0, 0, 200, 100});
-  EXPECT_EQ(crowded.TakeFirstFree(atEdge, 10), atEdge.size());
-  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atEdge, 10), 0u);
+  EXPECT_EQ(crowded.TakeFirstFree(atEdge), atEdge.size());
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atEdge), 0u);
   const auto nowhere = LabelSpots("#046", -50, -50, 4, 10);
-  EXPECT_EQ(crowded.TakeFirstFreeElseInside(nowhere, 10), 0u);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(nowhere), 0u);
   // Near the right edge the first spot inside is the second, to the left.
   const auto atRightEdge = LabelSpots("#047", 195, 50, 4, 10);
-  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atRightEdge, 10), 1u);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atRightEdge), 1u);
   // A free spot comes before any spot inside that overlaps.
   FreeSpace halfFull(area);
   halfFull.Take({0, 0, 100, 100});
-  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#048", 100, 50, 8, 10), 10), 0u);
-  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#049", 100, 50, 8, 10), 10), 4u);
+  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#048", 100, 50, 8, 10)), 0u);
+  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#049", 100, 50, 8, 10)), 4u);
 }
 
 // A label of the map as written: its text, where it sits and its font size.

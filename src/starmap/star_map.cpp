@@ -807,7 +807,7 @@ class StarMapWriter {
       const auto spots = LabelSpots(view.labelText, view.markedAt.x, view.markedAt.y,
                                     kMarkerClearance, kShipFontSize);
       // A ship's id is never left out: with no free spot it goes where it stays in the frame.
-      view.label = spots[space.TakeFirstFreeElseInside(spots, kShipFontSize)];
+      view.label = spots[space.TakeFirstFreeElseInside(spots)];
     }
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       PutThreeDigits(planetNumbers_[static_cast<std::size_t>(n - 1)].data(), n);
@@ -817,7 +817,7 @@ class StarMapWriter {
       const std::array<char, 3>& number = planetNumbers_[static_cast<std::size_t>(n - 1)];
       const auto spots =
           LabelSpots({number.data(), number.size()}, p.x, p.y, PlanetClearance(n), kPlanetFontSize);
-      const std::size_t chosen = space.TakeFirstFree(spots, kPlanetFontSize);
+      const std::size_t chosen = space.TakeFirstFree(spots);
       if (chosen < spots.size()) planetLabels_[static_cast<std::size_t>(n)] = spots[chosen];
     }
   }
