@@ -61,38 +61,22 @@ LabelSpotList LabelSpots(std::string_view text, double x, double y, double clear
                          double fontSize) {
   // Each spot puts the label's box just outside the square of half-side `clearance` around the
   // point: beside it, above or below it, or off one of its corners.
-  const double toRight = x + clearance + kSpare;
-  const double toLeft = x - clearance - kSpare;
-  const double above = y - clearance - kDescent * fontSize - kSpare;
-  const double below = y + clearance + kAscent * fontSize + kSpare;
-  const double centred = y + kMiddle * fontSize;
+  LabelSpotList spots;
+  spots.text = text;
+  spots.xs = {x + clearance + kSpare, x - clearance - kSpare, x};
+  spots.baselines = {y + kMiddle * fontSize, y - clearance - kDescent * fontSize - kSpare,
+                     y + clearance + kAscent * fontSize + kSpare};
   const double width = TextWidth(text, fontSize);
-  const Stretch right = AcrossOf(toRight, Anchor::start, width);
-  const Stretch left = AcrossOf(toLeft, Anchor::end, width);
-  const Stretch middle = AcrossOf(x, Anchor::middle, width);
-  const Stretch level = DownOf(centred, fontSize);
-  const Stretch up = DownOf(above, fontSize);
-  const Stretch down = DownOf(below, fontSize);
-  return {{{
-              {text, toRight, centred, Anchor::start},
-              {text, toLeft, centred, Anchor::end},
-              {text, x, above, Anchor::middle},
-              {text, x, below, Anchor::middle},
-              {text, toRight, above, Anchor::start},
-              {text, toLeft, above, Anchor::end},
-              {text, toRight, below, Anchor::start},
-              {text, toLeft, below, Anchor::end},
-          }},
-          {{
-              BoxOf(right, level),
-              BoxOf(left, level),
-              BoxOf(middle, up),
-              BoxOf(middle, down),
-              BoxOf(right, up),
-              BoxOf(left, up),
-              BoxOf(right, down),
-              BoxOf(left, down),
-          }}};
+  const Stretch right = AcrossOf(spots.xs[0], Anchor::start, width);
+  const Stretch left = AcrossOf(spots.xs[1], Anchor::end, width);
+  const Stretch middle = AcrossOf(spots.xs[2], Anchor::middle, width);
+  const Stretch level = DownOf(spots.baselines[0], fontSize);
+  const Stretch up = DownOf(spots.baselines[1], fontSize);
+  const Stretch down = DownOf(spots.baselines[2], fontSize);
+  // In the order of kAcross and kDown.
+  spots.boxes = {BoxOf(right, level), BoxOf(left, level), BoxOf(middle, up),  BoxOf(middle, down),
+                 BoxOf(right, up),    BoxOf(left, up),    BoxOf(right, down), BoxOf(left, down)};
+  return spots;
 }
 
 FreeSpace::FreeSpace(const Box& area, std::size_t boxes)

@@ -48,21 +48,32 @@ struct Label {
 // (DejaVu Sans, which Debian's renderers fall back on), so the real text fits inside.
 Box LabelBox(const Label& label, double fontSize);
 
-// The spots tried for a label around a thing, in the order tried, each with its box (LabelBox).
+// The spots tried for a label around a thing, in the order tried, each with its box (the same
+// bits as LabelBox of its label). They share three places across (to the right of the thing, to
+// its left, centred on it) and three down (level with it, above, below), each worked out once;
+// a spot's label is formed from its two when it is asked for, as only the one chosen is.
 struct LabelSpotList {
   static constexpr std::size_t kCount = 8;
-  std::array<Label, kCount> labels;
+  static constexpr std::size_t size() { return kCount; }
+  // The place across and the place down of each spot, and the anchor of each place across.
+  static constexpr std::array<std::uint8_t, kCount> kAcross = {0, 1, 2, 2, 0, 1, 0, 1};
+  static constexpr std::array<std::uint8_t, kCount> kDown = {0, 0, 1, 2, 1, 1, 2, 2};
+  static constexpr std::array<Anchor, 3> kAnchors = {Anchor::start, Anchor::end, Anchor::middle};
+
+  std::string_view text;
+  std::array<double, 3> xs;         // where the text is anchored across
+  std::array<double, 3> baselines;  // and its baseline down
   std::array<Box, kCount> boxes;
 
-  const Label& operator[](std::size_t i) const { return labels[i]; }
-  static constexpr std::size_t size() { return kCount; }
+  // The label of spot i.
+  Label operator[](std::size_t i) const {
+    return {text, xs[kAcross[i]], baselines[kDown[i]], kAnchors[kAcross[i]]};
+  }
 };
 
 // The spots tried for a label of `text` at `fontSize` around a thing at (x, y) that takes
 // `clearance` pixels each way, in the order tried: right, left, above, below, then the diagonals
 // (upper right, upper left, lower right, lower left). Each spot's box lies outside the thing's.
-// The spots share three stretches across and three down, so each is worked out once for the
-// boxes that share it, with the same bits as LabelBox of each spot.
 LabelSpotList LabelSpots(std::string_view text, double x, double y, double clearance,
                          double fontSize);
 
