@@ -58,6 +58,18 @@ using text::number_forms::kDigitPairs;  // digits go out two at a time
 
 inline void PutPair(char* at, std::uint32_t pair) { std::memcpy(at, &kDigitPairs[2 * pair], 2); }
 
+// The whole parts 100 to 999 of the picture's usual number, each with the decimal point after it
+// ("523."), four bytes each (below 100 unused): one copy in place of three digits worked out one
+// by one.
+inline constexpr std::array<std::array<char, 4>, 1000> kWholeAndPoint = [] {
+  std::array<std::array<char, 4>, 1000> texts{};
+  for (std::size_t whole = 0; whole < texts.size(); ++whole) {
+    texts[whole] = {static_cast<char>('0' + whole / 100), static_cast<char>('0' + whole / 10 % 10),
+                    static_cast<char>('0' + whole % 10), '.'};
+  }
+  return texts;
+}();
+
 // Writes the `count` last digits of `value`, leading zeros included, so that they end at `end`.
 inline void PutLastDigits(char* end, std::uint64_t value, int count) {
   for (; count >= 2; count -= 2) {
@@ -137,11 +149,9 @@ template <int kDecimals>
     if (units >= 1000 && units < 9999.5) {
       auto tenths = static_cast<std::uint32_t>(units);
       if (units - static_cast<double>(tenths) >= 0.5) ++tenths;
-      const std::uint32_t whole = tenths / 10;
-      out[0] = static_cast<char>('0' + whole / 100);
-      PutPair(out + 1, whole % 100);
-      out[3] = '.';
-      out[4] = static_cast<char>('0' + tenths % 10);
+      const std::uint32_t whole = tenths / 10;  // 100 to 999
+      std::memcpy(out, kWholeAndPoint[whole].data(), 4);
+      out[4] = static_cast<char>('0' + (tenths - 10 * whole));
       return out + 5;
     }
   }
