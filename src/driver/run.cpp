@@ -135,16 +135,15 @@ void AddEarlierPositions(Session& session, std::vector<starmap::MapShip>& ships,
   for (const auto& [id, sightings] : history.ships) {
     if (drawn(id)) count += sightings.size();
   }
-  // Never moved once filled: the ships' tracks are views of it.
-  tracks.reserve(count);
+  // Sized once and never moved: the ships' tracks are views of it.
+  tracks.resize(count);
+  starmap::TrackPoint* next = tracks.data();
   for (const auto& [id, sightings] : history.ships) {
     if (!drawn(id)) continue;
-    const std::size_t start = tracks.size();
+    ships[shipOfId[static_cast<std::size_t>(id)]].track = std::span(next, sightings.size());
     for (const history::Sighting& seen : sightings) {
-      tracks.push_back({seen.turn, seen.x, seen.y, seen.heading.value_or(-1)});
+      *next++ = {seen.turn, seen.x, seen.y, seen.heading.value_or(-1)};
     }
-    ships[shipOfId[static_cast<std::size_t>(id)]].track =
-        std::span<const starmap::TrackPoint>(tracks).subspan(start);
   }
 }
 
