@@ -188,6 +188,19 @@ TEST(SvgTextTest, OneDecimalAgainstTheRoundedTenths) {
       ASSERT_EQ(out, expected) << std::setprecision(17) << value;
     }
   }
+  // Where the tenths and a half pass a power of two, whose last bit's step is twice that of the
+  // tenths: the doubles on both sides of each such half tenth.
+  for (const double power : {1024.0, 2048.0, 4096.0, 8192.0}) {
+    double value = (power - 0.5) / 10;
+    for (int i = 0; i < 64; ++i) value = std::nextafter(value, 0.0);
+    for (int i = 0; i < 128; ++i, value = std::nextafter(value, 2e3)) {
+      const long long tenths = std::llround(value * 10);
+      const std::string expected = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+      std::string out;
+      AppendFixed(out, value, 1);
+      ASSERT_EQ(out, expected) << std::setprecision(17) << value;
+    }
+  }
 }
 
 TEST(SvgTextTest, FixedDecimalsOutOfRange) {

@@ -143,12 +143,14 @@ template <int kDecimals>
 [[gnu::always_inline]] inline char* PutDecimals(char* out, double value) {
   if constexpr (kDecimals == 1) {
     // "523.4": 1000 to 9999 tenths. Positive and far below 2^52, it rounds as RoundHalfAway
-    // does: its truncation, and one more where the exact part after the point is a half or more.
-    // (NaN fails both tests.)
+    // does: the truncation of the tenths and a half. That sum is exact, as a half is a whole
+    // number of the last bit's steps here, except where it passes a power of two, which doubles
+    // the step: then it rounds to a neighbour within one step of it, above that power of two and
+    // short of the next whole number, so that the truncation stays the same. (NaN fails both
+    // tests.)
     const double units = value * 10;
     if (units >= 1000 && units < 9999.5) {
-      auto tenths = static_cast<std::uint32_t>(units);
-      if (units - static_cast<double>(tenths) >= 0.5) ++tenths;
+      const auto tenths = static_cast<std::uint32_t>(units + 0.5);
       const std::uint32_t whole = tenths / 10;  // 100 to 999
       std::memcpy(out, kWholeAndPoint[whole].data(), 4);
       out[4] = static_cast<char>('0' + (tenths - 10 * whole));
