@@ -73,7 +73,8 @@ struct LabelSpotList {
 
 // The spots tried for a label of `text` at `fontSize` around a thing at (x, y) that takes
 // `clearance` pixels each way, in the order tried: right, left, above, below, then the diagonals
-// (upper right, upper left, lower right, lower left). Each spot's box lies outside the thing's.
+// (upper right, upper left, lower right, lower left). Each spot's box lies outside the thing's
+// but for the rounding of its sums (a spot below may reach into it by the last bit).
 LabelSpotList LabelSpots(std::string_view text, double x, double y, double clearance,
                          double fontSize);
 
