@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iomanip>
 #include <numbers>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -186,6 +188,19 @@ TEST(SvgTextTest, OneDecimalAgainstTheRoundedTenths) {
       ASSERT_EQ(out, expected) << std::setprecision(17) << value;
     }
   }
+  // Where the tenths and a half pass a power of two, whose last bit's step is twice that of the
+  // tenths: the doubles on both sides of each such half tenth.
+  for (const double power : {1024.0, 2048.0, 4096.0, 8192.0}) {
+    double value = (power - 0.5) / 10;
+    for (int i = 0; i < 64; ++i) value = std::nextafter(value, 0.0);
+    for (int i = 0; i < 128; ++i, value = std::nextafter(value, 2e3)) {
+      const long long tenths = std::llround(value * 10);
+      const std::string expected = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+      std::string out;
+      AppendFixed(out, value, 1);
+      ASSERT_EQ(out, expected) << std::setprecision(17) << value;
+    }
+  }
 }
 
 TEST(SvgTextTest, FixedDecimalsOutOfRange) {
@@ -305,6 +320,8 @@ TEST(MapFrameTest, ShownRangeLeavesOutWhatLiesFarBeyond) {
       {"planets all at 0, ships among the usual planets", {0, 0, 0, 1500, 2900}, 0, 2900},
       {"the 16-bit extremes, in any order", {32767, -32768, 32000, -32000, 32767}, 32000, 32767},
       {"negative and positive around 0, unordered", {300, -200, 0, -1, 256, -256}, -256, 300},
+      {"neighbours in two buckets, the gap apart", {-32768 + 1999, -32768 + 3999}, -30769, -28769},
+      {"a part across many buckets", {-1000, 500, 2100, 4000, 6000, 9000}, -1000, 6000},
       {"values beyond 16 bits", {70000, 69000, -1, 40000}, 69000, 70000},
   };
   for (const Case& c : cases) {
@@ -312,6 +329,15 @@ TEST(MapFrameTest, ShownRangeLeavesOutWhatLiesFarBeyond) {
     const AxisRange range = ShownRange(c.coordinates);
     EXPECT_EQ(range.low, c.low);
     EXPECT_EQ(range.high, c.high);
+    // The map's finder of 16-bit coordinates, its buckets fixed rather than from the lowest,
+    // gives the same stretch.
+    const bool sixteenBits = std::all_of(c.coordinates.begin(), c.coordinates.end(),
+                                         [](int v) { return v >= INT16_MIN && v <= INT16_MAX; });
+    if (!sixteenBits) continue;
+    ShownRangeFinder finder;
+    for (const int v : c.coordinates) finder.Add(static_cast<std::int16_t>(v));
+    EXPECT_EQ(finder.Range().low, c.low);
+    EXPECT_EQ(finder.Range().high, c.high);
   }
 }
 
@@ -543,7 +569,8 @@ TEST_F(StarMapTest, SelfContainedAndTheSameEveryTime) {
   std::vector<MapShip> ships = {Ship(7, kQuillan, 1500, 1500, 45, 9), Ship(9, 0, 2500, 2500)};
   ships[0].record.origin = 1;
   ships[0].record.destination = 2;
-  ships[0].track = {{24, 1450, 1450}, {23, 1400, 1400}};
+  const std::vector<TrackPoint> track = {{24, 1450, 1450}, {23, 1400, 1400}};
+  ships[0].track = track;
   const std::string svg = Map(ships);
   // The same bytes in every run and on every host: held against the bytes of a run made once.
   // (A second call in this process could not tell a layout that depends on addresses or on
@@ -570,11 +597,14 @@ TEST_F(StarMapTest, SelfContainedAndTheSameEveryTime) {
 // many of them.
 TEST_F(StarMapTest, LinesAreTheSameInBlocksAndOneByOne) {
   std::vector<MapShip> ships;
+  std::vector<TrackPoint> tracks(300);  // one sighting a ship
   for (int id = 1; id <= 300; ++id) {
     MapShip ship =
         Ship(id, static_cast<std::int16_t>(id % 12), static_cast<std::int16_t>(1000 + 7 * id),
              static_cast<std::int16_t>(1000 + 11 * (id % 40)), 90, 5);
-    ship.track = {{24, static_cast<std::int16_t>(ship.record.x - 25), ship.record.y, 90}};
+    TrackPoint& seen = tracks[static_cast<std::size_t>(id - 1)];
+    seen = {24, static_cast<std::int16_t>(ship.record.x - 25), ship.record.y, 90};
+    ship.track = std::span(&seen, 1);
     ships.push_back(ship);
   }
   const std::string svg = Map(ships);
@@ -705,7 +735,8 @@ TEST_F(StarMapTest, TooltipHoldsTheListingEntryAndTheTurnsToGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MapShip ship = Ship(7, kVessiri, c.x, 2000, c.heading, c.warp);
-    ship.track = {{24, c.x, 2000, c.heading}};  // seen before, on the same heading
+    const TrackPoint seen{24, c.x, 2000, c.heading};  // seen before, on the same heading
+    ship.track = std::span(&seen, 1);
     ship.record.origin = c.origin;
     ship.record.destination = c.destination;
     const std::string title = ShipLinesOf(Map({ship}), 7).title;
@@ -807,8 +838,9 @@ TEST_F(StarMapTest, WithoutShipsAMapOfThePlanets) {
 // earlier turn, fainter the older it is. Sightings of the map's turn or later are no track.
 TEST_F(StarMapTest, TrackOfEarlierTurnsFadesWithAge) {
   MapShip ship = Ship(12, kQuillan, 2000, 2000, 90, 8);
-  ship.track = {
+  const std::vector<TrackPoint> track = {
       {20, 1700, 2000}, {26, 2300, 2000}, {24, 1936, 2000}, {15, 1500, 1900}, {25, 2000, 2000}};
+  ship.track = track;
   const std::string svg = Map({ship});
   const PicturePoint at = PlanetPoint(svg, "003");
   const std::string polyline = LineStarting(svg, "<polyline");
@@ -857,7 +889,8 @@ TEST_F(StarMapTest, ShipFarOutIsAChevronOnTheFrame) {
     SCOPED_TRACE(c.what);
     MapShip far = Ship(44, kQuillan, c.x, c.y, 90, 9);
     far.record.destination = 3;
-    far.track = {{24, 2500, 2500, 90}};  // inside the frame
+    const TrackPoint seen{24, 2500, 2500, 90};  // inside the frame
+    far.track = std::span(&seen, 1);
     const std::string svg = Map({Ship(1, kQuillan, 2000, 2000), far});
     EXPECT_EQ(PlanetPoint(svg, "001").x, PlanetPoint(alone, "001").x) << "the same scale";
     EXPECT_EQ(PlanetPoint(svg, "002").y, PlanetPoint(alone, "002").y);
@@ -974,7 +1007,8 @@ TEST_F(StarMapTest, MarkersAndDotsTakeThePointer) {
   MapShip ship = Ship(7, kVessiri, 1500, 1500, 45, 9);
   ship.record.origin = 1;
   ship.record.destination = 3;
-  ship.track = {{24, 1450, 1450, 45}};
+  const TrackPoint seen{24, 1450, 1450, 45};
+  ship.track = std::span(&seen, 1);
   const std::string svg = Map({ship});
   EXPECT_FALSE(CourseLayer(svg).empty());
   const std::string labels = LineStarting(svg, "<g pointer-events=\"none\">");
@@ -1212,6 +1246,37 @@ TEST(FreeSpaceTest, SameAnswersAsATestAgainstEveryBox) {
   EXPECT_TRUE(edges.IsFree({300, 190, 310, 200}));
 }
 
+// Each spot's box is its label's box to the bit, though the spots work out their shared
+// stretches once.
+TEST(LabelSpotsTest, BoxesAreTheLabelsBoxes) {
+  struct Case {
+    const char* text;
+    double x, y, clearance, fontSize;
+  };
+  const Case cases[] = {
+      {"#044", 100, 50, 8, 10},
+      {"317", 523.4, 611.7, 2.5, 8},
+      {"#123 -12345,-32768", 48.05, 940.35, 7.8, 10},
+      {"#7", -0.1, 1e6, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const LabelSpotList spots = LabelSpots(c.text, c.x, c.y, c.clearance, c.fontSize);
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Box expected = LabelBox(spots[i], c.fontSize);
+      const Box& box = spots.boxes[i];
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(box.left),
+                std::bit_cast<std::uint64_t>(expected.left));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(box.top), std::bit_cast<std::uint64_t>(expected.top));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(box.right),
+                std::bit_cast<std::uint64_t>(expected.right));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(box.bottom),
+                std::bit_cast<std::uint64_t>(expected.bottom));
+    }
+  }
+}
+
 // Of the spots around a thing, the first free one is taken, and a label with no free spot is put
 // inside the area over what lies there.
 TEST(FreeSpaceTest, FirstFreeSpotThenFirstInside) {
@@ -1220,24 +1285,24 @@ TEST(FreeSpaceTest, FirstFreeSpotThenFirstInside) {
   const auto spots = LabelSpots("#044", 100, 50, 8, 10);
   space.Take(BoxAround(100, 50, 8));
   space.Take(LabelBox(spots[0], 10));  // the spot to the right is taken
-  EXPECT_EQ(space.TakeFirstFree(spots, 10), 1u);
-  EXPECT_EQ(space.TakeFirstFree(spots, 10), 2u);
+  EXPECT_EQ(space.TakeFirstFree(spots), 1u);
+  EXPECT_EQ(space.TakeFirstFree(spots), 2u);
   // Near the left edge only the spots to the right stay inside.
   const auto atEdge = LabelSpots("#045", 5, 50, 4, 10);
   FreeSpace crowded(area);
   crowded.Take({0, 0, 200, 100});
-  EXPECT_EQ(crowded.TakeFirstFree(atEdge, 10), atEdge.size());
-  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atEdge, 10), 0u);
+  EXPECT_EQ(crowded.TakeFirstFree(atEdge), atEdge.size());
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atEdge), 0u);
   const auto nowhere = LabelSpots("#046", -50, -50, 4, 10);
-  EXPECT_EQ(crowded.TakeFirstFreeElseInside(nowhere, 10), 0u);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(nowhere), 0u);
   // Near the right edge the first spot inside is the second, to the left.
   const auto atRightEdge = LabelSpots("#047", 195, 50, 4, 10);
-  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atRightEdge, 10), 1u);
+  EXPECT_EQ(crowded.TakeFirstFreeElseInside(atRightEdge), 1u);
   // A free spot comes before any spot inside that overlaps.
   FreeSpace halfFull(area);
   halfFull.Take({0, 0, 100, 100});
-  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#048", 100, 50, 8, 10), 10), 0u);
-  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#049", 100, 50, 8, 10), 10), 4u);
+  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#048", 100, 50, 8, 10)), 0u);
+  EXPECT_EQ(halfFull.TakeFirstFreeElseInside(LabelSpots("#049", 100, 50, 8, 10)), 4u);
 }
 
 // A label of the map as written: its text, where it sits and its font size.

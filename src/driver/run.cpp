@@ -108,10 +108,11 @@ void ListShips(Session& session, const gamedata::GameTables& tables,
 inline constexpr int kMapTrackTurns = 10;
 
 // Each map ship's positions and headings in the sight files of the turns before this one, as
-// its track (a ship with none is new this turn), each track allocated once at its size. What
-// those files do not give goes to standard error as --track says it; the map is drawn without
-// it.
-void AddEarlierPositions(Session& session, std::vector<starmap::MapShip>& ships) {
+// its track (a ship with none is new this turn), all of them in `tracks`, allocated once at their
+// size, one ship's after another. What those files do not give goes to standard error as --track
+// says it; the map is drawn without it.
+void AddEarlierPositions(Session& session, std::vector<starmap::MapShip>& ships,
+                         std::vector<starmap::TrackPoint>& tracks) {
   const history::TurnRange turns = history::TurnsBefore(session.state.turnNumber, kMapTrackTurns);
   const history::History history = RunStep(location::kHistoryRead, history::ReadHistory,
                                            session.files, channel::kHistory, turns);
@@ -126,15 +127,22 @@ void AddEarlierPositions(Session& session, std::vector<starmap::MapShip>& ships)
     const int id = ships[i].id;
     if (id >= 1 && id <= gamedata::kLastShip) shipOfId[static_cast<std::size_t>(id)] = i;
   }
+  const auto drawn = [&shipOfId](std::int16_t id) {
+    return id >= 1 && id <= gamedata::kLastShip &&
+           shipOfId[static_cast<std::size_t>(id)] != kNoShip;
+  };
+  std::size_t count = 0;
   for (const auto& [id, sightings] : history.ships) {
-    if (id < 1 || id > gamedata::kLastShip) continue;
-    const std::size_t ship = shipOfId[static_cast<std::size_t>(id)];
-    if (ship == kNoShip) continue;
-    std::vector<starmap::TrackPoint>& track = ships[ship].track;
-    track.resize(sightings.size());
-    for (std::size_t i = 0; i < sightings.size(); ++i) {
-      const history::Sighting& seen = sightings[i];
-      track[i] = {seen.turn, seen.x, seen.y, seen.heading.value_or(-1)};
+    if (drawn(id)) count += sightings.size();
+  }
+  // Sized once and never moved: the ships' tracks are views of it.
+  tracks.resize(count);
+  starmap::TrackPoint* next = tracks.data();
+  for (const auto& [id, sightings] : history.ships) {
+    if (!drawn(id)) continue;
+    ships[shipOfId[static_cast<std::size_t>(id)]].track = std::span(next, sightings.size());
+    for (const history::Sighting& seen : sightings) {
+      *next++ = {seen.turn, seen.x, seen.y, seen.heading.value_or(-1)};
     }
   }
 }
@@ -150,7 +158,8 @@ void WriteStarMap(Session& session, const gamedata::GameTables& tables,
     const report::ListedShip& ship = listed[i];
     ships.push_back({ship.id, ship.record, {}, entries.IdentityLine(i), entries.CourseLine(i)});
   }
-  AddEarlierPositions(session, ships);
+  std::vector<starmap::TrackPoint> tracks;
+  AddEarlierPositions(session, ships, tracks);
   io::ChannelOutput map(session.files, channel::kMap);
   starmap::WriteStarMap(map,
                         {tables.planets, tables.races, tables.hulls, session.state.turnNumber,

@@ -491,24 +491,27 @@ class PlainRowReader {
     return stop + 1;
   }
 
-  // The first byte at or after `p` that ends an unquoted field: the line feed of the padding at
-  // the latest. Sixteen bytes at a time where the vector instructions are there (every x86-64),
-  // else eight: a word without such a byte costs a few operations, and in one that has some the
-  // lowest flagged byte is the first of them (base/byte_scan.h). No load reaches past the
-  // padding, as each starts at or before the line feed that ends it.
+  // The first byte at or after `p` that ends an unquoted field, or may (the vector form also
+  // stops at the control bytes below CR, which its callers take for no field end): the line feed
+  // of the padding at the latest. Sixteen bytes at a time where the vector instructions are there
+  // (every x86-64), else eight: a word without such a byte costs a few operations, and in one that
+  // has some the lowest flagged byte is the first of them (base/byte_scan.h). No load reaches past
+  // the padding, as each starts at or before the line feed that ends it.
   [[gnu::always_inline]] static const char* FieldStop(const char* p) {
 #if defined(__SSE2__)
     static_assert(kReadPadding >= sizeof(__m128i));
     const __m128i separators = _mm_set1_epi8(kSeparator);
     const __m128i carriageReturns = _mm_set1_epi8(kCarriageReturn);
-    const __m128i lineFeeds = _mm_set1_epi8(kLineFeed);
     const __m128i quotes = _mm_set1_epi8(kQuote);
     for (;; p += sizeof(__m128i)) {
       __m128i bytes;
       std::memcpy(&bytes, p, sizeof bytes);
-      const __m128i stops = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, carriageReturns)),
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, quotes)));
+      // Both line end bytes in one test, as bytes no greater than CR: the control bytes below
+      // it stop the scan too, and a field that holds one is left to the general reader, which
+      // takes it as text.
+      const __m128i lineEnds = _mm_cmpeq_epi8(_mm_min_epu8(bytes, carriageReturns), bytes);
+      const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separators), lineEnds),
+                                         _mm_cmpeq_epi8(bytes, quotes));
       const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
       if (found != 0) return p + std::countr_zero(found);
     }

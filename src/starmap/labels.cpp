@@ -29,64 +29,54 @@ double TextWidth(std::string_view text, double fontSize) {
 
 namespace {
 
-// The box of a label whose text is `width` pixels wide.
-Box BoxOfWidth(const Label& label, double width, double fontSize) {
-  const double left = label.anchor == Anchor::start    ? label.x
-                      : label.anchor == Anchor::middle ? label.x - width / 2
-                                                       : label.x - width;
-  return {left - kSpare, label.baseline - kAscent * fontSize - kSpare, left + width + kSpare,
-          label.baseline + kDescent * fontSize + kSpare};
+// The stretch of one axis that a label's box takes.
+struct Stretch {
+  double low;
+  double high;
+};
+
+// Across: from the left of a text `width` pixels wide placed at x by its anchor.
+Stretch AcrossOf(double x, Anchor anchor, double width) {
+  const double left = anchor == Anchor::start    ? x
+                      : anchor == Anchor::middle ? x - width / 2
+                                                 : x - width;
+  return {left - kSpare, left + width + kSpare};
 }
 
-// The boxes of `spots` one after another, each text's width worked out once: the spots of one
-// label share it.
-class SpotBoxes {
- public:
-  SpotBoxes(const std::array<Label, 8>& spots, double fontSize)
-      : spots_(spots), fontSize_(fontSize) {}
-  Box operator[](std::size_t i) {
-    const std::string_view text = spots_[i].text;
-    if (!measured_ || text.data() != text_.data() || text.size() != text_.size()) {
-      text_ = text;
-      width_ = TextWidth(text, fontSize_);
-      measured_ = true;
-    }
-    return BoxOfWidth(spots_[i], width_, fontSize_);
-  }
+// Down: from the digits' tops to a comma's tail.
+Stretch DownOf(double baseline, double fontSize) {
+  return {baseline - kAscent * fontSize - kSpare, baseline + kDescent * fontSize + kSpare};
+}
 
- private:
-  const std::array<Label, 8>& spots_;
-  double fontSize_;
-  bool measured_ = false;
-  std::string_view text_;
-  double width_ = 0;
-};
+Box BoxOf(Stretch across, Stretch down) { return {across.low, down.low, across.high, down.high}; }
 
 }  // namespace
 
 Box LabelBox(const Label& label, double fontSize) {
-  return BoxOfWidth(label, TextWidth(label.text, fontSize), fontSize);
+  return BoxOf(AcrossOf(label.x, label.anchor, TextWidth(label.text, fontSize)),
+               DownOf(label.baseline, fontSize));
 }
 
-std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, double clearance,
-                                double fontSize) {
+LabelSpotList LabelSpots(std::string_view text, double x, double y, double clearance,
+                         double fontSize) {
   // Each spot puts the label's box just outside the square of half-side `clearance` around the
   // point: beside it, above or below it, or off one of its corners.
-  const double toRight = x + clearance + kSpare;
-  const double toLeft = x - clearance - kSpare;
-  const double above = y - clearance - kDescent * fontSize - kSpare;
-  const double below = y + clearance + kAscent * fontSize + kSpare;
-  const double centred = y + kMiddle * fontSize;
-  return {{
-      {text, toRight, centred, Anchor::start},
-      {text, toLeft, centred, Anchor::end},
-      {text, x, above, Anchor::middle},
-      {text, x, below, Anchor::middle},
-      {text, toRight, above, Anchor::start},
-      {text, toLeft, above, Anchor::end},
-      {text, toRight, below, Anchor::start},
-      {text, toLeft, below, Anchor::end},
-  }};
+  LabelSpotList spots;
+  spots.text = text;
+  spots.xs = {x + clearance + kSpare, x - clearance - kSpare, x};
+  spots.baselines = {y + kMiddle * fontSize, y - clearance - kDescent * fontSize - kSpare,
+                     y + clearance + kAscent * fontSize + kSpare};
+  const double width = TextWidth(text, fontSize);
+  const Stretch right = AcrossOf(spots.xs[0], Anchor::start, width);
+  const Stretch left = AcrossOf(spots.xs[1], Anchor::end, width);
+  const Stretch middle = AcrossOf(spots.xs[2], Anchor::middle, width);
+  const Stretch level = DownOf(spots.baselines[0], fontSize);
+  const Stretch up = DownOf(spots.baselines[1], fontSize);
+  const Stretch down = DownOf(spots.baselines[2], fontSize);
+  // In the order of kAcross and kDown.
+  spots.boxes = {BoxOf(right, level), BoxOf(left, level), BoxOf(middle, up),  BoxOf(middle, down),
+                 BoxOf(right, up),    BoxOf(left, up),    BoxOf(right, down), BoxOf(left, down)};
+  return spots;
 }
 
 FreeSpace::FreeSpace(const Box& area, std::size_t boxes)
@@ -136,10 +126,9 @@ inline bool FreeSpace::OverlapsNothing(const Box& box) {
 
 bool FreeSpace::IsFree(const Box& box) { return box.Inside(area_) && OverlapsNothing(box); }
 
-std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double fontSize) {
-  SpotBoxes boxes(spots, fontSize);
+std::size_t FreeSpace::TakeFirstFree(const LabelSpotList& spots) {
   for (std::size_t i = 0; i < spots.size(); ++i) {
-    const Box box = boxes[i];
+    const Box& box = spots.boxes[i];
     if (box.Inside(area_) && OverlapsNothing(box)) {
       Take(box);
       return i;
@@ -148,24 +137,20 @@ std::size_t FreeSpace::TakeFirstFree(const std::array<Label, 8>& spots, double f
   return spots.size();
 }
 
-std::size_t FreeSpace::TakeFirstFreeElseInside(const std::array<Label, 8>& spots, double fontSize) {
-  SpotBoxes boxes(spots, fontSize);
+std::size_t FreeSpace::TakeFirstFreeElseInside(const LabelSpotList& spots) {
   std::size_t chosen = spots.size();  // the first inside, once found
-  Box chosenBox = boxes[0];
   for (std::size_t i = 0; i < spots.size(); ++i) {
-    const Box box = boxes[i];
+    const Box& box = spots.boxes[i];
     if (!box.Inside(area_)) continue;
     if (OverlapsNothing(box)) {
       Take(box);
       return i;
     }
-    if (chosen == spots.size()) {
-      chosen = i;
-      chosenBox = box;
-    }
+    if (chosen == spots.size()) chosen = i;
   }
-  Take(chosenBox);
-  return chosen == spots.size() ? 0 : chosen;
+  if (chosen == spots.size()) chosen = 0;
+  Take(spots.boxes[chosen]);
+  return chosen;
 }
 
 }  // namespace farwatcher::starmap

@@ -48,11 +48,35 @@ struct Label {
 // (DejaVu Sans, which Debian's renderers fall back on), so the real text fits inside.
 Box LabelBox(const Label& label, double fontSize);
 
-// The spots tried for a label of `text` around a thing at (x, y) that takes `clearance` pixels
-// each way, in the order tried: right, left, above, below, then the diagonals (upper right,
-// upper left, lower right, lower left). Each spot's box (LabelBox) lies outside the thing's.
-std::array<Label, 8> LabelSpots(std::string_view text, double x, double y, double clearance,
-                                double fontSize);
+// The spots tried for a label around a thing, in the order tried, each with its box (the same
+// bits as LabelBox of its label). They share three places across (to the right of the thing, to
+// its left, centred on it) and three down (level with it, above, below), each worked out once;
+// a spot's label is formed from its two when it is asked for, as only the one chosen is.
+struct LabelSpotList {
+  static constexpr std::size_t kCount = 8;
+  static constexpr std::size_t size() { return kCount; }
+  // The place across and the place down of each spot, and the anchor of each place across.
+  static constexpr std::array<std::uint8_t, kCount> kAcross = {0, 1, 2, 2, 0, 1, 0, 1};
+  static constexpr std::array<std::uint8_t, kCount> kDown = {0, 0, 1, 2, 1, 1, 2, 2};
+  static constexpr std::array<Anchor, 3> kAnchors = {Anchor::start, Anchor::end, Anchor::middle};
+
+  std::string_view text;
+  std::array<double, 3> xs;         // where the text is anchored across
+  std::array<double, 3> baselines;  // and its baseline down
+  std::array<Box, kCount> boxes;
+
+  // The label of spot i.
+  Label operator[](std::size_t i) const {
+    return {text, xs[kAcross[i]], baselines[kDown[i]], kAnchors[kAcross[i]]};
+  }
+};
+
+// The spots tried for a label of `text` at `fontSize` around a thing at (x, y) that takes
+// `clearance` pixels each way, in the order tried: right, left, above, below, then the diagonals
+// (upper right, upper left, lower right, lower left). Each spot's box lies outside the thing's
+// but for the rounding of its sums (a spot below may reach into it by the last bit).
+LabelSpotList LabelSpots(std::string_view text, double x, double y, double clearance,
+                         double fontSize);
 
 // The boxes taken so far within the area that labels must keep to. A grid of cells holds each
 // box in every cell it covers, so a test looks only at the boxes near it, and the answer is the
@@ -67,11 +91,11 @@ class FreeSpace {
   // Inside the area and overlapping no box taken.
   bool IsFree(const Box& box);
   // Of `spots`, the first whose box is free; it is taken. Past the end when none is free.
-  std::size_t TakeFirstFree(const std::array<Label, 8>& spots, double fontSize);
+  std::size_t TakeFirstFree(const LabelSpotList& spots);
   // Of `spots`, the first whose box is free; else the first inside the area whatever it
   // overlaps; else the first. It is taken. For a label that must go somewhere: the spots are
-  // measured and tested once for both rules.
-  std::size_t TakeFirstFreeElseInside(const std::array<Label, 8>& spots, double fontSize);
+  // tested once for both rules.
+  std::size_t TakeFirstFreeElseInside(const LabelSpotList& spots);
 
  private:
   // A box inside the area overlaps no box taken. Written where it is called, in the loops over

@@ -117,25 +117,24 @@ AxisRange ShownRange(std::vector<int> coordinates) {
     std::sort(coordinates.begin(), coordinates.end());
     return LargestPartOfSorted(coordinates);
   }
-  struct Bucket {
-    std::size_t count = 0;
-    int low = INT_MAX;
-    int high = INT_MIN;
-  };
-  std::vector<Bucket> buckets(bucketCount);
+  std::vector<RangeBucket> buckets(bucketCount);
   for (const int value : coordinates) {
     // Below kMostBuckets x kGap from the lowest: the offset fits 32 bits.
     const auto offset = static_cast<std::uint32_t>(value - low);
-    Bucket& bucket = buckets[offset / static_cast<std::uint32_t>(kGap)];
+    RangeBucket& bucket = buckets[offset / static_cast<std::uint32_t>(kGap)];
     bucket.low = std::min(bucket.low, value);
     bucket.high = std::max(bucket.high, value);
     ++bucket.count;
   }
+  return ShownRangeOfBuckets(buckets);
+}
+
+AxisRange ShownRangeOfBuckets(std::span<const RangeBucket> buckets) {
   AxisRange best{};
   std::size_t bestCount = 0;
   AxisRange part{};
   std::size_t partCount = 0;
-  for (const Bucket& bucket : buckets) {
+  for (const RangeBucket& bucket : buckets) {
     if (bucket.count == 0) continue;
     if (partCount > 0 && static_cast<std::int64_t>(bucket.low) - part.high > kGap) {
       if (partCount > bestCount) {

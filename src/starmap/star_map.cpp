@@ -680,15 +680,11 @@ class StarMapWriter {
   // The box that the map shows: of the planets, the ships and their tracks, less what lies far
   // out (see ShownRange).
   static GameBox ShownBox(const MapGame& game, const std::vector<MapShip>& ships) {
-    std::size_t count = gamedata::kLastPlanet;
-    for (const MapShip& ship : ships) count += 1 + ship.track.size();
-    std::vector<int> xs;
-    std::vector<int> ys;
-    xs.reserve(count);
-    ys.reserve(count);
-    const auto add = [&](int x, int y) {
-      xs.push_back(x);
-      ys.push_back(y);
+    ShownRangeFinder xs;
+    ShownRangeFinder ys;
+    const auto add = [&](std::int16_t x, std::int16_t y) {
+      xs.Add(x);
+      ys.Add(y);
     };
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       const auto& planet = game.planets[static_cast<std::size_t>(n)];
@@ -700,8 +696,8 @@ class StarMapWriter {
         if (point.turn < game.turnNumber) add(point.x, point.y);
       }
     }
-    const AxisRange x = ShownRange(std::move(xs));
-    const AxisRange y = ShownRange(std::move(ys));
+    const AxisRange x = xs.Range();
+    const AxisRange y = ys.Range();
     GameBox box;
     box.Add(x.low, y.low);
     box.Add(x.high, y.high);
@@ -714,18 +710,7 @@ class StarMapWriter {
     const gamedata::ShipRecord& record = ship.record;
     view.at = At(record.x, record.y);
     view.markedAt = view.at;
-    const std::size_t start = tracks_.size();
-    for (const TrackPoint& point : ship.track) {
-      if (point.turn < game_.turnNumber) tracks_.push_back(point);
-    }
-    const std::span<TrackPoint> track = std::span<TrackPoint>(tracks_).subspan(start);
-    // The history hands the sightings over oldest first: the sort, which needs a buffer, is
-    // only for those that come in another order.
-    const auto byTurn = [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; };
-    if (!std::is_sorted(track.begin(), track.end(), byTurn)) {
-      std::stable_sort(track.begin(), track.end(), byTurn);
-    }
-    view.track = track;
+    view.track = EarlierSightings(ship.track);
     view.labelText = '#';
     AppendThreeDigits(view.labelText, ship.id);
     if (!Holds(frameBox_, view.at)) {
@@ -742,6 +727,25 @@ class StarMapWriter {
       const double step = analysis::DistancePerTurn(record.warp) * frame_.Scale();
       if (step >= kShortestNextTurn) view.nextTurn = Along(view.at, ahead, step);
     }
+  }
+
+  // A ship's sightings before the map's turn, oldest first. The history hands them over so, all
+  // of earlier turns, and they are drawn where they lie; others are copied into tracks_ without
+  // those of the map's turn or later, and sorted there (the sort needs a buffer).
+  std::span<const TrackPoint> EarlierSightings(std::span<const TrackPoint> given) {
+    bool asGiven = true;
+    for (std::size_t i = 0; i < given.size() && asGiven; ++i) {
+      asGiven = given[i].turn < game_.turnNumber && (i == 0 || given[i - 1].turn <= given[i].turn);
+    }
+    if (asGiven) return given;
+    const std::size_t start = tracks_.size();
+    for (const TrackPoint& point : given) {
+      if (point.turn < game_.turnNumber) tracks_.push_back(point);
+    }
+    const std::span<TrackPoint> track = std::span<TrackPoint>(tracks_).subspan(start);
+    std::stable_sort(track.begin(), track.end(),
+                     [](const TrackPoint& a, const TrackPoint& b) { return a.turn < b.turn; });
+    return track;
   }
 
   // Where the line from the frame's centre towards `at` meets the frame, kChevronInset inside
@@ -803,7 +807,7 @@ class StarMapWriter {
       const auto spots = LabelSpots(view.labelText, view.markedAt.x, view.markedAt.y,
                                     kMarkerClearance, kShipFontSize);
       // A ship's id is never left out: with no free spot it goes where it stays in the frame.
-      view.label = spots[space.TakeFirstFreeElseInside(spots, kShipFontSize)];
+      view.label = spots[space.TakeFirstFreeElseInside(spots)];
     }
     for (int n = 1; n <= gamedata::kLastPlanet; ++n) {
       PutThreeDigits(planetNumbers_[static_cast<std::size_t>(n - 1)].data(), n);
@@ -813,7 +817,7 @@ class StarMapWriter {
       const std::array<char, 3>& number = planetNumbers_[static_cast<std::size_t>(n - 1)];
       const auto spots =
           LabelSpots({number.data(), number.size()}, p.x, p.y, PlanetClearance(n), kPlanetFontSize);
-      const std::size_t chosen = space.TakeFirstFree(spots, kPlanetFontSize);
+      const std::size_t chosen = space.TakeFirstFree(spots);
       if (chosen < spots.size()) planetLabels_[static_cast<std::size_t>(n)] = spots[chosen];
     }
   }
@@ -1407,7 +1411,9 @@ class StarMapWriter {
   GameBox shown_;
   MapFrame frame_;
   Box frameBox_;
-  std::vector<TrackPoint> tracks_;  // the ships' earlier sightings, one ship's after another
+  // The earlier sightings of the ships whose sightings are not drawn as given, one ship's after
+  // another.
+  std::vector<TrackPoint> tracks_;
   std::vector<ShipView> views_;
   std::vector<std::vector<Arrival>> arrivals_;                            // per planet number
   std::array<std::array<char, 3>, gamedata::kLastPlanet> planetNumbers_;  // "001" to "500"

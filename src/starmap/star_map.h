@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,11 +28,12 @@ struct TrackPoint {
 // passed over. A ship with no earlier sighting is new this turn: the caller hands over the
 // sightings of as many earlier turns as "new" is to look back. Its tooltip shows its listing
 // entry: the two lines the listing formed (report::ListingEntry) where the caller gives them,
-// else formed from the record.
+// else formed from the record. The sightings and the lines are the caller's, held until the map
+// is written, so that the thousands of sightings of a map can lie in one block.
 struct MapShip {
   int id = 0;
   gamedata::ShipRecord record;
-  std::vector<TrackPoint> track;
+  std::span<const TrackPoint> track;
   std::string_view entryIdentityLine;  // empty: formed by the writer
   std::string_view entryCourseLine;
 };

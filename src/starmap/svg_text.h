@@ -58,6 +58,18 @@ using text::number_forms::kDigitPairs;  // digits go out two at a time
 
 inline void PutPair(char* at, std::uint32_t pair) { std::memcpy(at, &kDigitPairs[2 * pair], 2); }
 
+// The whole parts 100 to 999 of the picture's usual number, each with the decimal point after it
+// ("523."), four bytes each (below 100 unused): one copy in place of three digits worked out one
+// by one.
+inline constexpr std::array<std::array<char, 4>, 1000> kWholeAndPoint = [] {
+  std::array<std::array<char, 4>, 1000> texts{};
+  for (std::size_t whole = 0; whole < texts.size(); ++whole) {
+    texts[whole] = {static_cast<char>('0' + whole / 100), static_cast<char>('0' + whole / 10 % 10),
+                    static_cast<char>('0' + whole % 10), '.'};
+  }
+  return texts;
+}();
+
 // Writes the `count` last digits of `value`, leading zeros included, so that they end at `end`.
 inline void PutLastDigits(char* end, std::uint64_t value, int count) {
   for (; count >= 2; count -= 2) {
@@ -131,17 +143,17 @@ template <int kDecimals>
 [[gnu::always_inline]] inline char* PutDecimals(char* out, double value) {
   if constexpr (kDecimals == 1) {
     // "523.4": 1000 to 9999 tenths. Positive and far below 2^52, it rounds as RoundHalfAway
-    // does: its truncation, and one more where the exact part after the point is a half or more.
-    // (NaN fails both tests.)
+    // does: the truncation of the tenths and a half. That sum is exact, as a half is a whole
+    // number of the last bit's steps here, except where it passes a power of two, which doubles
+    // the step: then it rounds to a neighbour within one step of it, above that power of two and
+    // short of the next whole number, so that the truncation stays the same. (NaN fails both
+    // tests.)
     const double units = value * 10;
     if (units >= 1000 && units < 9999.5) {
-      auto tenths = static_cast<std::uint32_t>(units);
-      if (units - static_cast<double>(tenths) >= 0.5) ++tenths;
-      const std::uint32_t whole = tenths / 10;
-      out[0] = static_cast<char>('0' + whole / 100);
-      PutPair(out + 1, whole % 100);
-      out[3] = '.';
-      out[4] = static_cast<char>('0' + tenths % 10);
+      const auto tenths = static_cast<std::uint32_t>(units + 0.5);
+      const std::uint32_t whole = tenths / 10;  // 100 to 999
+      std::memcpy(out, kWholeAndPoint[whole].data(), 4);
+      out[4] = static_cast<char>('0' + (tenths - 10 * whole));
       return out + 5;
     }
   }
