@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,20 @@ TEST(ItemLineTest, ItemsFormedInPlace) {
   EXPECT_EQ(line.Text(), "");
   line.AddItem("e");
   EXPECT_EQ(line.Text(), "e");
+}
+
+// A line holds kMaxItems items; one more is refused and leaves the line as it was, and a line
+// cleared has room for them all again.
+TEST(ItemLineTest, HoldsAtMostItsItems) {
+  ItemLine line;
+  for (int round = 0; round < 2; ++round) {
+    line.Clear();
+    for (std::size_t i = 0; i < ItemLine::kMaxItems; ++i) line.AddItem("x");
+    EXPECT_THROW(line.AddItem("y"), std::length_error);
+    EXPECT_EQ(line.ItemCount(), ItemLine::kMaxItems);
+    EXPECT_EQ(line.Item(ItemLine::kMaxItems - 1), "x");
+    EXPECT_EQ(line.Text(), Repeat('x', static_cast<int>(ItemLine::kMaxItems)));
+  }
 }
 
 // On a terminal the clear is the device's, handed over after the output written before it;

@@ -104,10 +104,7 @@ class ItemWriter {
   void Empty() { EndItem(); }
 
  private:
-  void EndItem() {
-    line_.Advance(out_);
-    line_.EndItem();
-  }
+  void EndItem() { line_.EndItemAt(out_); }
 
   io::ItemLine& line_;
   char* out_;
