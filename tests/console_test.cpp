@@ -232,6 +232,8 @@ TEST(ConsoleOutputTest, ItemLineWritesWhatItsItemsWriteOneByOne) {
       {"one byte beyond column 80", "  ", {Repeat('a', 40), Repeat('b', 39)}},
       {"a plain item, then one of glyphs", "   ", {"Night", std::string("\x80\xe1 \x00!", 5)}},
       {"glyphs, then plain", "", {std::string("\x01\xff", 2), "Heron"}},
+      {"a glyph in the indent", "\x01 ", {"#", "007", " ", "Night Heron"}},
+      {"a bell in the indent", "\a ", {"ab"}, true},
       {"a bell in the last item", "  ", {"ab", "c\ad"}, true},
       {"a line end inside an item", "  ", {"ab\rc", "d"}, true},
       {"an item of 255 bytes", "", {"x", Repeat('y', 255)}},
