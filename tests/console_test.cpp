@@ -300,6 +300,32 @@ TEST(ItemLineTest, ItemsFormedInPlace) {
   EXPECT_EQ(line.Text(), "e");
 }
 
+// A writer forms its items after what the line holds; the line shows them once the writer has
+// gone, and an item beyond those it announced is refused, as are more than the line can hold.
+TEST(ItemLineTest, WriterEndsItemsInItsRoom) {
+  ItemLine line;
+  line.AddItem("ab");
+  {
+    ItemLine::Writer writer(line, 4, 2);
+    char* out = writer.Start();
+    *out++ = 'c';
+    writer.EndItemAt(out);
+    writer.EndItemAt(out);  // an empty item
+    *out++ = 'd';           // bytes after the last end belong to no item
+    EXPECT_THROW(writer.EndItemAt(out), std::length_error);
+    EXPECT_EQ(line.ItemCount(), 1u);
+  }
+  ASSERT_EQ(line.ItemCount(), 3u);
+  EXPECT_EQ(line.Item(1), "c");
+  EXPECT_EQ(line.Item(2), "");
+  EXPECT_EQ(line.Text(), "abc");
+  line.AddItem("e");
+  EXPECT_EQ(line.Text(), "abce");
+
+  EXPECT_THROW(ItemLine::Writer(line, 1, ItemLine::kMaxItems), std::length_error);
+  EXPECT_EQ(line.Text(), "abce");
+}
+
 // A line holds kMaxItems items; one more is refused and leaves the line as it was, and a line
 // cleared has room for them all again.
 TEST(ItemLineTest, HoldsAtMostItsItems) {

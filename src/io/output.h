@@ -19,10 +19,51 @@ namespace farwatcher::io {
 //
 // Bytes are written straight into the line: Room(n) gives a place for up to n bytes after the
 // line's bytes, Advance(end) takes the bytes written there up to `end`, EndItem ends an item
-// after the bytes taken so far, and EndItemAt(end) does both.
+// after the bytes taken so far. A writer that knows its line's most bytes and items forms it
+// through an ItemLine::Writer instead.
 class ItemLine {
  public:
   static constexpr std::size_t kMaxItems = 32;
+
+  // Forms items straight into a line, for a writer that knows at the start how many bytes and
+  // items they can take: the room for both is made once, and each item's end is then one store.
+  // The writer keeps the count and the place of the bytes itself, so that they are not read
+  // back from the line after every byte written into it (a byte store may change any object),
+  // and hands them to the line when it goes: until then the line shows none of its items.
+  class Writer {
+   public:
+    // Room for `bytes` bytes and `items` items after what the line holds; more items than
+    // the line has room for are refused as EndItem refuses one.
+    Writer(ItemLine& line, std::size_t bytes, std::size_t items)
+        : line_(line),
+          start_(line.Room(bytes)),
+          base_(line.bytes_.data()),
+          count_(line.itemCount_) {
+      if (items > kMaxItems - count_) throw std::length_error("a line holds at most 32 items");
+      lastCount_ = count_ + items;
+    }
+    ~Writer() {
+      line_.itemCount_ = count_;
+      if (count_ > 0) line_.size_ = line_.ends_[count_ - 1];
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Where the writer's bytes start: room for the bytes given at the start.
+    char* Start() const { return start_; }
+    // Ends an item at `end`, inside that room. An item beyond the ones announced is refused.
+    void EndItemAt(const char* end) {
+      if (count_ == lastCount_) throw std::length_error("more items than the writer announced");
+      line_.ends_[count_++] = static_cast<std::size_t>(end - base_);
+    }
+
+   private:
+    ItemLine& line_;
+    char* start_;
+    const char* base_;
+    std::size_t count_;
+    std::size_t lastCount_;
+  };
 
   // Empties the line.
   void Clear() {
@@ -39,10 +80,6 @@ class ItemLine {
   void EndItem() {
     if (itemCount_ == kMaxItems) throw std::length_error("a line holds at most 32 items");
     ends_[itemCount_++] = size_;
-  }
-  void EndItemAt(const char* end) {
-    Advance(end);
-    EndItem();
   }
   void AddItem(std::string_view item) {
     char* const out = Room(item.size());
