@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,8 @@ TEST(ConsoleOutputTest, ItemLineWritesWhatItsItemsWriteOneByOne) {
       {"one byte beyond column 80", "  ", {Repeat('a', 40), Repeat('b', 39)}},
       {"a plain item, then one of glyphs", "   ", {"Night", std::string("\x80\xe1 \x00!", 5)}},
       {"glyphs, then plain", "", {std::string("\x01\xff", 2), "Heron"}},
+      {"a glyph in the indent", "\x01 ", {"#", "007", " ", "Night Heron"}},
+      {"a bell in the indent", "\a ", {"ab"}, true},
       {"a bell in the last item", "  ", {"ab", "c\ad"}, true},
       {"a line end inside an item", "  ", {"ab\rc", "d"}, true},
       {"an item of 255 bytes", "", {"x", Repeat('y', 255)}},
@@ -295,6 +298,46 @@ TEST(ItemLineTest, ItemsFormedInPlace) {
   EXPECT_EQ(line.Text(), "");
   line.AddItem("e");
   EXPECT_EQ(line.Text(), "e");
+}
+
+// A writer forms its items after what the line holds; the line shows them once the writer has
+// gone, and an item beyond those it announced is refused, as are more than the line can hold.
+TEST(ItemLineTest, WriterEndsItemsInItsRoom) {
+  ItemLine line;
+  line.AddItem("ab");
+  {
+    ItemLine::Writer writer(line, 4, 2);
+    char* out = writer.Start();
+    *out++ = 'c';
+    writer.EndItemAt(out);
+    writer.EndItemAt(out);  // an empty item
+    *out++ = 'd';           // bytes after the last end belong to no item
+    EXPECT_THROW(writer.EndItemAt(out), std::length_error);
+    EXPECT_EQ(line.ItemCount(), 1u);
+  }
+  ASSERT_EQ(line.ItemCount(), 3u);
+  EXPECT_EQ(line.Item(1), "c");
+  EXPECT_EQ(line.Item(2), "");
+  EXPECT_EQ(line.Text(), "abc");
+  line.AddItem("e");
+  EXPECT_EQ(line.Text(), "abce");
+
+  EXPECT_THROW(ItemLine::Writer(line, 1, ItemLine::kMaxItems), std::length_error);
+  EXPECT_EQ(line.Text(), "abce");
+}
+
+// A line holds kMaxItems items; one more is refused and leaves the line as it was, and a line
+// cleared has room for them all again.
+TEST(ItemLineTest, HoldsAtMostItsItems) {
+  ItemLine line;
+  for (int round = 0; round < 2; ++round) {
+    line.Clear();
+    for (std::size_t i = 0; i < ItemLine::kMaxItems; ++i) line.AddItem("x");
+    EXPECT_THROW(line.AddItem("y"), std::length_error);
+    EXPECT_EQ(line.ItemCount(), ItemLine::kMaxItems);
+    EXPECT_EQ(line.Item(ItemLine::kMaxItems - 1), "x");
+    EXPECT_EQ(line.Text(), Repeat('x', static_cast<int>(ItemLine::kMaxItems)));
+  }
 }
 
 // On a terminal the clear is the device's, handed over after the output written before it;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,21 @@ TEST_F(GameDataTest, HullNamesFollowTheFileSize) {
     }
     ExpectChannelsFree();
   }
+}
+
+// A name in the table is its bytes and their count, zero bytes included; one replaced by a shorter
+// one shows none of the longer one's bytes; a text that the field cannot hold is refused.
+TEST(HullNameTextTest, KeepsEveryByteUpToItsSize) {
+  HullNameText name;
+  EXPECT_EQ(name, "");
+  const std::string full = std::string("TRANSPORT\0", 10) + std::string(20, 'x');
+  name = full;
+  EXPECT_EQ(name.size(), 30U);
+  EXPECT_EQ(name, full);
+  name = "SCOUT";
+  EXPECT_EQ(std::string_view(name), "SCOUT");
+  EXPECT_THROW(name = std::string(31, 'y'), std::length_error);
+  EXPECT_EQ(name, "SCOUT");
 }
 
 // ---- planet.nm and xyplan.dat -------------------------------------------------------------

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "gamedata/record_reader.h"
 #include "io/files.h"
-#include "text/format.h"
 
 namespace farwatcher::gamedata {
 
@@ -31,7 +30,7 @@ constexpr std::size_t kPlanetPositionsSize = std::size_t{kPlanetPositionLength} 
 }  // namespace
 
 void LoadHullNames(io::Files& files, int channel, HullNameTable& table) {
-  table.fill(std::string());
+  table.fill(HullNameText());
   files.OpenByteFile(channel, "hullspec.dat");
   // Every byte up to the end of the 200th name, which the names past it do not reach.
   std::array<char, kHullNamesReach> bytes;
@@ -41,7 +40,7 @@ void LoadHullNames(io::Files& files, int channel, HullNameTable& table) {
     // A name that starts at or past the end of the file ends the names; one cut short by it
     // keeps the zero bytes that the read put after the end, and is the last.
     if (start >= found) break;
-    table[k] = text::FieldToText(std::span(bytes).subspan(start, kHullNameLength));
+    table[k] = std::string_view(bytes.data() + start, kHullNameLength);
     if (found - start < kHullNameLength) break;
   }
   files.CloseFile(channel);

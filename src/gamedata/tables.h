@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <stdexcept>
+#include <string_view>
 
 // The tables of a run. Every number is 16-bit signed as in the game's files; names are
 // fixed-width byte fields taken over byte for byte (trailing spaces and zero bytes stay).
@@ -17,9 +19,39 @@ inline constexpr int kLastShip = 500;
 inline constexpr std::int16_t kFirstTurn = 1;
 inline constexpr std::int16_t kLastTurn = 500;
 
+// A hull's name: up to 30 bytes, every byte kept, with its length. The bytes live in the table
+// itself rather than in a string of their own, so loading the 200 names of a game allocates
+// nothing. It reads as a std::string_view and takes any text that converts to one.
+class HullNameText {
+ public:
+  static constexpr std::size_t kMaxSize = 30;  // the name field of a hullspec.dat record
+
+  HullNameText() = default;
+  // A longer text has no place in the table: that is a caller's fault, reported as
+  // std::string does for a size it cannot hold.
+  explicit HullNameText(std::string_view text) { *this = text; }
+
+  HullNameText& operator=(std::string_view text) {
+    if (text.size() > kMaxSize) throw std::length_error("a hull name holds at most 30 bytes");
+    text.copy(bytes_.data(), text.size());
+    size_ = static_cast<std::uint8_t>(text.size());
+    return *this;
+  }
+
+  std::size_t size() const { return size_; }
+  operator std::string_view() const { return {bytes_.data(), size_}; }
+  friend bool operator==(const HullNameText& name, std::string_view text) {
+    return std::string_view(name) == text;
+  }
+
+ private:
+  std::array<char, kMaxSize> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
 // Index: a ship's hull number. Entry 0 is "(Unknown Class)"; entries 1 to k hold the k names of
-// hullspec.dat as 30-character texts; the others are empty.
-using HullNameTable = std::array<std::string, kLastHull + 1>;
+// hullspec.dat as 30-byte texts; the others are empty.
+using HullNameTable = std::array<HullNameText, kLastHull + 1>;
 
 struct PlanetRecord {
   std::int16_t x = 0;

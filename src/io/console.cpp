@@ -1,7 +1,10 @@
 #include "io/console.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "base/ascii.h"
@@ -183,16 +186,23 @@ void Console::WriteItemLine(std::string_view indent, const ItemLine& line) {
   // byte is a bell or a line end and each is its own glyph: the bytes go out as they are, at
   // once. (A line of other bytes goes item by item, with the same result.)
   static_assert(kConsoleWidth < kLongItemLength);
-  if (indent.size() + text.size() <= room && base::IsPrintableAscii(indent) &&
-      base::IsPrintableAscii(text)) {
-    if (!broken_) {
-      buffer_.append(indent);
-      buffer_.append(text);
-      buffer_.push_back('\n');
+  std::array<char, kConsoleWidth + 1> whole;
+  if (indent.size() + text.size() <= std::min(room, whole.size() - 1)) {
+    // Such a line is formed first with its indent and its line end, at most a screen's width
+    // and one byte: then one test of the formed bytes (the indent alone is too short for the
+    // vector test) and one append, rather than two tests and three appends.
+    char* out = whole.data();
+    for (const char c : indent) *out++ = c;  // a few bytes: cheaper than a call of memcpy
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    const std::string_view formed(whole.data(), static_cast<std::size_t>(out - whole.data()));
+    if (base::IsPrintableAscii(formed)) {
+      *out = '\n';
+      if (!broken_) buffer_.append(formed.data(), formed.size() + 1);
+      column_ = 0;
+      FlushIfFull();
+      return;
     }
-    column_ = 0;
-    FlushIfFull();
-    return;
   }
   if (!terminalOutput_) {
     Output::WriteItemLine(indent, line);

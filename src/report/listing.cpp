@@ -48,16 +48,18 @@ gamedata::ShipRecord AsListed(const gamedata::ShipRecord& loaded,
 // at their widest, a warp of "-32768 " included).
 constexpr std::size_t kIdentityRoom = 1 + 3 + 1 + 12 + 34 + 20;
 constexpr std::size_t kCourseRoom = 5 + 4 + 1 + 4 + 8 + 7 + 2 + 9 + 5 + 3 + 7 + 3 + 5 + 3;
+// The pieces of each line, one for each term of its room.
+constexpr std::size_t kIdentityItems = 6;
+constexpr std::size_t kCourseItems = 14;
 
 // Writes the items of one line of an entry straight into the line: its room for the whole line
 // is made once, so that each item is only its bytes and its end. The width and the fill of each
 // number are constants of the layout, so each form is compiled for its own.
 class ItemWriter {
  public:
-  ItemWriter(io::ItemLine& line, std::size_t room) : line_(line) {
-    line_.Clear();
-    out_ = line_.Room(room);
-  }
+  // Forms `line` anew, with room for `room` bytes and `items` items.
+  ItemWriter(io::ItemLine& line, std::size_t room, std::size_t items)
+      : line_(Cleared(line), room, items), out_(line_.Start()) {}
 
   // A constant piece of the layout: its length is known here, so its bytes are copied without a
   // call.
@@ -104,12 +106,13 @@ class ItemWriter {
   void Empty() { EndItem(); }
 
  private:
-  void EndItem() {
-    line_.Advance(out_);
-    line_.EndItem();
+  static io::ItemLine& Cleared(io::ItemLine& line) {
+    line.Clear();
+    return line;
   }
+  void EndItem() { line_.EndItemAt(out_); }
 
-  io::ItemLine& line_;
+  io::ItemLine::Writer line_;
   char* out_;
 };
 
@@ -181,7 +184,7 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship,
 // `race` and `hull` come without their leading and trailing spaces.
 void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::string_view race,
                         std::string_view hull) {
-  ItemWriter identity(identity_, kIdentityRoom);
+  ItemWriter identity(identity_, kIdentityRoom, kIdentityItems);
   identity.Constant("#");
   identity.RightJustifiedNumber<3, '0'>(static_cast<std::int16_t>(shipId));
   identity.Constant(" ");
@@ -190,7 +193,7 @@ void ListingEntry::Form(int shipId, const gamedata::ShipRecord& ship, std::strin
   // Only trailing spaces go: leading spaces and zero bytes are part of what the game gave.
   identity.FieldStart(ship.name, text::WithoutTrailingSpaces(ShipName(ship)).size());
 
-  ItemWriter course(course_, kCourseRoom);
+  ItemWriter course(course_, kCourseRoom, kCourseItems);
   course.Constant("     ");
   // Four digits each: 12345 shows as "2345", 987 as "0987".
   course.RightJustifiedNumber<4, '0'>(ship.x);
