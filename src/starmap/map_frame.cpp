@@ -80,61 +80,16 @@ void GameBox::Clamp(int& x, int& y) const {
   y = std::clamp(y, minY_, maxY_);
 }
 
-namespace {
-
-// The part with the most coordinates, the lowest of equal parts, of parts that are more than kGap
-// apart: the coordinates are sorted.
-AxisRange LargestPartOfSorted(const std::vector<int>& coordinates) {
-  AxisRange best{};
-  std::size_t bestCount = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 1; i <= coordinates.size(); ++i) {
-    if (i < coordinates.size() && coordinates[i] - coordinates[i - 1] <= kGap) continue;
-    if (i - start > bestCount) {
-      bestCount = i - start;
-      best = {coordinates[start], coordinates[i - 1]};
-    }
-    start = i;
-  }
-  return best;
-}
-
-}  // namespace
-
-AxisRange ShownRange(std::vector<int> coordinates) {
-  if (coordinates.empty()) return {};
-  // The coordinates need no sorting: in buckets kGap wide, from the lowest one up, two
-  // neighbours of one bucket lie less than kGap apart, so a part can end only between two
-  // buckets that hold coordinates, where the highest of the one and the lowest of the next are
-  // neighbours. Each bucket keeps its count and its lowest and highest coordinate. The thousands
-  // of coordinates of a map with tracks fill a few dozen buckets; coordinates so far apart that
-  // their buckets would cost more than a sort are sorted.
-  const auto [lowest, highest] = std::minmax_element(coordinates.begin(), coordinates.end());
-  const std::int64_t low = *lowest;
-  const auto bucketCount = static_cast<std::size_t>((*highest - low) / kGap + 1);
-  constexpr std::size_t kMostBuckets = 4096;
-  if (bucketCount > kMostBuckets) {
-    std::sort(coordinates.begin(), coordinates.end());
-    return LargestPartOfSorted(coordinates);
-  }
-  std::vector<RangeBucket> buckets(bucketCount);
-  for (const int value : coordinates) {
-    // Below kMostBuckets x kGap from the lowest: the offset fits 32 bits.
-    const auto offset = static_cast<std::uint32_t>(value - low);
-    RangeBucket& bucket = buckets[offset / static_cast<std::uint32_t>(kGap)];
-    bucket.low = std::min(bucket.low, value);
-    bucket.high = std::max(bucket.high, value);
-    ++bucket.count;
-  }
-  return ShownRangeOfBuckets(buckets);
-}
-
-AxisRange ShownRangeOfBuckets(std::span<const RangeBucket> buckets) {
+// Each bucket holds the coordinates of one stretch kGap wide, from the lowest 16-bit value up, so
+// two neighbours in one bucket lie less than kGap apart: a part can end only between two buckets
+// that hold coordinates, where the highest of the one and the lowest of the next are neighbours.
+// No coordinate needs sorting, and the buckets are a few dozen.
+AxisRange ShownRangeFinder::Range() const {
   AxisRange best{};
   std::size_t bestCount = 0;
   AxisRange part{};
   std::size_t partCount = 0;
-  for (const RangeBucket& bucket : buckets) {
+  for (const Bucket& bucket : buckets_) {
     if (bucket.count == 0) continue;
     if (partCount > 0 && static_cast<std::int64_t>(bucket.low) - part.high > kGap) {
       if (partCount > bestCount) {

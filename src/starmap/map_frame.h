@@ -5,8 +5,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <vector>
 
 // The geometry of the star map: where game coordinates land in the picture, and which way a
 // compass heading points there.
@@ -50,34 +48,28 @@ struct AxisRange {
   int low = 0;
   int high = 0;
 };
-AxisRange ShownRange(std::vector<int> coordinates);
 
-// The buckets of ShownRange: each holds the coordinates of one stretch kGap wide, by their count
-// and the lowest and highest of them.
-struct RangeBucket {
-  std::size_t count = 0;
-  int low = INT_MAX;
-  int high = INT_MIN;
-};
-// ShownRange of the coordinates in `buckets`, ascending stretches next to each other.
-AxisRange ShownRangeOfBuckets(std::span<const RangeBucket> buckets);
-
-// ShownRange of 16-bit coordinates added one at a time, for the map's thousands of points: each
-// goes straight into its bucket, the buckets fixed over all 16-bit values (a few dozen), so that
-// no list of them is kept and none is looked over for its lowest first. Range needs one added.
+// That stretch of 16-bit coordinates added one at a time, for the map's thousands of points:
+// each goes straight into a bucket of its stretch (the buckets fixed over all 16-bit values),
+// so that no list of them is kept and none is sorted. Range needs one added.
 class ShownRangeFinder {
  public:
   void Add(std::int16_t coordinate) {
     const auto offset = static_cast<std::uint32_t>(coordinate - INT16_MIN);
-    RangeBucket& bucket = buckets_[offset / static_cast<std::uint32_t>(kGap)];
+    Bucket& bucket = buckets_[offset / static_cast<std::uint32_t>(kGap)];
     bucket.low = std::min<int>(bucket.low, coordinate);
     bucket.high = std::max<int>(bucket.high, coordinate);
     ++bucket.count;
   }
-  AxisRange Range() const { return ShownRangeOfBuckets(buckets_); }
+  AxisRange Range() const;
 
  private:
-  std::array<RangeBucket, (UINT16_MAX + 1) / kGap + 1> buckets_{};
+  struct Bucket {
+    std::size_t count = 0;
+    int low = INT_MAX;
+    int high = INT_MIN;
+  };
+  std::array<Bucket, (UINT16_MAX + 1) / kGap + 1> buckets_{};
 };
 
 // The map's frame in the picture and the mapping of game coordinates onto it. North is up: the

@@ -678,7 +678,7 @@ class StarMapWriter {
   }
 
   // The box that the map shows: of the planets, the ships and their tracks, less what lies far
-  // out (see ShownRange).
+  // out (see ShownRangeFinder).
   static GameBox ShownBox(const MapGame& game, const std::vector<MapShip>& ships) {
     ShownRangeFinder xs;
     ShownRangeFinder ys;
